@@ -1,0 +1,104 @@
+#include "platform/os.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+struct Counter {
+  std::atomic<int> runs{0};
+  OsEvent* done = nullptr;
+};
+
+void CountOnce(void* p) {
+  auto* c = static_cast<Counter*>(p);
+  c->runs++;
+  SetOsEvent(c->done);
+}
+
+TEST(OsThreads, ParkedThreadRunsOnlyAfterResume) {
+  Counter c;
+  c.done = CreateOsEvent(true, false);
+  OsThread* t = CreateOsThread(CountOnce, &c, true);
+  ASSERT_NE(t, nullptr);
+  EXPECT_NE(GetOsThreadId(t), 0u);
+  EXPECT_EQ(WaitOsEvent(c.done, 30), WAIT_TIMEOUT);
+  EXPECT_EQ(c.runs.load(), 0);
+  EXPECT_EQ(ResumeOsThread(t), 1);
+  EXPECT_EQ(WaitOsEvent(c.done, INFINITE), WAIT_OBJECT_0);
+  JoinOsThread(t);
+  EXPECT_EQ(c.runs.load(), 1);
+  CloseOsEvent(c.done);
+}
+
+struct SelfSuspend {
+  std::atomic<int> phase{0};
+  OsEvent* parked = nullptr;
+};
+
+void SuspendThenFinish(void* p) {
+  auto* s = static_cast<SelfSuspend*>(p);
+  s->phase = 1;
+  SetOsEvent(s->parked);
+  SuspendCurrentOsThread();
+  s->phase = 2;
+}
+
+TEST(OsThreads, ResumesAreNotBanked) {
+  SelfSuspend s;
+  s.parked = CreateOsEvent(true, false);
+  OsThread* t = CreateOsThread(SuspendThenFinish, &s, false);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(WaitOsEvent(s.parked, INFINITE), WAIT_OBJECT_0);
+  // Wait until the thread has really parked itself.
+  int prev = 0;
+  while ((prev = ResumeOsThread(t)) == 0) SwitchToThread();
+  EXPECT_EQ(prev, 1);
+  JoinOsThread(t);
+  EXPECT_EQ(s.phase.load(), 2);
+  CloseOsEvent(s.parked);
+}
+
+TEST(OsThreads, ResumeOfARunningThreadReportsZero) {
+  Counter c;
+  c.done = CreateOsEvent(true, false);
+  OsThread* t = CreateOsThread(CountOnce, &c, false);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(ResumeOsThread(t), 0);
+  WaitOsEvent(c.done, INFINITE);
+  EXPECT_TRUE(SetOsThreadPriority(t, -2));
+  EXPECT_FALSE(SetOsThreadPriority(t, 7));
+  JoinOsThread(t);
+  EXPECT_EQ(c.runs.load(), 1);
+  CloseOsEvent(c.done);
+}
+
+struct Shared {
+  CRITICAL_SECTION cs;
+  long total = 0;
+};
+
+void AddMany(void* p) {
+  auto* s = static_cast<Shared*>(p);
+  for (int i = 0; i < 10000; i++) {
+    EnterCriticalSection(&s->cs);
+    EnterCriticalSection(&s->cs);  // recursive
+    s->total++;
+    LeaveCriticalSection(&s->cs);
+    LeaveCriticalSection(&s->cs);
+  }
+}
+
+TEST(OsThreads, CriticalSectionIsRecursiveAndExclusive) {
+  Shared s;
+  InitializeCriticalSection(&s.cs);
+  OsThread* a = CreateOsThread(AddMany, &s, false);
+  OsThread* b = CreateOsThread(AddMany, &s, false);
+  JoinOsThread(a);
+  JoinOsThread(b);
+  EXPECT_EQ(s.total, 20000);
+  DeleteCriticalSection(&s.cs);
+}
+
+}  // namespace

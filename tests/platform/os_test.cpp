@@ -1,0 +1,111 @@
+#include "platform/os.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+TEST(OsClock, VirtualClockMovesOnlyWhenRead) {
+  SetClockMode(ClockMode::Virtual);
+  SetVirtualClockStepNs(0);
+  SetVirtualClockNs(5000000000ull);
+  EXPECT_EQ(timeGetTime(), 5000u);
+  EXPECT_EQ(timeGetTime(), 5000u);
+  Sleep(16);
+  EXPECT_EQ(timeGetTime(), 5016u);
+  VirtualClockAdvanceUs(1500);
+  int64_t c = 0, f = 0;
+  ASSERT_TRUE(QueryPerformanceFrequency(&f));
+  ASSERT_TRUE(QueryPerformanceCounter(&c));
+  EXPECT_EQ(c * 1000 / f, 5017);
+  SetVirtualClockStepNs(250000);  // each read moves a quarter millisecond
+  DWORD a = timeGetTime();
+  DWORD b = timeGetTime();
+  EXPECT_EQ(b - a, 0u);
+  timeGetTime();
+  timeGetTime();
+  EXPECT_EQ(timeGetTime() - a, 1u);
+}
+
+TEST(OsClock, RealClockIsMonotonic) {
+  SetClockMode(ClockMode::Real);
+  int64_t a, b;
+  QueryPerformanceCounter(&a);
+  QueryPerformanceCounter(&b);
+  EXPECT_GE(b, a);
+}
+
+TEST(OsEvents, AutoAndManualReset) {
+  SetClockMode(ClockMode::Virtual);
+  OsEvent* autoEv = CreateOsEvent(false, true);
+  EXPECT_EQ(WaitOsEvent(autoEv, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitOsEvent(autoEv, 0), WAIT_TIMEOUT);  // consumed
+  SetOsEvent(autoEv);
+  EXPECT_EQ(WaitOsEvent(autoEv, 10), WAIT_OBJECT_0);
+  CloseOsEvent(autoEv);
+
+  OsEvent* manual = CreateOsEvent(true, false);
+  DWORD before = timeGetTime();
+  EXPECT_EQ(WaitOsEvent(manual, 20), WAIT_TIMEOUT);
+  EXPECT_GE(timeGetTime() - before, 20u);  // a time-out advances the virtual clock
+  SetOsEvent(manual);
+  EXPECT_EQ(WaitOsEvent(manual, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitOsEvent(manual, 0), WAIT_OBJECT_0);  // stays signalled
+  ResetOsEvent(manual);
+  EXPECT_EQ(WaitOsEvent(manual, 0), WAIT_TIMEOUT);
+  CloseOsEvent(manual);
+}
+
+TEST(OsCodePage, ConversionsAtThePlatformBoundary) {
+  struct Case { int cp; const char* utf8; } cases[] = {
+      {932, "\xe3\x82\x82\xe3\x81\x90\xe3\x83\xad"}  /* UTF-8 of a CP932 text */, {936, "\xe4\xb8\xad\xe6\x96\x87"}, {949, "\xed\x95\x9c\xea\xb8\x80"},
+      {950, "\xe7\xb9\x81\xe9\xab\x94"}, {65001, "abc"},
+  };
+  for (const auto& c : cases) {
+    std::string native = Utf8ToCodePage(c.cp, c.utf8);
+    ASSERT_FALSE(native.empty()) << c.cp;
+    EXPECT_EQ(CodePageToUtf8(c.cp, native.c_str()), c.utf8) << c.cp;
+  }
+  EXPECT_EQ(Utf8ToCodePage(932, "\xe3\x82\x82"), "\x82\xe0");  // も
+  EXPECT_EQ(Utf8ToCodePage(1234, "a"), "");
+  // A lone lead byte is not valid code page 932.
+  char16_t out[4];
+  EXPECT_EQ(MultiByteToWideChar(932, "\x82", 1, out, 4), 0);
+}
+
+TEST(OsFileTime, ConvertsUnixTimes) {
+  FILETIME ft = UnixTimeToFileTime(0, 0);
+  EXPECT_EQ((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime, 116444736000000000ull);
+  ft = UnixTimeToFileTime(951782400 + 3661, 500000000);  // 2000-02-29 01:01:01.5 UTC
+  SYSTEMTIME st;
+  ASSERT_TRUE(FileTimeToSystemTime(&ft, &st));
+  EXPECT_EQ(st.wYear, 2000);
+  EXPECT_EQ(st.wMonth, 2);
+  EXPECT_EQ(st.wDay, 29);
+  EXPECT_EQ(st.wHour, 1);
+  EXPECT_EQ(st.wMinute, 1);
+  EXPECT_EQ(st.wSecond, 1);
+  EXPECT_EQ(st.wMilliseconds, 500);
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  EXPECT_GE(now.wYear, 2020);
+}
+
+TEST(OsFiles, TempFileAndCurrentFolder) {
+  std::string path = MakeTempFile("zvt");
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(access(path.c_str(), F_OK), 0);
+  std::remove(path.c_str());
+  std::string cwd = GetCurrentFolder();
+  ASSERT_FALSE(cwd.empty());
+  ASSERT_TRUE(SetCurrentFolder("/"));
+  EXPECT_EQ(GetCurrentFolder(), "/");
+  ASSERT_TRUE(SetCurrentFolder(cwd.c_str()));
+  EXPECT_FALSE(SetCurrentFolder("/no/such/folder/here"));
+}
+
+}  // namespace
