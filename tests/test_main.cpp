@@ -1,0 +1,15 @@
+// Test programs run headless and deterministic unless the environment says otherwise.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+  setenv("ZARVO_VIDEO", "headless", 0);
+  setenv("ZARVO_AUDIO", "null", 0);
+  setenv("ZARVO_CLOCK", "virtual", 0);
+  setenv("ZARVO_D3D", "recording", 0);
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
