@@ -9,3 +9,18 @@ struct CpuIdFeatures {
 };
 CpuIdFeatures QueryCpuFeatures();
 bool ProcessorHasMmx();
+
+struct CpuIdRegs {
+  uint32_t eax, ebx, ecx, edx;
+};
+// One CPUID leaf; false when there is no instruction or the leaf is beyond the
+// processor's maximum for its range.
+using CpuIdSource = bool (*)(uint32_t leaf, CpuIdRegs* out);
+bool CpuId(uint32_t leaf, CpuIdRegs* out);
+// The time-stamp counter (0 where there is none).
+using TscSource = uint64_t (*)();
+uint64_t ReadTimeStampCounter();
+// Tests: stand a fake processor in for the real one; NULL restores it.
+// ProcessorHasMmx and QueryCpuFeatures always ask the real processor.
+void SetCpuIdSource(CpuIdSource source);
+void SetTscSource(TscSource source);
