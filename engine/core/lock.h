@@ -8,7 +8,15 @@
 void AcquireApiLock();
 void ReleaseApiLock();
 // Closes the lock's events and guard (library end, fatal exit); the next call makes them again.
+// Kept while threads still wait in it.
 void DestroyApiLock();
+
+// Test hooks: the number of threads queued in the wait table; how often a thread
+// found the table full and polled; the table size (default 4096, set while nobody waits:
+// 0, else -1).
+int GetApiLockWaitCount();
+long GetApiLockFullTablePolls();
+int SetApiLockWaitTableSize(int slots);
 
 struct ThreadRecord;
 using ThreadRecordFunc = void (*)(ThreadRecord* record, void* param);
@@ -19,7 +27,10 @@ struct ThreadRecord {
   uint32_t threadId;
 };
 
+// The new thread starts parked; it runs fn(record, param) after the first ResumeThreadOf.
 int CreateThreadOf(ThreadRecord* record, ThreadRecordFunc fn, void* param);
+// Joins a thread whose function has returned (or returns soon); one still parked or
+// busy after a short grace time is let go instead, keeping its record.
 void CloseThread(ThreadRecord* record);
 int HasThread(ThreadRecord* record);
 void SetThreadPriorityLevel(ThreadRecord* record, int level);
