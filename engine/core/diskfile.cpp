@@ -84,7 +84,7 @@ void TopUpCache(DiskFile* f) {
                        f->cacheOffset + f->cacheFill);
     if (r > 0) f->cacheFill += static_cast<uint32_t>(r);
   }
-  if (DiskFileCacheHook hook = g_cacheHook.load()) hook(f, f->cacheFill);
+  if (DiskFileCacheHook hook = g_cacheHook.load()) hook(f, f->cacheOffset, f->cacheFill);
 }
 
 void ThreadRead(DiskFile* f) {

@@ -40,6 +40,6 @@ void FillFindRecord(FindRecord* record, const FsFindData* data);
 FsFile* CreateTempFile(char* pathOut);
 
 // Test hook: called on the file-access thread after each idle top-up of a cache
-// with the bytes the cache then holds.
-using DiskFileCacheHook = void (*)(DiskFile* file, uint32_t cacheFill);
+// with the file offset of its first byte and the bytes it then holds.
+using DiskFileCacheHook = void (*)(DiskFile* file, int64_t cacheOffset, uint32_t cacheFill);
 void SetDiskFileCacheHook(DiskFileCacheHook hook);

@@ -60,6 +60,18 @@ constexpr StreamFuncs kMemStreamFuncs = {MemTellSlot, MemSeekSlot, MemReadSlot,
 
 bool IsSep(char c) { return c == '/' || c == '\\'; }
 
+// Whether the last byte of s[0..len) is the second byte of a double-byte character.
+bool EndsInDoubleByte(const char* s, size_t len) {
+  int charSet = GetCharSet();
+  size_t i = 0;
+  while (i < len) {
+    size_t step = (IsLeadByte(static_cast<uint8_t>(s[i]), charSet) && i + 1 < len) ? 2 : 1;
+    if (i + step == len) return step == 2;
+    i += step;
+  }
+  return false;
+}
+
 }  // namespace
 
 // ---- the installed table ----
@@ -248,7 +260,7 @@ int MakeFullPath(const char* path, char* out, const char* base) {
       // From the root: any run of leading separators names it.
       while (IsSep(*p)) p++;
     } else {
-      if (baseLen > 0 && IsSep(base[baseLen - 1])) baseLen--;
+      if (baseLen > 0 && IsSep(base[baseLen - 1]) && !EndsInDoubleByte(base, baseLen)) baseLen--;
       o.Append(base, baseLen);
     }
     int charSet = GetCharSet();
