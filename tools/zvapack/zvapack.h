@@ -1,0 +1,78 @@
+// zvapack: writes ZVA archives (versions 1 to 5) and the LZ blocks the engine
+// expands. The library builds an archive from a tree held in memory or from a
+// folder; the command-line tool packs one folder into "<folder>.<extension>".
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/os.h"  // FILETIME
+
+namespace zvapack {
+
+enum class Packing { Auto, Store, Pack };
+
+// One file or folder. Names are code page 932 bytes (case kept); the root's name
+// is not written.
+struct Node {
+  std::string name;
+  bool directory = false;
+  uint32_t attributes = 0;  // 0: 0x10 for a folder, 0x20 for a file
+  FILETIME creation{};
+  FILETIME access{};
+  FILETIME write{};
+  std::vector<uint8_t> data;
+  Packing packing = Packing::Auto;  // Auto keeps whichever form is smaller
+  std::vector<Node> children;
+};
+
+struct Options {
+  int version = 5;          // 1 to 5
+  uint32_t codePage = 932;  // written from version 4
+  std::string keyString;    // empty: the engine's built-in key
+  bool retryKey = false;    // scramble with the fixed retry key instead
+  bool scramble = true;     // false: plain bytes (ScrambleArchive applies it later)
+  int level = 2;            // match search effort, 0 (fastest) to 3
+};
+
+// Where everything landed; offsets are from the start of the archive.
+struct EntryInfo {
+  std::string path;  // "/"-separated, case kept
+  bool directory = false;
+  uint32_t entryOffset = 0;      // the file entry
+  uint32_t nameOffset = 0;       // its name entry
+  uint32_t dirRecordOffset = 0;  // folders: their directory record
+  uint32_t dataOffset = 0;       // files: the stored bytes
+  uint32_t dataSize = 0;
+  uint32_t storedSize = 0;
+  bool packed = false;
+};
+struct Layout {
+  int version = 0;
+  uint32_t headerSize = 0;
+  uint32_t dataStart = 0;
+  uint32_t headerBlockOffset = 0;
+  uint32_t headerBlockSize = 0;
+  uint32_t fileTableOffset = 0;  // absolute
+  uint32_t dirTableOffset = 0;   // absolute
+  uint8_t key[12] = {};
+  std::vector<EntryInfo> entries;  // file table order
+};
+
+// An LZ block (u32 unpacked size, u32 packed size, u8 escape byte, tokens).
+std::vector<uint8_t> PackLz(const uint8_t* data, size_t size, int level = 2);
+
+bool BuildArchive(const Node& root, const Options& options, std::vector<uint8_t>* out, Layout* layout,
+                  std::string* error);
+// Applies (or, being an XOR, removes) the scramble of the layout's version.
+void ScrambleArchive(std::vector<uint8_t>* image, const Layout& layout);
+
+// Reads a folder tree: names to code page 932, attributes and times from the files.
+bool LoadFolder(const std::string& folder, Node* root, std::string* error);
+// "<folder>.<extension>", a trailing "/" of the folder dropped.
+std::string ArchivePathFor(const std::string& folder, const std::string& extension);
+bool WriteArchiveFile(const std::string& path, const std::vector<uint8_t>& image, std::string* error);
+bool PackFolder(const std::string& folder, const std::string& outPath, const Options& options, std::string* error);
+
+}  // namespace zvapack
