@@ -1,0 +1,194 @@
+// INTERIM stand-ins for modules that are not built yet; see winhooks.h.
+// Each definition goes when its own module lands.
+#include "core/winhooks.h"
+
+#include <cstdio>
+
+#include "core/base.h"
+
+namespace {
+
+std::string g_trace;
+
+void Note(const char* name) {
+  g_trace += name;
+  g_trace += "() ";
+}
+
+void Note(const char* name, long arg) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%s(%ld) ", name, arg);
+  g_trace += buf;
+}
+
+bool IsControlCode(uint8_t c) {
+  static const uint8_t kCodes[] = {0x10, 0x1D, 0x1C, 0x1E, 0x1F, 0x1A, 0x19, 0x17, 0x15,
+                                   0x03, 0x08, 0x0D, 0x16, 0x18, 0x1B};
+  for (uint8_t k : kCodes)
+    if (k == c) return true;
+  return false;
+}
+
+}  // namespace
+
+InterimModuleState& InterimState() {
+  static InterimModuleState s;
+  return s;
+}
+
+const std::string& InterimTrace() { return g_trace; }
+void ClearInterimTrace() { g_trace.clear(); }
+
+// ---- library state ----
+int IsQuitRequested() { return InterimState().quitMirror; }
+void SetQuitMirror() { InterimState().quitMirror = 1; }
+void ClearQuitMirror() { InterimState().quitMirror = 0; }
+int IsLibraryStarted() { return InterimState().libraryStarted; }
+
+// ---- sound and movies ----
+int PauseAllMovies() {
+  Note("PauseAllMovies");
+  return 0;
+}
+int ResumeAllMovies() {
+  Note("ResumeAllMovies");
+  return 0;
+}
+int CheckMovieModuleReady() {
+  Note("CheckMovieModuleReady");
+  return 0;
+}
+void SetSoundHandlesPaused(int flag) { Note("SetSoundHandlesPaused", flag); }
+void SetSoftSoundPlayersPaused(int flag) { Note("SetSoftSoundPlayersPaused", flag); }
+int RefillAllStreamSounds() { return 0; }
+int RefillAllSoftSoundPlayers() { return 0; }
+int PollMusicPlayback() { return 0; }
+int HandleMciMusicEnd() {
+  Note("HandleMciMusicEnd");
+  return 0;
+}
+
+// ---- graphics ----
+int ChangeScreenMode(int w, int h, int bpp, int toWindow, int rate) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "ChangeScreenMode(%d,%d,%d,%d,%d) ", w, h, bpp, toWindow, rate);
+  g_trace += buf;
+  return InterimState().changeScreenModeResult;
+}
+int FlipForRedraw() {
+  Note("FlipForRedraw");
+  return 0;
+}
+void ReleaseGraphicsDevice() { Note("ReleaseGraphicsDevice"); }
+int RestoreAfterDeviceLoss() {
+  Note("RestoreAfterDeviceLoss");
+  return 0;
+}
+int HasRestoreCallback() { return InterimState().hasRestoreCallback; }
+int CountDisplayModes() { return InterimState().displayModeCount; }
+DisplayModeInfo GetDisplayModeEntry(int index) {
+  const InterimModuleState& s = InterimState();
+  if (index < 0 || index >= s.displayModeCount || index >= 8) return DisplayModeInfo{-1, -1, -1, -1};
+  return s.displayModes[index];
+}
+void SetScreenSizeVars(int w, int h) {
+  InterimState().screenWidth = w;
+  InterimState().screenHeight = h;
+}
+void GetScreenSizeVars(int* w, int* h) {
+  if (w) *w = InterimState().screenWidth;
+  if (h) *h = InterimState().screenHeight;
+}
+int QueryColorDepth() { return InterimState().colorDepth; }
+int Is320x240Emulation() { return InterimState().emulate320x240; }
+void Set320x240Emulation(int flag) { InterimState().emulate320x240 = flag; }
+int Is320x240EmulationAllowed() { return InterimState().allow320x240; }
+int GetHardwareMode() { return InterimState().hardwareMode; }
+int IsPresentingFrame() { return InterimState().presenting; }
+int GetDrawingTarget() { return InterimState().drawTarget; }
+int SetVSyncWait(int flag) {
+  Note("SetVSyncWait", flag);
+  InterimState().vsyncWait = flag;
+  return 0;
+}
+int IsVSyncWait() { return InterimState().vsyncWait; }
+int SetMaskScreenUsed(int on) {
+  Note("SetMaskScreenUsed", on);
+  InterimState().maskScreenUsed = on;
+  return 0;
+}
+int IsMaskScreenUsed() { return InterimState().maskScreenUsed; }
+void* GetDirectDrawObject() { return InterimState().directDrawObject; }
+int HasD3D9Device() { return InterimState().hasD3D9Device; }
+int IsD3D9DeviceLost() { return InterimState().d3d9DeviceLost; }
+void EndD3D9Scene() { Note("EndD3D9Scene"); }
+int SetD3D9DialogMode(int flag) {
+  InterimState().dialogMode = flag;
+  return 0;
+}
+int GetD3D9DialogMode() { return InterimState().dialogMode; }
+
+// ---- input ----
+int RefreshKeyboardState(int) { return 0; }
+int UpdatePadVibration() { return 0; }
+int ApplyPadVibration() {
+  Note("ApplyPadVibration");
+  return 0;
+}
+int ReacquireInputDevices() {
+  Note("ReacquireInputDevices");
+  return 0;
+}
+
+// ---- character input ----
+int PutCharCode(uint8_t code) {
+  InterimModuleState& s = InterimState();
+  int next = (s.charWrite + 1) % 1025;
+  if (next == s.charRead) return -1;
+  s.chars[s.charWrite] = code;
+  s.charWrite = next;
+  return 0;
+}
+
+int GetCharCode(char out[2], int consume) {
+  InterimModuleState& s = InterimState();
+  if (s.charRead == s.charWrite) return 0;
+  int pos = s.charRead;
+  uint8_t first = s.chars[pos];
+  pos = (pos + 1) % 1025;
+  int n = 1;
+  if (!IsControlCode(first) && IsLeadByte(first, GetCharSet() ? GetCharSet() : CHARSET_SHIFTJIS)) {
+    if (pos == s.charWrite) return 0;
+    out[1] = static_cast<char>(s.chars[pos]);
+    pos = (pos + 1) % 1025;
+    n = 2;
+  }
+  out[0] = static_cast<char>(first);
+  if (consume) s.charRead = pos;
+  return n;
+}
+
+LRESULT HandleImeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  Note("HandleImeMessage", static_cast<long>(message));
+  if (message == WM_IME_SETCONTEXT) return DefWindowProcA(window, message, wParam, 0);
+  if (message == WM_IME_NOTIFY) return DefWindowProcA(window, message, wParam, lParam);
+  return 0;
+}
+
+int ProcessKeyInput() { return 0; }
+int DeleteAllKeyInputs() {
+  Note("DeleteAllKeyInputs");
+  return 0;
+}
+int IsImeInUse() { return InterimState().imeInUse; }
+int RequestImeReopen() {
+  Note("RequestImeReopen");
+  return 0;
+}
+
+// ---- network ----
+int PumpNetworkMessages(int) { return 0; }
+LRESULT HandleSocketEvent(HWND, UINT, WPARAM, LPARAM) {
+  Note("HandleSocketEvent");
+  return 0;
+}

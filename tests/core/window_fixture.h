@@ -1,0 +1,58 @@
+// Shared set-up of the window tests: the headless backend on a 1920 x 1080
+// desktop, the run-time libraries marked loaded, the neighbour stand-ins reset.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/syslib.h"
+#include "core/window.h"
+#include "core/winhooks.h"
+#include "core/winproc.h"
+#include "core/winservice.h"
+#include "platform/window.h"
+
+class WindowFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Explicitly: the clock mode is read from the environment before main() runs.
+    SetClockMode(ClockMode::Virtual);
+    SelectWindowBackend("headless");
+    SetHeadlessDesktop(1920, 1080, 32);
+    LoadSysLibs();
+    InterimState() = InterimModuleState{};
+    ClearInterimTrace();
+  }
+
+  void TearDown() override {
+    EndWindow();
+    ShutdownWindowSystem();
+  }
+
+  // Starts in window mode (or full screen) and lets the start-up messages run.
+  void Start(int windowMode = 1, int alwaysRun = 1) {
+    SetWindowModeFlag(windowMode);
+    SetAlwaysRun(alwaysRun);
+    ASSERT_EQ(StartWindow(), 0);
+    Drain();
+    ClearInterimTrace();
+  }
+
+  static void Drain() {
+    for (int i = 0; i < 100 && GetQueuedMessageCount() > 0; ++i) PumpMessagesUnlocked();
+    PumpMessagesUnlocked();
+    PumpMessagesUnlocked();
+  }
+
+  static RECT Client() {
+    RECT r{};
+    GetClientScreenRect(&r);
+    return r;
+  }
+
+  static int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+  }
+};

@@ -1,0 +1,243 @@
+// The main window: creation, class and caption, window mode and full screen,
+// scale, the client rectangle, the double-start check and window end.
+#include "window_fixture.h"
+
+namespace {
+
+using WindowTest = WindowFixture;
+
+TEST_F(WindowTest, TitleNamesTheClassAndTheCaption) {
+  SetWindowTitle("もぐロッカ Ver1.20b");
+  Start();
+  EXPECT_STREQ(GetWindowClassName(), "もぐロッカ Ver1.20b");
+  char caption[256];
+  GetWindowTextA(GetMainWindow(), caption, sizeof caption);
+  EXPECT_STREQ(caption, "もぐロッカ Ver1.20b");
+  EXPECT_EQ(FindWindowA("もぐロッカ Ver1.20b", nullptr), GetMainWindow());
+  EXPECT_EQ(IsWindowActive(), 1);
+}
+
+TEST_F(WindowTest, WithoutTitleTheClassIsD123987XAndTheCaptionZarvo) {
+  Start();
+  EXPECT_STREQ(GetWindowClassName(), "D123987X");
+  char caption[256];
+  GetWindowTextA(GetMainWindow(), caption, sizeof caption);
+  EXPECT_STREQ(caption, "Zarvo");
+}
+
+TEST_F(WindowTest, SecondInstanceOfTheClassIsRefused) {
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "Other";
+  ASSERT_NE(RegisterClassExA(&wc), 0);
+  HWND first = CreateWindowExA(0, "Other", "first", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(first, nullptr);
+  SetWindowTitle("Other");
+  SetWindowModeFlag(1);
+  EXPECT_EQ(StartWindow(), -1);
+  EXPECT_EQ(GetMainWindow(), nullptr);
+  EXPECT_EQ(GetQuitFlag(), 1);
+  EXPECT_EQ(IsQuitRequested(), 1);
+}
+
+struct ScaleCase {
+  double scale;
+  int clientW, clientH;
+};
+
+class WindowScaleTest : public WindowFixture, public ::testing::WithParamInterface<ScaleCase> {};
+
+// 640 x 480 at each scale on a 1920 x 1080 desktop: the client is centred; when
+// it would start above the desktop it is moved down to row 0.
+TEST_P(WindowScaleTest, ClientIsTheScreenTimesTheScaleCentred) {
+  const ScaleCase& c = GetParam();
+  SetWindowScale(c.scale, c.scale);
+  Start();
+  RECT client = Client();
+  EXPECT_EQ(client.right - client.left, c.clientW);
+  EXPECT_EQ(client.bottom - client.top, c.clientH);
+  RECT frame;
+  GetWindowRect(GetMainWindow(), &frame);
+  int frameW = frame.right - frame.left, frameH = frame.bottom - frame.top;
+  EXPECT_EQ(client.left, (1920 - frameW) / 2);
+  if (frameH <= 1080)
+    EXPECT_EQ(client.top, (1080 - frameH) / 2);
+  else
+    EXPECT_EQ(client.top, 0);
+  double x = 0, y = 0;
+  EXPECT_EQ(GetWindowScale(&x, &y), c.scale);
+  EXPECT_EQ(y, c.scale);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, WindowScaleTest,
+                         ::testing::Values(ScaleCase{1.0, 640, 480}, ScaleCase{1.5, 960, 720},
+                                           ScaleCase{1.6, 1024, 768}, ScaleCase{2.0, 1280, 960},
+                                           ScaleCase{2.5, 1600, 1200}));
+
+TEST_F(WindowTest, FullScreenIgnoresTheScale) {
+  SetWindowScale(2.0, 2.0);
+  Start(0);
+  RECT client;
+  GetClientRect(GetMainWindow(), &client);
+  EXPECT_EQ(client.right, 640);
+  EXPECT_EQ(client.bottom, 480);
+  RECT frame;
+  GetWindowRect(GetMainWindow(), &frame);
+  EXPECT_EQ(frame.left, 0);
+  EXPECT_EQ(frame.top, 0);
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(GetMainWindow(), GWL_STYLE)) & ~WS_VISIBLE, WS_POPUP);
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(GetMainWindow(), GWL_EXSTYLE)) & WS_EX_TOPMOST, WS_EX_TOPMOST);
+  double x = 0, y = 0;
+  EXPECT_EQ(GetWindowScale(&x, &y), 1.0);
+  EXPECT_EQ(x, 1.0);
+  EXPECT_EQ(y, 1.0);
+}
+
+TEST_F(WindowTest, ScaleSetterRules) {
+  SetWindowModeFlag(1);
+  SetWindowScale(2.0, -1.0);
+  double x = 0, y = 0;
+  GetWindowScale(&x, &y);
+  EXPECT_EQ(x, 2.0);
+  EXPECT_EQ(y, 2.0);
+  SetWindowScale(0, 0);
+  GetWindowScale(&x, &y);
+  EXPECT_EQ(x, 1.0);
+  EXPECT_EQ(y, 1.0);
+  EXPECT_EQ(GetWindowScale(nullptr, nullptr), 1.0);
+}
+
+TEST_F(WindowTest, ScaleChangeAfterStartResizesTheWindow) {
+  Start();
+  SetWindowScale(1.5, 1.5);
+  Drain();
+  RECT client;
+  GetClientRect(GetMainWindow(), &client);
+  EXPECT_EQ(client.right, 960);
+  EXPECT_EQ(client.bottom, 720);
+}
+
+TEST_F(WindowTest, WindowModeStyleIsRowZeroMadeVisible) {
+  Start();
+  DWORD style, ex;
+  GetWindowStyleRow(0, &style, &ex);
+  EXPECT_EQ(style, 0x80CA0000u);
+  EXPECT_EQ(ex, 0x00000300u);
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(GetMainWindow(), GWL_STYLE)), style | WS_VISIBLE);
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(GetMainWindow(), GWL_EXSTYLE)), ex);
+}
+
+TEST_F(WindowTest, ChangeWindowModeBeforeStartOnlySetsTheFlag) {
+  SetWindowModeFlag(1);
+  EXPECT_EQ(ChangeWindowMode(0), 0);
+  EXPECT_EQ(GetWindowModeFlag(), 0);
+  EXPECT_EQ(InterimTrace().find("ChangeScreenMode"), std::string::npos);
+}
+
+TEST_F(WindowTest, ChangeToFullScreenRestylesAndRebuildsTheScreen) {
+  SetWindowScale(1.5, 1.5);
+  Start();
+  EXPECT_EQ(ChangeWindowMode(0), 0);
+  EXPECT_NE(InterimTrace().find("ChangeScreenMode(-1,-1,-1,1,-1)"), std::string::npos);
+  RECT frame;
+  GetWindowRect(GetMainWindow(), &frame);
+  EXPECT_EQ(frame.left, 0);
+  EXPECT_EQ(frame.top, 0);
+  EXPECT_EQ(frame.right, 640);
+  EXPECT_EQ(frame.bottom, 480);
+  EXPECT_TRUE(IsWindowFullScreen(GetMainWindow()));
+  ClearInterimTrace();
+  EXPECT_EQ(ChangeWindowMode(1), 0);
+  Drain();
+  RECT client;
+  GetClientRect(GetMainWindow(), &client);
+  EXPECT_EQ(client.right, 960);
+  EXPECT_FALSE(IsWindowFullScreen(GetMainWindow()));
+}
+
+TEST_F(WindowTest, FullScreenWithoutSuchDisplayModeIsRefused) {
+  InterimState().screenWidth = 800;
+  InterimState().screenHeight = 600;
+  Start();
+  EXPECT_EQ(ChangeWindowMode(0), -1);
+  EXPECT_EQ(GetWindowModeFlag(), 1);
+  EXPECT_EQ(InterimTrace().find("ChangeScreenMode"), std::string::npos);
+}
+
+TEST_F(WindowTest, FullScreen320x240RunsEmulatedAt640x480) {
+  InterimState().screenWidth = 320;
+  InterimState().screenHeight = 240;
+  Start();
+  EXPECT_EQ(ChangeWindowMode(0), 0);
+  EXPECT_EQ(InterimState().emulate320x240, 1);
+  EXPECT_EQ(InterimState().screenWidth, 640);
+  RECT client;
+  GetClientRect(GetMainWindow(), &client);
+  EXPECT_EQ(client.right, 640);
+  EXPECT_EQ(client.bottom, 480);
+}
+
+// A window manager that grants a client of at most 800 x 600: asking for 960 x 720
+// once more after its answer is fine, asking again and again is a resize loop.
+TEST_F(WindowTest, RefusedSizeDoesNotStartAnEndlessResizeLoop) {
+  SetHeadlessClientLimit(800, 600);
+  SetWindowScale(1.5, 1.5);
+  SetWindowModeFlag(1);
+  SetAlwaysRun(1);
+  ASSERT_EQ(StartWindow(), 0);
+  int pumps = 0;
+  while (GetQueuedMessageCount() > 0 && pumps < 100) {
+    PumpMessagesUnlocked();
+    ++pumps;
+  }
+  EXPECT_LT(pumps, 10);
+  for (int i = 0; i < 5; ++i) PumpMessagesUnlocked();
+  EXPECT_EQ(GetQueuedMessageCount(), 0);
+  RECT client;
+  GetClientRect(GetMainWindow(), &client);
+  EXPECT_EQ(client.right, 800);
+  EXPECT_EQ(client.bottom, 600);
+  SetHeadlessClientLimit(0, 0);
+}
+
+TEST_F(WindowTest, EndWindowDestroysTheWindowAndUnregistersTheClass) {
+  SetWindowTitle("EndTest");
+  Start();
+  HWND w = GetMainWindow();
+  EXPECT_EQ(EndWindow(), 0);
+  EXPECT_FALSE(IsWindow(w));
+  EXPECT_EQ(IsWindowDestroyed(), 1);
+  EXPECT_EQ(FindWindowA("EndTest", nullptr), nullptr);
+  EXPECT_EQ(UnregisterClassA("EndTest", nullptr), 0);  // already gone
+  EXPECT_EQ(PumpMessagesUnlocked(), -1);
+}
+
+TEST_F(WindowTest, DesktopInfoIsCapturedAtStart) {
+  int w = 0, h = 0, bits = 0;
+  GetDesktopInfo(&w, &h, &bits);
+  EXPECT_EQ(w, 1920);
+  EXPECT_EQ(bits, 32);
+  Start();
+  SetHeadlessDesktop(1024, 768, 16);
+  GetDesktopInfo(&w, &h, &bits);
+  EXPECT_EQ(w, 1920);
+  EXPECT_EQ(h, 1080);
+  EXPECT_EQ(bits, 32);
+  GetDesktopInfo(nullptr, nullptr, nullptr);
+}
+
+TEST_F(WindowTest, MoveUpdatesTheClientRectangle) {
+  Start();
+  RECT frame;
+  GetWindowRect(GetMainWindow(), &frame);
+  MoveWindow(GetMainWindow(), 10, 20, frame.right - frame.left, frame.bottom - frame.top, 1);
+  RECT client = Client();
+  POINT origin = {0, 0};
+  ClientToScreen(GetMainWindow(), &origin);
+  EXPECT_EQ(client.left, origin.x);
+  EXPECT_EQ(client.top, origin.y);
+  EXPECT_EQ(client.right - client.left, 640);
+}
+
+}  // namespace
