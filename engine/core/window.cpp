@@ -257,7 +257,8 @@ int StartWindow() {
 
 int EndWindow() {
   HWND window = g_win.mainWindow;
-  if (!window) return 0;
+  if (!window || g_win.windowEnded) return 0;
+  g_win.windowEnded = 1;
   SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, 1, nullptr, SPIF_SENDWININICHANGE);
   if (IsSysLibLoaded(SYSLIB_USER32)) WINNLSEnableIME(window, 1);
   g_win.cursorVisibleSetting = 1;

@@ -67,6 +67,7 @@ struct WindowRunState {
   int cursorVisibleSetting;  // 1 shown
   int cursorShown;           // what the engine last did
   int classRegistered;
+  int windowEnded;  // EndWindow has run
   // run-state flags of the pump
   int active;
   int minimised;
