@@ -1,0 +1,56 @@
+// The renderer's global draw state and its blend tables.
+#include "softrender/pixelrules.h"
+#include "softrender/softrender.h"
+
+MemImgDrawStateRec MemImgDrawState{};
+uint32_t MemImgProductTable[256][256];
+int32_t MemImgDeltaTable[256][512];
+uint8_t MemImgLerp6Table[64][64][64];
+uint8_t MemImgBlendRamp[256];
+alignas(4) uint8_t MemImgPaletteScratch[256 * 4];
+
+int PrepareMemImgTables() {
+  for (int k = 0; k < 256; ++k) {
+    for (int d = -255; d <= 255; ++d) MemImgDeltaTable[k][d + 255] = pxrule::Delta(k, d);
+    MemImgDeltaTable[k][511] = 0;
+  }
+  for (uint32_t a = 0; a < 256; ++a) {
+    for (uint32_t b = 0; b < 256; ++b) MemImgProductTable[a][b] = pxrule::Product(a, b);
+  }
+  for (int level = 0; level < 64; ++level) {
+    for (int s = 0; s < 64; ++s) {
+      for (int d = 0; d < 64; ++d) MemImgLerp6Table[level][s][d] = pxrule::Lerp6(level, s, d);
+    }
+  }
+  return 0;
+}
+
+int StoreMemImgDefaultFormat(int format) {
+  MemImgDrawState.defaultFormat = format;
+  return 0;
+}
+
+int StoreMemImgClipRect(const int rect[4]) {
+  for (int i = 0; i < 4; ++i) MemImgDrawState.clipRect[i] = rect[i];
+  return 0;
+}
+
+int StoreMemImgBlend(int mode, int param) {
+  MemImgDrawState.blendMode = mode;
+  MemImgDrawState.blendParam = param;
+  return 0;
+}
+
+int StoreMemImgBrightness(uint32_t colour) {
+  MemImgDrawState.bright = colour;
+  return 0;
+}
+
+void BuildMemImgBlendRamp(int border, int range) {
+  // The front-end clamps both to 0..255; keep the divisions defined for any input.
+  if (range < 0) range = 0;
+  if (range > 255) range = 255;
+  if (border < 0) border = 0;
+  if (border > 255) border = 255;
+  for (int k = 0; k < 256; ++k) MemImgBlendRamp[k] = pxrule::BlendRamp(border, range, k);
+}

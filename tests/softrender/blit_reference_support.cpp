@@ -1,0 +1,399 @@
+#include <algorithm>
+
+#include "softrender/blit_reference.h"
+
+namespace {
+
+using i64 = int64_t;
+
+i64 FloorDiv(i64 a, i64 b) {  // b > 0
+  i64 q = a / b;
+  if (a % b != 0 && a < 0) --q;
+  return q;
+}
+i64 Pow2(int bits) { return i64(1) << bits; }
+i64 Prod(i64 k, i64 j) { return FloorDiv(k * j, 255); }
+
+int RampWeight(int border, int range, int b) {
+  const i64 step = 65536 / (range + 1);
+  const i64 offset = ((step + 256) * border) / 256;
+  const i64 v = (256 * i64(b)) / (range + 1) + 256 - offset;
+  return int(std::clamp<i64>(v, 0, 255));
+}
+
+uint32_t Load(const uint8_t* p, int bytes) {
+  uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i) v |= uint32_t(p[i]) << (8 * i);
+  return v;
+}
+void Store(uint8_t* p, int bytes, uint32_t v) {
+  for (int i = 0; i < bytes; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+int SourceBytes(const MemImgBody* b) {
+  if (b->paletteFlag) return 1;
+  return b->format == 0 ? (b->alphaFlag == 1 ? 4 : 2) : 4;
+}
+
+// ---- the whole-word rules, per channel ----------------------------------------
+
+uint32_t Ch(uint32_t v, int c) { return (v >> (8 * c)) & 0xFF; }
+
+// Packed add: blue exact; green and red from their upper seven bits, saturating,
+// bit 0 taking the carry of the byte below (and, with low bits, either operand's bit 0);
+// the top byte is the carry out of red.
+uint32_t RefPackedAdd32(uint32_t u, uint32_t d, bool lowBits) {
+  const i64 sumB = i64(Ch(u, 0)) + Ch(d, 0);
+  const i64 B = std::min<i64>(255, sumB);
+  bool carry = sumB > 255;
+  i64 out[3] = {B, 0, 0};
+  for (int c = 1; c <= 2; ++c) {
+    const i64 half = i64(Ch(u, c) / 2) + Ch(d, c) / 2;
+    i64 v = half >= 128 ? 255 : 2 * half + (carry ? 1 : 0);
+    if (lowBits && ((Ch(u, c) | Ch(d, c)) & 1)) v |= 1;
+    out[c] = v;
+    carry = half >= 128;
+  }
+  return (uint32_t(carry ? 1 : 0) << 24) | uint32_t(out[2] << 16) | uint32_t(out[1] << 8) | uint32_t(out[0]);
+}
+
+// Packed subtract d - u: blue exact; green and red from their upper seven bits,
+// bit 0 set when the byte below did not borrow; top byte 0.
+uint32_t RefPackedSub32(uint32_t u, uint32_t d) {
+  const i64 B = std::max<i64>(0, i64(Ch(d, 0)) - Ch(u, 0));
+  bool borrow = Ch(d, 0) < Ch(u, 0);
+  i64 out[3] = {B, 0, 0};
+  for (int c = 1; c <= 2; ++c) {
+    const i64 hd = Ch(d, c) / 2, hu = Ch(u, c) / 2;
+    out[c] = hd >= hu ? 2 * (hd - hu) + (borrow ? 0 : 1) : 0;
+    borrow = hd < hu;
+  }
+  return uint32_t(out[2] << 16) | uint32_t(out[1] << 8) | uint32_t(out[0]);
+}
+
+// ---- 5:6:5 channel helpers -----------------------------------------------------
+
+struct C565 {
+  i64 r, g, b;
+};
+C565 Split(uint32_t v) { return {(v >> 11) & 31, (v >> 5) & 63, v & 31}; }
+uint32_t Join(const C565& c) { return uint32_t((c.r << 11) | (c.g << 5) | c.b); }
+
+C565 RefAddSat565(uint32_t t16, uint32_t d16, bool lowBits) {
+  const C565 t = Split(t16), d = Split(d16);
+  C565 o;
+  o.b = std::min<i64>(31, t.b + d.b);
+  const bool cb = t.b + d.b > 31;
+  const i64 sG = t.g / 2 + d.g / 2;
+  o.g = 2 * std::min<i64>(31, sG) + ((cb || (lowBits && ((t.g | d.g) & 1))) ? 1 : 0);
+  const bool cg = sG > 31;
+  const i64 sR = t.r / 2 + d.r / 2;
+  o.r = sR > 15 ? 31 : 2 * sR + ((cg || (lowBits && ((t.r | d.r) & 1))) ? 1 : 0);
+  return o;
+}
+
+C565 RefSubSat565(uint32_t t16, uint32_t d16) {
+  const C565 t = Split(t16), d = Split(d16);
+  C565 o;
+  o.b = std::max<i64>(0, d.b - t.b);
+  o.g = 2 * std::max<i64>(0, d.g / 2 - t.g / 2);
+  o.r = d.r / 2 < t.r / 2 ? 0 : 2 * (d.r / 2 - t.r / 2) + (d.g / 2 >= t.g / 2 ? 1 : 0);
+  return o;
+}
+
+// The pair forms: the first pixel as alone; the second pixel's blue is formed like
+// its green and red, taking in bit 0 the first pixel's red overflow (add) or red
+// no-borrow (subtract).
+void RefAddSat565Pair(uint32_t s1, uint32_t s2, uint32_t d1, uint32_t d2, uint32_t& o1, uint32_t& o2) {
+  o1 = Join(RefAddSat565(s1, d1, false));
+  const C565 a1 = Split(s1), b1 = Split(d1), a = Split(s2), b = Split(d2);
+  const bool redOver = a1.r / 2 + b1.r / 2 > 15;
+  C565 o;
+  const i64 sB = a.b / 2 + b.b / 2;
+  o.b = sB > 15 ? 31 : 2 * sB + (redOver ? 1 : 0);
+  const i64 sG = a.g / 2 + b.g / 2;
+  o.g = 2 * std::min<i64>(31, sG) + (sB > 15 ? 1 : 0);
+  const i64 sR = a.r / 2 + b.r / 2;
+  o.r = sR > 15 ? 31 : 2 * sR + (sG > 31 ? 1 : 0);
+  o2 = Join(o);
+}
+
+void RefSubSat565Pair(uint32_t s1, uint32_t s2, uint32_t d1, uint32_t d2, uint32_t& o1, uint32_t& o2) {
+  o1 = Join(RefSubSat565(s1, d1));
+  const C565 a1 = Split(s1), b1 = Split(d1), a = Split(s2), b = Split(d2);
+  const bool redUnder = b1.r / 2 < a1.r / 2;
+  C565 o;
+  o.b = b.b / 2 < a.b / 2 ? 0 : 2 * (b.b / 2 - a.b / 2) + (redUnder ? 0 : 1);
+  o.g = 2 * std::max<i64>(0, b.g / 2 - a.g / 2);
+  o.r = b.r / 2 < a.r / 2 ? 0 : 2 * (b.r / 2 - a.r / 2) + (b.g / 2 >= a.g / 2 ? 1 : 0);
+  o2 = Join(o);
+}
+
+uint32_t RefHalve565(uint32_t s16, uint32_t d16) {
+  const C565 s = Split(s16), d = Split(d16);
+  return Join({s.r / 2 + d.r / 2, s.g / 2 + d.g / 2, s.b / 2 + d.b / 2});
+}
+
+// ---- the drawing ----------------------------------------------------------------
+
+struct Model {
+  bool palette = false, alpha = false, trans = false, blend = false, white = true;
+  int mode = 0, p = 255;
+  i64 k[3] = {255, 255, 255};  // bright bytes: blue, green, red
+  uint32_t transValue = 0;
+  bool mmx = false;
+
+  // 32-bit pixel: returns false when the pixel is skipped.
+  bool Pixel32(uint32_t s, uint32_t idx, int wgt, uint32_t& d) const {
+    const uint32_t a = s >> 24;
+    if (trans) {
+      if (palette && idx == transValue) return false;
+      if (!palette && !alpha && s == transValue) return false;
+      if (alpha && a == 0 && mode != 4) return false;
+    }
+    const bool useA = alpha && !(trans && a == 255);
+    if (!blend && white && !alpha) {
+      if (mode == 1 && p == 128) {
+        uint32_t r = 0;
+        for (int c = 0; c < 3; ++c) r |= (Ch(s, c) / 2 + Ch(d, c) / 2) << (8 * c);
+        d = r;
+        return true;
+      }
+      if ((mode == 2 || mode == 3) && p == 255) {
+        if (mmx) {
+          uint32_t r = 0;
+          for (int c = 0; c < 4; ++c) {
+            const i64 v = mode == 2 ? std::min<i64>(255, i64(Ch(s, c)) + Ch(d, c))
+                                    : std::max<i64>(0, i64(Ch(d, c)) - Ch(s, c));
+            r |= uint32_t(v) << (8 * c);
+          }
+          d = r;
+        } else {
+          d = mode == 2 ? RefPackedAdd32(s, d, false) : RefPackedSub32(s, d);
+        }
+        return true;
+      }
+    }
+    // Whole-word copies: mode 0 without blend image and with a white bright. An
+    // alpha source with trans off is copied as it is.
+    if (mode == 0 && !blend && white && (!alpha || !trans || a == 255)) {
+      d = s;
+      return true;
+    }
+    i64 x[3];
+    for (int c = 0; c < 3; ++c) {
+      x[c] = Ch(s, c);
+      if (mode == 10) x[c] = 255 - x[c];
+      if (!white) x[c] = Prod(k[c], x[c]);
+    }
+    i64 factors[3];
+    int n = 0;
+    if (blend) factors[n++] = wgt;
+    if (useA) factors[n++] = a;
+    if (mode == 1 || mode == 2 || mode == 3 || mode == 10 || mode == 11) factors[n++] = p;
+    i64 P = 1;
+    for (int i = 0; i < n; ++i) P *= factors[i];
+    const uint32_t top = d & 0xFF000000u;
+    if (mode == 2 || mode == 3) {
+      uint32_t u = 0;
+      for (int c = 0; c < 3; ++c) {
+        const i64 uc = n == 1 ? Prod(factors[0], x[c]) : FloorDiv(x[c] * P, Pow2(8 * n));
+        u |= uint32_t(uc) << (8 * c);
+      }
+      d = mode == 2 ? RefPackedAdd32(u, d, true) : RefPackedSub32(u, d);
+      return true;
+    }
+    uint32_t r = top;
+    for (int c = 0; c < 3; ++c) {
+      const i64 dc = Ch(d, c);
+      i64 v;
+      if (mode == 4) {
+        v = FloorDiv(x[c] * P * dc, Pow2(8 * (n + 1)));
+      } else {
+        const i64 y = mode == 11 ? FloorDiv(x[c] * dc, 256) : x[c];
+        v = dc + FloorDiv((y - dc) * P, Pow2(8 * n));
+      }
+      r |= uint32_t(v) << (8 * c);
+    }
+    d = r;
+    return true;
+  }
+
+  // 5:6:5 pixel of the per-pixel loops (not the packed special cases).
+  bool Pixel16(uint32_t s16, uint32_t a, uint32_t idx, int wgt, uint32_t& d16) const {
+    enum { kNone, kUnweighted, kWeighted } ac = kNone;
+    if (trans) {
+      if (palette && idx == transValue) return false;
+      if (!palette && !alpha && s16 == transValue) return false;
+    }
+    if (alpha) {
+      if (trans && a == 0 && mode <= 3) return false;
+      ac = trans && a == 255 ? kUnweighted : kWeighted;
+    }
+    const bool weighted = ac == kWeighted;
+    const C565 s = Split(s16), d = Split(d16);
+    const i64 sv[3] = {s.r, s.g, s.b}, dv[3] = {d.r, d.g, d.b};
+    const int bits[3] = {5, 6, 5};
+    const i64 kk[3] = {k[2], k[1], k[0]};  // bright bytes of red, green, blue
+    auto br = [&](int c, i64 v) { return white ? v : Prod(kk[c], v); };
+    auto L = [](i64 x, i64 dd, i64 K, int kn) { return dd + FloorDiv((x - dd) * K, Pow2(8 * kn)); };
+    auto D = [&](i64 x, i64 dd) { return dd + (x - dd) * p / 255; };  // truncating
+    i64 out[3];
+    if (mode == 0) {
+      if (!blend && white && (!weighted || !trans)) {
+        d16 = s16;
+        return true;
+      }
+      for (int c = 0; c < 3; ++c) {
+        const i64 x = br(c, sv[c]);
+        if (!weighted) out[c] = blend ? L(x, dv[c], wgt, 1) : x;
+        else out[c] = blend ? L(x, dv[c], i64(a) * wgt, 2) : L(x, dv[c], a, 1);
+      }
+    } else if (mode == 1) {
+      const i64 q = p / 4;
+      for (int c = 0; c < 3; ++c) {
+        const i64 x = br(c, sv[c]);
+        if (ac == kNone && !blend) out[c] = white ? (x * q + dv[c] * (63 - q)) / 63 : D(x, dv[c]);
+        else if (!weighted) out[c] = blend ? L(x, dv[c], i64(wgt) * p, 2) : D(x, dv[c]);
+        else out[c] = blend ? L(x, dv[c], i64(a) * wgt * p, 3) : L(x, dv[c], i64(a) * p, 2);
+      }
+    } else if (mode == 2 || mode == 3) {
+      i64 t[3];
+      for (int c = 0; c < 3; ++c) {
+        i64 x;
+        if (!weighted) x = blend ? FloorDiv(br(c, sv[c]) * wgt, 256) : br(c, sv[c]);
+        else x = blend ? FloorDiv(br(c, sv[c]) * a * wgt, 65536) : br(c, FloorDiv(sv[c] * a, 256));
+        t[c] = Prod(p, x);
+      }
+      const uint32_t t16 = Join({t[0], t[1], t[2]});
+      d16 = Join(mode == 2 ? RefAddSat565(t16, d16, true) : RefSubSat565(t16, d16));
+      return true;
+    } else if (mode == 4) {
+      i64 K = 1;
+      int kn = 0;
+      if (blend) K *= wgt, ++kn;
+      if (weighted) K *= a, ++kn;
+      for (int c = 0; c < 3; ++c) out[c] = FloorDiv(dv[c] * br(c, sv[c]) * K, Pow2(bits[c] + 8 * kn));
+    } else {  // 10, 11
+      for (int c = 0; c < 3; ++c) {
+        const i64 M = Pow2(bits[c]) - 1;
+        const i64 x = mode == 10 ? br(c, M - sv[c]) : FloorDiv(br(c, sv[c]) * dv[c], Pow2(bits[c]));
+        if (!blend && !weighted) out[c] = D(x, dv[c]);
+        else if (!blend) out[c] = L(x, dv[c], i64(a) * p, 2);
+        else if (!weighted) out[c] = L(x, dv[c], i64(wgt) * p, 2);
+        else out[c] = L(x, dv[c], i64(a) * wgt * p, 3);
+      }
+      if (mode == 11 && white && !blend && weighted) {
+        out[1] = dv[1] + FloorDiv((FloorDiv(sv[1] * dv[1], 2) - 32 * dv[1]) * a * p, Pow2(21));
+      }
+    }
+    d16 = Join({out[0], out[1], out[2]});
+    return true;
+  }
+};
+
+}  // namespace
+
+void ReferenceBlit(std::vector<uint8_t>& buffer, size_t dstOffset, const MEMIMG* dst, const MEMIMG* src, int x,
+                   int y, int trans, const MEMIMG* blend, const RefDrawState& st) {
+  const MemImgBody* db = dst->body;
+  const MemImgBody* sb = src->body;
+  if (sb->format != db->format || db->paletteFlag || db->alphaFlag) return;
+  if (sb->format != 0 && sb->format != 1) return;
+  int mode = st.mode;
+  const int p = std::clamp(st.param, 0, 255);
+  if (!(mode >= 0 && mode <= 4) && mode != 10 && mode != 11) return;
+  if (mode == 1 && p == 255) mode = 0;
+  if (p == 0 && (mode == 1 || mode == 2 || mode == 3)) return;
+
+  // The drawn rectangle: source area, clip rectangle and destination view together.
+  const i64 x1 = std::max<i64>({i64(x), st.clip[0], 0});
+  const i64 y1 = std::max<i64>({i64(y), st.clip[1], 0});
+  const i64 x2 = std::min<i64>({i64(x) + src->width, st.clip[2], dst->width});
+  const i64 y2 = std::min<i64>({i64(y) + src->height, st.clip[3], dst->height});
+  if (x2 <= x1 || y2 <= y1) return;
+  const i64 skipX = x1 - x, skipY = y1 - y;
+  if (blend && (skipX + (x2 - x1) > blend->width || skipY + (y2 - y1) > blend->height)) return;
+
+  Model m;
+  m.palette = sb->paletteFlag != 0;
+  m.alpha = !m.palette && sb->alphaFlag == 1;
+  m.trans = trans != 0;
+  m.blend = blend != nullptr;
+  m.k[0] = st.bright & 0xFF;
+  m.k[1] = (st.bright >> 8) & 0xFF;
+  m.k[2] = (st.bright >> 16) & 0xFF;
+  m.white = m.k[0] == 255 && m.k[1] == 255 && m.k[2] == 255;
+  m.mode = mode;
+  m.p = p;
+  m.transValue = sb->transValue;
+  m.mmx = st.mmx == 1;
+
+  const int sbpp = SourceBytes(sb);
+  const bool is16 = sb->format == 0;
+  const int dbpp = is16 ? 2 : 4;
+  const bool packed16 = is16 && !m.blend && m.white && !m.alpha &&
+                        ((mode == 1 && p == 128) || ((mode == 2 || mode == 3) && p == 255));
+
+  for (i64 row = 0; row < y2 - y1; ++row) {
+    const i64 sy = skipY + row;
+    uint8_t* drow = buffer.data() + dstOffset + (y1 + row) * db->pitch;
+    auto source = [&](i64 col, uint32_t& s, uint32_t& a, uint32_t& idx, int& wgt) {
+      const i64 sx = skipX + col;
+      const uint8_t* sp = src->pixels + sy * sb->pitch + sx * sbpp;
+      idx = 0;
+      a = 0;
+      if (m.palette) {
+        idx = *sp;
+        s = Load(sb->palette + idx * (is16 ? 2 : 4), is16 ? 2 : 4);
+      } else {
+        const uint32_t cell = Load(sp, sbpp);
+        s = is16 && m.alpha ? cell & 0xFFFF : cell;
+        a = is16 ? (cell >> 16) & 0xFF : cell >> 24;
+      }
+      wgt = 0;
+      if (m.blend) wgt = RampWeight(st.rampBorder, st.rampRange, blend->pixels[sy * blend->body->pitch + sx]);
+    };
+    if (!packed16) {
+      for (i64 col = 0; col < x2 - x1; ++col) {
+        uint32_t s, a, idx;
+        int wgt;
+        source(col, s, a, idx, wgt);
+        uint8_t* dp = drow + (x1 + col) * dbpp;
+        uint32_t d = Load(dp, dbpp);
+        const bool drawn = is16 ? m.Pixel16(s, a, idx, wgt, d) : m.Pixel32(s, idx, wgt, d);
+        if (drawn) Store(dp, dbpp, d);
+      }
+      continue;
+    }
+    // 5:6:5 packed cases: pairs from the first drawn column of the row.
+    auto keyed = [&](uint32_t s, uint32_t idx) { return m.trans && (m.palette ? idx == m.transValue : s == m.transValue); };
+    auto single = [&](uint32_t s, uint32_t d) {
+      if (mode == 1) return RefHalve565(s, d);
+      if (mode == 2) return Join(RefAddSat565(s, d, false));
+      return Join(RefSubSat565(s, d));
+    };
+    for (i64 col = 0; col < x2 - x1; col += 2) {
+      uint32_t s0, s1 = 0, a, idx0, idx1 = 0;
+      int wgt;
+      source(col, s0, a, idx0, wgt);
+      const bool hasSecond = col + 1 < x2 - x1;
+      if (hasSecond) source(col + 1, s1, a, idx1, wgt);
+      const bool draw0 = !keyed(s0, idx0), draw1 = hasSecond && !keyed(s1, idx1);
+      uint8_t* dp = drow + (x1 + col) * 2;
+      const uint32_t d0 = Load(dp, 2), d1 = hasSecond ? Load(dp + 2, 2) : 0;
+      if (draw0 && draw1) {
+        uint32_t o0, o1;
+        if (mode == 1) o0 = RefHalve565(s0, d0), o1 = RefHalve565(s1, d1);
+        else if (mode == 2) RefAddSat565Pair(s0, s1, d0, d1, o0, o1);
+        else RefSubSat565Pair(s0, s1, d0, d1, o0, o1);
+        Store(dp, 2, o0);
+        Store(dp + 2, 2, o1);
+      } else if (draw0) {
+        Store(dp, 2, single(s0, d0));
+      } else if (draw1) {
+        Store(dp + 2, 2, single(s1, d1));
+      }
+    }
+  }
+}

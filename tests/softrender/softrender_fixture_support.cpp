@@ -1,0 +1,143 @@
+#include <cstring>
+
+#include "softrender/softrender_fixture.h"
+
+int PixelBytes(const MemImgBody* body) {
+  if (body->paletteFlag) return 1;
+  switch (body->format) {
+    case 0: return body->alphaFlag == 1 ? 4 : 2;
+    case 1: return 4;
+    case 2: return 1;
+    default: return 2;
+  }
+}
+
+uint32_t ReadPixel(const MEMIMG& img, int x, int y) {
+  const int bpp = PixelBytes(img.body);
+  const uint8_t* p = img.pixels + static_cast<ptrdiff_t>(y) * img.body->pitch + x * bpp;
+  uint32_t v = 0;
+  for (int i = 0; i < bpp; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
+  return v;
+}
+
+void WritePixel(MEMIMG& img, int x, int y, uint32_t value) {
+  const int bpp = PixelBytes(img.body);
+  uint8_t* p = img.pixels + static_cast<ptrdiff_t>(y) * img.body->pitch + x * bpp;
+  for (int i = 0; i < bpp; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void SetPaletteEntry(MEMIMG& img, int index, uint32_t value) {
+  const int size = img.body->format == 0 ? 2 : 4;
+  for (int i = 0; i < size; ++i) img.body->palette[index * size + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint32_t GetPaletteEntry(const MEMIMG& img, int index) {
+  const int size = img.body->format == 0 ? 2 : 4;
+  uint32_t v = 0;
+  for (int i = 0; i < size; ++i) v |= static_cast<uint32_t>(img.body->palette[index * size + i]) << (8 * i);
+  return v;
+}
+
+OwnedImage::OwnedImage(int format, int width, int height, int palette, int alpha, uint32_t trans) {
+  EXPECT_EQ(AllocateMemImg(&img_, width, height, -1, trans, format, palette, alpha, 0, nullptr), 0);
+  if (img_.body) std::memset(img_.body->pixelBuffer, 0, static_cast<size_t>(img_.body->pitch) * height);
+}
+
+OwnedImage::~OwnedImage() { FreeMemImg(&img_); }
+
+void OwnedImage::Fill(uint32_t v) {
+  for (int y = 0; y < img_.height; ++y) {
+    for (int x = 0; x < img_.width; ++x) Set(x, y, v);
+  }
+}
+
+SentinelTarget::SentinelTarget(int format, int width, int height, int border) : border_(border) {
+  EXPECT_EQ(AllocateMemImg(&outer_, width + 2 * border, height + 2 * border, -1, 0, format, 0, 0, 0, nullptr), 0);
+  MakeMemImgSubView(&view_, &outer_, border, border, width, height);
+  const size_t size = static_cast<size_t>(outer_.body->pitch) * outer_.height;
+  pattern_.resize(size);
+  for (size_t i = 0; i < size; ++i) pattern_[i] = static_cast<uint8_t>(i * 37 + 0xA5);
+  std::memcpy(outer_.body->pixelBuffer, pattern_.data(), size);
+}
+
+SentinelTarget::~SentinelTarget() {
+  FreeMemImg(&view_);
+  FreeMemImg(&outer_);
+}
+
+void SentinelTarget::Fill(uint32_t v) {
+  for (int y = 0; y < view_.height; ++y) {
+    for (int x = 0; x < view_.width; ++x) Set(x, y, v);
+  }
+}
+
+size_t SentinelTarget::ViewOffset() const { return static_cast<size_t>(view_.pixels - outer_.body->pixelBuffer); }
+
+bool SentinelTarget::InView(size_t offset) const {
+  const size_t pitch = static_cast<size_t>(outer_.body->pitch);
+  const size_t bpp = static_cast<size_t>(PixelBytes(outer_.body));
+  const size_t row = offset / pitch, col = offset % pitch;
+  return row >= static_cast<size_t>(border_) && row < static_cast<size_t>(border_ + view_.height) &&
+         col >= border_ * bpp && col < (border_ + view_.width) * bpp;
+}
+
+::testing::AssertionResult SentinelTarget::BorderIntact() const {
+  const uint8_t* buf = outer_.body->pixelBuffer;
+  for (size_t i = 0; i < pattern_.size(); ++i) {
+    if (!InView(i) && buf[i] != pattern_[i]) {
+      return ::testing::AssertionFailure() << "sentinel byte " << i << " (row " << i / outer_.body->pitch
+                                           << ", byte " << i % outer_.body->pitch << ") changed";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::vector<uint8_t> SentinelTarget::Snapshot() const {
+  const uint8_t* buf = outer_.body->pixelBuffer;
+  return std::vector<uint8_t>(buf, buf + pattern_.size());
+}
+
+void SentinelTarget::Restore(const std::vector<uint8_t>& bytes) {
+  std::memcpy(outer_.body->pixelBuffer, bytes.data(), bytes.size());
+}
+
+void ResetDrawState(int width, int height) {
+  static bool prepared = false;
+  if (!prepared) {
+    PrepareMemImgTables();
+    prepared = true;
+  }
+  const int clip[4] = {0, 0, width, height};
+  StoreMemImgClipRect(clip);
+  StoreMemImgBlend(0, 255);
+  StoreMemImgBrightness(0xFFFFFF);
+  BuildMemImgBlendRamp(128, 255);
+}
+
+std::vector<uint32_t> BlitRow(const BlitSetup& s, const std::vector<uint32_t>& src, const std::vector<uint32_t>& dst) {
+  const int n = static_cast<int>(src.size());
+  ResetDrawState(n, 1);
+  SentinelTarget target(s.format, n, 1);
+  for (int i = 0; i < n; ++i) target.Set(i, 0, dst[i]);
+  OwnedImage image(s.format, n, 1, s.palette, s.alpha, s.transValue);
+  for (int i = 0; i < n; ++i) {
+    if (s.palette) {
+      SetPaletteEntry(*image.Img(), s.firstIndex + i, src[i]);
+      image.Set(i, 0, static_cast<uint32_t>(s.firstIndex + i));
+    } else {
+      image.Set(i, 0, src[i]);
+    }
+  }
+  OwnedImage blend(2, n, 1);
+  if (s.blendByte >= 0) blend.Fill(static_cast<uint32_t>(s.blendByte));
+  StoreMemImgBlend(s.mode, s.param);
+  StoreMemImgBrightness(s.bright);
+  const int savedMmx = MmxUsable;
+  MmxUsable = s.mmx;
+  BlitMemImg(target.View(), image.Img(), 0, 0, s.trans, s.blendByte >= 0 ? blend.Img() : nullptr);
+  MmxUsable = savedMmx;
+  EXPECT_TRUE(target.BorderIntact());
+  std::vector<uint32_t> out(n);
+  for (int i = 0; i < n; ++i) out[i] = target.Get(i, 0);
+  return out;
+}
