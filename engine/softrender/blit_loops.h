@@ -89,19 +89,14 @@ template <BlitCfg C, bool UseA>
         u1 = c.prodP[x1];
         u2 = c.prodP[x2];
       } else {
-        u0 = (x0 * P) >> (8 * n);
-        u1 = (x1 * P) >> (8 * n);
-        u2 = (x2 * P) >> (8 * n);
+        u0 = Scale(x0, P, n);
+        u1 = Scale(x1, P, n);
+        u2 = Scale(x2, P, n);
       }
       const uint32_t u = (u2 << 16) | (u1 << 8) | u0;
       St32(dp, C.mode == 2 ? PackedAdd(u, d) : PackedSub(u, d));
     } else if constexpr (C.mode == 4) {
-      constexpr int sh = 8 * (n + 1);
-      const uint64_t xp0 = uint64_t(x0) * P, xp1 = uint64_t(x1) * P, xp2 = uint64_t(x2) * P;
-      const uint32_t r0 = uint32_t((xp0 * Byte(d, 0)) >> sh);
-      const uint32_t r1 = uint32_t((xp1 * Byte(d, 1)) >> sh);
-      const uint32_t r2 = uint32_t((xp2 * Byte(d, 2)) >> sh);
-      St32(dp, Pack3(d, r0, r1, r2));
+      St32(dp, Pack3(d, Multiply(x0, Byte(d, 0), P, n), Multiply(x1, Byte(d, 1), P, n), Multiply(x2, Byte(d, 2), P, n)));
     } else {
       uint32_t y0 = x0, y1 = x1, y2 = x2;
       if constexpr (C.mode == 11) {
@@ -311,9 +306,9 @@ template <BlitCfg C, int K>
       int32_t Kw = 1;
       if constexpr (C.blend) Kw *= w;
       if constexpr (Wt) Kw *= al;
-      nR = (dR * Br<C, 0>(c, sR) * Kw) >> (5 + 8 * k);
-      nG = (dG * Br<C, 1>(c, sG) * Kw) >> (6 + 8 * k);
-      nB = (dB * Br<C, 2>(c, sB) * Kw) >> (5 + 8 * k);
+      nR = Multiply565(dR, Br<C, 0>(c, sR), Kw, 5, k);
+      nG = Multiply565(dG, Br<C, 1>(c, sG), Kw, 6, k);
+      nB = Multiply565(dB, Br<C, 2>(c, sB), Kw, 5, k);
     } else {  // 10 and 11
       int32_t xR, xG, xB;
       if constexpr (C.mode == 10) {

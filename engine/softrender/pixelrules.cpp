@@ -30,8 +30,10 @@ static_assert(Weigh(0, 255, 128 * 128, 2) == 0x3F);
 static_assert(Weigh(0, 255, 255, 1) == 0xFE && Weigh(0, Product(128, 255), 255, 1) == 0x7F);
 // Mode 11, p = 255, white over 0x80: m = 127 and the result 0x7F.
 static_assert(Weigh(0x80, (255 * 0x80) >> 8, 255, 1) == 0x7F);
-// Mode 4 without factors: 0x80 times 0x80 is 0x40.
-static_assert(((0x80 * 0x80) >> 8) == 0x40);
+// Mode 4 without factors: 0x80 times 0x80 is 0x40; a factor of 0 gives black.
+static_assert(Multiply(0x80, 0x80, 1, 0) == 0x40 && Multiply(0xFF, 0xFF, 0, 1) == 0);
+// Scale rule: the full product of three factors still fits 32 bits.
+static_assert(Scale(255, 255 * 255, 2) == 253 && Scale(255, 255u * 255u * 255u, 3) == 252);
 
 // Packed add and subtract.
 static_assert(FullPackedAdd(0x00010101u, 0x00010101u) == 0x00000002u);
@@ -62,7 +64,9 @@ static_assert(AddSat565(0x0821, 0x0821, false) == 0x0002 && AddSat565(0x0821, 0x
 static_assert(AddSat565Pair(0x0000F800u, 0x0000F800u) == 0x0001F800u);
 static_assert(SubSat565(0, 0) == 0x0800);
 static_assert(SubSat565Pair(0, 0) == 0x08010800u && SubSat565Pair(0x0000F800u, 0) == 0x08000000u);
-static_assert(Pack565((31 * 31) >> 5, (63 * 63) >> 6, (31 * 31) >> 5) == 0xF7DE);  // multiply
+static_assert(Pack565(Multiply565(31, 31, 1, 5, 0), Multiply565(63, 63, 1, 6, 0), Multiply565(31, 31, 1, 5, 0)) ==
+              0xF7DE);  // multiply
+static_assert(Multiply565(31, 31, 0, 5, 1) == 0);  // alpha 0
 // Mode 11, p = 128, alpha 255 weighted: 0x03E0 over 0x0460 gives green 26 (white)
 // and 25 through the ordinary weighting.
 static_assert(MulBlendGreen(31, 35, 255, 128) == 26 && Mix((31 * 35) >> 6, 35, 255 * 128, 2) == 25);

@@ -49,6 +49,14 @@ namespace pxrule {
   return ((((y & 0x0000FF00u) - dl) * f + (dl << 8)) >> 8) & 0x0000FF00u;
 }
 
+// Scale rule of add and subtract for two or three factors: floor(x * P / 2^8n)
+// (a single factor goes through its product row instead).
+[[gnu::always_inline]] constexpr uint32_t Scale(uint32_t x, uint32_t P, int n) { return (x * P) >> (8 * n); }
+// Multiply: floor(x * P * d / 2^(8(n+1))); without factors floor(x * d / 256).
+[[gnu::always_inline]] constexpr uint32_t Multiply(uint32_t x, uint32_t d, uint32_t P, int n) {
+  return static_cast<uint32_t>((uint64_t(x) * P * d) >> (8 * (n + 1)));
+}
+
 // u + d on the three colour bytes; green and red lose bit 0 of their operands,
 // take the carry of the byte below in it and saturate; the top byte is the carry out of red.
 [[gnu::always_inline]] constexpr uint32_t FullPackedAdd(uint32_t u, uint32_t d) {
@@ -101,6 +109,10 @@ namespace pxrule {
 
 // d + floor((x - d) * K / 2^8k) for a product K of k byte weights.
 [[gnu::always_inline]] constexpr int32_t Mix(int32_t x, int32_t d, int32_t K, int k) { return d + (((x - d) * K) >> (8 * k)); }
+// Multiply on a channel of `bits` bits: floor(d * x * K / 2^(bits + 8k)).
+[[gnu::always_inline]] constexpr int32_t Multiply565(int32_t d, int32_t x, int32_t K, int bits, int k) {
+  return (d * x * K) >> (bits + 8 * k);
+}
 // floor(x/2) + floor(d/2) per channel; works on one pixel or on a pair.
 [[gnu::always_inline]] constexpr uint32_t Halve565(uint32_t x, uint32_t d) {
   return ((x >> 1) & 0x7BEF7BEFu) + ((d >> 1) & 0x7BEF7BEFu);
