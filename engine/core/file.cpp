@@ -4,6 +4,7 @@
 
 #include "core/base.h"
 #include "core/diskfile.h"
+#include "core/handle.h"
 #include "core/log.h"
 #include "core/memory.h"
 
@@ -57,6 +58,14 @@ int MemCloseSlot(StreamValue v) { return CloseMemStream(AsMem(v)); }
 constexpr StreamFuncs kFileStreamFuncs = {FileTell, FileSeek, FileRead, FileEof, FileIsIdle, FileClose};
 constexpr StreamFuncs kMemStreamFuncs = {MemTellSlot, MemSeekSlot, MemReadSlot,
                                          MemEofSlot,  MemIsIdleSlot, MemCloseSlot};
+
+// ---- file handle kind ----
+struct FileHandleRecord {
+  HandleHead head;
+  FileHandle file;
+};
+
+int CreateFileHandleRecord(HandleHead*) { return 0; }
 
 bool IsSep(char c) { return c == '/' || c == '\\'; }
 
@@ -297,3 +306,21 @@ int MakeFullPath(const char* path, char* out, const char* base) {
 }
 
 int MakeFullPathCopy(const char* path, char* out, const char* base) { return MakeFullPath(path, out, base); }
+
+// ---- handle kind 17 ----
+int InitFileHandleKind() {
+  return InitHandleKind(KindFile, static_cast<int>(sizeof(FileHandleRecord)), 32768, CreateFileHandleRecord,
+                        DeleteFileHandleRecord, "ファイル");
+}
+
+int EndFileHandleKind() { return EndHandleKind(KindFile); }
+
+int DeleteFileHandleRecord(HandleHead* record) {
+  if (!record) return 0;
+  FileHandleRecord* r = reinterpret_cast<FileHandleRecord*>(record);
+  if (r->file != 0) {
+    FileClose(r->file);
+    r->file = 0;
+  }
+  return 0;
+}

@@ -62,13 +62,13 @@ TEST_P(Threaded, ReadSeekTellAndEndLikeADirectFile) {
   EXPECT_EQ(DiskFileSeek(f, -2, 2), 0);
   EXPECT_EQ(Read(buf, 2, 1, f), 1u);
   EXPECT_EQ(0, std::memcmp(buf, data.data() + 8, 2));
+  EXPECT_EQ(DiskFileIsIdle(f), 1);  // the read has ended; a seek would not be waited for
   EXPECT_EQ(DiskFileSeek(f, 100, 0), 0);
   EXPECT_EQ(DiskFileTell(f), 100);
   EXPECT_EQ(Read(buf, 1, 1, f), 0u);
   EXPECT_EQ(DiskFileEof(f), -1);
   EXPECT_EQ(DiskFileSeek(f, -1, 0), -1);
   EXPECT_EQ(DiskFileTell(f), 100);
-  EXPECT_EQ(DiskFileIsIdle(f), 1);
   EXPECT_EQ(DiskFileClose(f), 0);
 }
 

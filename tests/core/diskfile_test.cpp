@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/file_support.h"
+#include "core/log_support.h"
 
 namespace {
 
@@ -207,6 +208,29 @@ TEST(DiskTemp, TwoTemporaryFilesInARowDiffer) {
   FsClose(fc);
   if (old) setenv("TMPDIR", oldTmp.c_str(), 1);
   else unsetenv("TMPDIR");
+}
+
+class FileLayerLog : public LogFileTest {};
+
+TEST_F(FileLayerLog, RefusedPathsAreLogged) {
+  std::string tooLong(FILE_PATH_MAX, 'x');
+  EXPECT_EQ(DiskFileOpen(tooLong.c_str(), 0, 1, 0), nullptr);
+  EXPECT_NE(LogText().find("ファイルパスが長すぎます\r\n"), std::string::npos);
+  char out[FILE_PATH_MAX];
+  std::string base = "/" + std::string(FILE_PATH_MAX, 'b');
+  EXPECT_EQ(MakeFullPath("a", out, base.c_str()), -1);
+  EXPECT_NE(LogText().find("パスが長すぎます\r\n", LogText().find("ファイルパスが長すぎます") + 4), std::string::npos);
+}
+
+TEST_F(FileLayerLog, OpensOfMissingFilesAreSilent) {
+  TempFolder t;
+  EXPECT_EQ(DiskFileOpen("missing.bin", 0, 1, 0), nullptr);
+  EXPECT_EQ(DiskFileOpen("missing.bin", 1, 1, 1), nullptr);  // found missing before a thread starts
+  t.Write("f.bin", PatternBytes(4, 0));
+  DiskFile* f = DiskFileOpen("f.bin", 1, 1, 1);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(DiskFileClose(f), 0);
+  EXPECT_EQ(StripTimeStamps(LogText()), "");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "core/diskfile.h"
 #include "core/file_support.h"
+#include "core/handle.h"
 
 namespace {
 
@@ -374,6 +375,50 @@ TEST(FullPathLimits, TakesTheCurrentFolderAndRefusesOverLongResults) {
   EXPECT_STREQ(out, "");
   // Shortened again by "..", but the walk already ran out of room.
   EXPECT_EQ(MakeFullPath("123456789\\..\\x", out, base.c_str()), -1);
+}
+
+// ---- handle kind 17 ----
+
+std::vector<FileHandle> g_closed;
+
+FileHandle& FileOfRecord(HandleHead* head) {
+  // A file record is the head followed by one FileHandle.
+  return *reinterpret_cast<FileHandle*>(reinterpret_cast<char*>(head) + sizeof(HandleHead));
+}
+
+TEST(FileHandleKind, DeletingARecordClosesItsFile) {
+  FileFuncTable t = *GetPlainFileFuncs();
+  t.close = [](FileHandle h) {
+    g_closed.push_back(h);
+    return 0;
+  };
+  SetFileFuncs(&t);
+  ASSERT_EQ(InitFileHandleKind(), 0);
+  EXPECT_EQ(InitFileHandleKind(), -1);
+  HandleKindManager* m = GetHandleKindManager(KindFile);
+  ASSERT_NE(m, nullptr);
+  EXPECT_STREQ(m->name, "ファイル");
+  EXPECT_EQ(m->maxCount, 32768);
+  EXPECT_GE(m->recordSize, static_cast<int>(sizeof(HandleHead) + sizeof(FileHandle)));
+
+  Handle a = CreateHandle(KindFile, -1);
+  Handle b = CreateHandle(KindFile, -1);
+  Handle c = CreateHandle(KindFile, -1);
+  ASSERT_NE(a, -1);
+  ASSERT_NE(b, -1);
+  ASSERT_NE(c, -1);
+  EXPECT_EQ(FileOfRecord(GetHandleRecord(a)), 0u);  // the create callback leaves it empty
+  FileOfRecord(GetHandleRecord(a)) = 0xABCDEF0123ull;
+  FileOfRecord(GetHandleRecord(c)) = 0x42;
+  EXPECT_EQ(DeleteHandle(a), 0);
+  EXPECT_EQ(g_closed, (std::vector<FileHandle>{0xABCDEF0123ull}));
+  EXPECT_EQ(DeleteHandle(b), 0);  // no file: nothing closed
+  EXPECT_EQ(g_closed.size(), 1u);
+  // Ending the kind deletes what is left.
+  EXPECT_EQ(EndFileHandleKind(), 0);
+  EXPECT_EQ(g_closed, (std::vector<FileHandle>{0xABCDEF0123ull, 0x42}));
+  EXPECT_EQ(GetHandleRecord(c), nullptr);
+  EXPECT_EQ(EndFileHandleKind(), -1);
 }
 
 }  // namespace
