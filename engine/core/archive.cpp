@@ -92,6 +92,7 @@ int CheckArchiveTables(const ZvaHeader& h, const uint8_t* block, uint64_t archiv
   t.fileSize = TableEnd(h.fileTableOffset, 0, h.dirTableOffset, blockSize) - h.fileTableOffset;
   t.dirSize = TableEnd(h.dirTableOffset, 0, h.fileTableOffset, blockSize) - h.dirTableOffset;
   if (t.dirSize < ZVA_DIR_RECORD_SIZE) return -1;
+  const uint64_t blockEnd = static_cast<uint64_t>(h.headerBlockOffset) + blockSize;
   const uint8_t* names = block;
   const uint8_t* files = block + h.fileTableOffset;
   const uint8_t* dirs = block + h.dirTableOffset;
@@ -142,7 +143,13 @@ int CheckArchiveTables(const ZvaHeader& h, const uint8_t* block, uint64_t archiv
           stored = packed;
         }
       }
-      if (stored > 0 && static_cast<uint64_t>(h.dataStart) + dataOffset + stored > archiveSize) return -1;
+      if (stored > 0) {
+        // Inside the archive and clear of the header block (version 5 images
+        // unscramble file data in place, under the tables already checked).
+        const uint64_t start = static_cast<uint64_t>(h.dataStart) + dataOffset, end = start + stored;
+        if (end > archiveSize) return -1;
+        if (start < blockEnd && end > h.headerBlockOffset) return -1;
+      }
     }
   }
   // ".." may only lead to a directory of the tree.

@@ -267,7 +267,7 @@ TEST(ArchiveNames, Normalisation) {
     uint16_t sum = 0;
     for (uint8_t b : c.upper) sum = static_cast<uint16_t>(sum + b);
     EXPECT_EQ(n.sum, sum) << c.segment;
-    EXPECT_EQ(std::memcmp(n.name, c.upper.data(), c.upper.size()), 0) << c.segment;
+    for (size_t i = 0; i < c.upper.size(); i++) EXPECT_EQ(n.name[i], c.upper[i]) << c.segment;
     for (size_t i = c.upper.size(); i < 4u * n.length; i++) EXPECT_EQ(n.name[i], 0) << c.segment;
   }
   // A Korean archive takes any high byte as a lead byte.
@@ -546,6 +546,9 @@ void SetDataPastEnd(std::vector<uint8_t>* v, const zvapack::Layout& l) {
 void SetDataSizePastEnd(std::vector<uint8_t>* v, const zvapack::Layout& l) {
   Put32(v, EntryNamed(l, "grp/sub/deep.dat").entryOffset + 36, 0xFFFFFFF0u);
 }
+void SetDataOverTheTables(std::vector<uint8_t>* v, const zvapack::Layout& l) {
+  Put32(v, EntryNamed(l, "grp/sub/deep.dat").entryOffset + 32, l.headerBlockOffset - l.dataStart);
+}
 void SetPackedSizeBelow9(std::vector<uint8_t>* v, const zvapack::Layout& l) {
   Put32(v, EntryNamed(l, "grp/Title.png").entryOffset + 40, 8);
 }
@@ -584,6 +587,8 @@ TEST(ArchiveMalformed, RefusedWithTheImageUntouched) {
       {"directory record past its table", 4, SetDirRecordPastTable},
       {"data offset past the end", 5, SetDataPastEnd},
       {"data size past the end", 2, SetDataSizePastEnd},
+      {"file data over the header block", 5, SetDataOverTheTables},
+      {"file data over the header block, version 3", 3, SetDataOverTheTables},
       {"packed size below 9", 5, SetPackedSizeBelow9},
       {"more data than a packed block can give", 3, SetImpossibleRatio},
       {"cyclic directories", 5, SetCycle},
