@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <set>
 #include <sstream>
 #include <string>
@@ -25,10 +24,8 @@ TEST_F(LogThreads, LinesFromManyThreadsStayWholeAndComplete) {
         if (i % 2) {
           WriteLogF("thread %d line %d", t, i);
         } else {
-          // Two pieces: the second continues the first's line.
-          char head[32];
-          std::snprintf(head, sizeof(head), "thread %d ", t);
-          WriteLog((std::string(head) + "line " + std::to_string(i) + "\n").c_str());
+          const std::string text = "thread " + std::to_string(t) + " line " + std::to_string(i) + "\n";
+          WriteLog(text.c_str());
         }
       }
     });
