@@ -13,12 +13,21 @@ ClockMode InitialMode() {
   return (v && std::strcmp(v, "virtual") == 0) ? ClockMode::Virtual : ClockMode::Real;
 }
 
-std::atomic<int> g_mode{static_cast<int>(InitialMode())};
+// -1 until first use, so that the environment is read after main() has set it up.
+std::atomic<int> g_mode{-1};
 // The virtual clock starts away from 0 so that "elapsed since" arithmetic is exercised.
 std::atomic<uint64_t> g_virtualNs{1000000000ull};
 std::atomic<uint64_t> g_virtualStepNs{1000};
 
-bool IsVirtual() { return g_mode.load(std::memory_order_relaxed) == static_cast<int>(ClockMode::Virtual); }
+bool IsVirtual() {
+  int mode = g_mode.load(std::memory_order_relaxed);
+  if (mode < 0) {
+    int expected = -1;
+    g_mode.compare_exchange_strong(expected, static_cast<int>(InitialMode()));
+    mode = g_mode.load(std::memory_order_relaxed);
+  }
+  return mode == static_cast<int>(ClockMode::Virtual);
+}
 
 uint64_t ReadNs() {
   if (IsVirtual()) {

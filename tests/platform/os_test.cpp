@@ -5,9 +5,17 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
+
+// The test main sets ZARVO_CLOCK=virtual before any clock is read.
+TEST(OsClock, ModeIsReadFromTheEnvironmentOnFirstUse) {
+  const char* v = std::getenv("ZARVO_CLOCK");
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(GetClockMode(), std::strcmp(v, "virtual") == 0 ? ClockMode::Virtual : ClockMode::Real);
+}
 
 TEST(OsClock, VirtualClockMovesOnlyWhenRead) {
   SetClockMode(ClockMode::Virtual);
