@@ -15,7 +15,7 @@
 class WindowFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Explicitly: the clock mode is read from the environment before main() runs.
+    // The pump tests count virtual milliseconds.
     SetClockMode(ClockMode::Virtual);
     SelectWindowBackend("headless");
     SetHeadlessDesktop(1920, 1080, 32);
