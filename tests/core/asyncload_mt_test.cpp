@@ -18,6 +18,12 @@
 namespace {
 
 int CountProcessThreads() {
+  // A first thread lets helper threads of the run time (a sanitizer's) start first.
+  static const bool warmed = [] {
+    std::thread([] {}).join();
+    return true;
+  }();
+  (void)warmed;
   int n = 0;
   if (DIR* d = opendir("/proc/self/task")) {
     while (dirent* e = readdir(d))
@@ -47,7 +53,13 @@ struct Signal {
     std::lock_guard<std::mutex> lk(m);
     return count;
   }
+  void Reset() {
+    std::lock_guard<std::mutex> lk(m);
+    count = 0;
+  }
 };
+
+void ResetTestState();
 
 uint32_t IdOf(AsyncLoadEntry* e) {
   uint32_t off = 0;
@@ -59,6 +71,7 @@ class AsyncThreadsTest : public ::testing::Test {
   void SetUp() override {
     LoadSysLibs();
     SetClockMode(ClockMode::Virtual);
+    ResetTestState();
     ASSERT_EQ(InitAsyncLoad(GetCurrentThreadId()), 0);
   }
   void TearDown() override {
@@ -349,6 +362,15 @@ TEST_F(AsyncThreadsTest, DeleteHandleRevalidatesAfterWaitingForItsLoad) {
   EXPECT_EQ(g_userVar, -1);
   EXPECT_EQ(GetHandleRecord(g_racedHandle), nullptr);
   EXPECT_EQ(GetHandleKindManager(KindSound)->count, 0);
+}
+
+void ResetTestState() {
+  g_order.clear();
+  g_requestResults.clear();
+  g_seen.clear();
+  for (Signal* s : {&g_done, &g_requestsDone, &g_gate, &g_started, &g_finished, &g_loadStarted, &g_firstDeleterIn})
+    s->Reset();
+  g_deleteCalls = 0;
 }
 
 }  // namespace

@@ -96,8 +96,12 @@ TEST_F(HandleTest, InvalidHandlesForEveryKind) {
     EXPECT_EQ(CheckHandle(kind, -1), nullptr);
     EXPECT_EQ(CheckHandle(kind, 0), nullptr);
     EXPECT_EQ(CheckHandle(kind, static_cast<Handle>(0x80000000u | static_cast<uint32_t>(graph))), nullptr);
-    if (kind != KindGraph) EXPECT_EQ(CheckHandle(kind, graph), nullptr);
-    if (kind != KindFont) EXPECT_EQ(CheckHandle(kind, font), nullptr);
+    if (kind != KindGraph) {
+      EXPECT_EQ(CheckHandle(kind, graph), nullptr);
+    }
+    if (kind != KindFont) {
+      EXPECT_EQ(CheckHandle(kind, font), nullptr);
+    }
   }
   EXPECT_EQ(GetHandleRecord(-1), nullptr);
   EXPECT_EQ(GetHandleRecord(0), nullptr);

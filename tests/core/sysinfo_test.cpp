@@ -4,6 +4,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -28,7 +29,7 @@ struct FakeCpu {
 bool FakeCpuId(uint32_t leaf, CpuIdRegs* r) {
   if (!g_cpu.cpuid) return false;
   char brand[48] = {};
-  if (g_cpu.brand) std::strncpy(brand, g_cpu.brand, sizeof brand);
+  if (g_cpu.brand) std::memcpy(brand, g_cpu.brand, std::min(sizeof brand, std::strlen(g_cpu.brand)));
   switch (leaf) {
     case 0:
       r->eax = 1;
@@ -192,7 +193,9 @@ TEST_F(SysInfoTest, RealProcessor) {
   EXPECT_EQ(MmxUsable, real.mmx ? 1 : 0);
   EXPECT_EQ(MmxUsable, ProcessorHasMmx() ? 1 : 0);
   EXPECT_EQ(GetSystemFacts()->sse2, real.sse2 ? 1 : 0);
-  if (real.cpuid) EXPECT_NE(Report().find("ＣＰＵベンダ："), std::string::npos);
+  if (real.cpuid) {
+    EXPECT_NE(Report().find("ＣＰＵベンダ："), std::string::npos);
+  }
 }
 
 TEST_F(SysInfoTest, MemoryReport) {
