@@ -179,7 +179,11 @@ void DropReference(int slot) {
 // The absolute path in its own case, and the same upper-cased.
 int FullPaths(const char* path, char* own, char* upper) {
   char cwd[FILE_PATH_MAX];
-  if (FsGetCurrentDir(cwd, sizeof(cwd)) == 0) return -1;
+  if (FsGetCurrentDir(cwd, sizeof(cwd)) == 0) {
+    // No current folder: absolute paths still resolve.
+    if (!path || !IsSep(path[0])) return -1;
+    StrCopy(cwd, "/");
+  }
   if (MakeFullPath(path, own, cwd) != 0) return -1;
   StrCopy(upper, own);
   UpperAscii(upper);

@@ -11,6 +11,7 @@
 #include "archive_support.h"
 #include "core/archivedir.h"
 #include "core/base.h"
+#include "log_support.h"
 
 namespace {
 
@@ -688,6 +689,27 @@ TEST(ArchiveMalformed, BadPackedEntryIsRefusedAlone) {
       }
     }
   }
+}
+
+// Refusals of malformed input leave a line in the log.
+class ArchiveLog : public LogFileTest {};
+
+TEST_F(ArchiveLog, RefusalsAreLogged) {
+  zvapack::Options o = Version(5);
+  o.scramble = false;
+  zvapack::Layout layout;
+  auto image = Build(SampleTree(), o, &layout);
+  SetCycle(&image, layout);
+  zvapack::ScrambleArchive(&image, layout);
+  ArchiveState st;
+  ClearArchiveState(&st);
+  EXPECT_EQ(OpenArchiveMem(&st, image.data(), static_cast<uint32_t>(image.size()), nullptr), -1);
+  auto bad = Block(6, 0xFF, {'a', 'b', 0xFF, 0x03, 0x00});
+  std::vector<uint8_t> dest(6);
+  EXPECT_EQ(DecompressArchiveData(bad.data(), dest.data()), ZVA_LZ_BAD);
+  const std::string log = LogText();
+  EXPECT_NE(log.find("アーカイブファイル (メモリ) の形式が正しくありません"), std::string::npos) << log;
+  EXPECT_NE(log.find("圧縮データの形式が正しくありません"), std::string::npos) << log;
 }
 
 }  // namespace
