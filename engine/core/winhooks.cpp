@@ -39,12 +39,6 @@ InterimModuleState& InterimState() {
 const std::string& InterimTrace() { return g_trace; }
 void ClearInterimTrace() { g_trace.clear(); }
 
-// ---- library state ----
-int IsQuitRequested() { return InterimState().quitMirror; }
-void SetQuitMirror() { InterimState().quitMirror = 1; }
-void ClearQuitMirror() { InterimState().quitMirror = 0; }
-int IsLibraryStarted() { return InterimState().libraryStarted; }
-
 // ---- sound and movies ----
 int PauseAllMovies() {
   Note("PauseAllMovies");
@@ -128,18 +122,6 @@ int SetD3D9DialogMode(int flag) {
 }
 int GetD3D9DialogMode() { return InterimState().dialogMode; }
 
-// ---- input ----
-int RefreshKeyboardState(int) { return 0; }
-int UpdatePadVibration() { return 0; }
-int ApplyPadVibration() {
-  Note("ApplyPadVibration");
-  return 0;
-}
-int ReacquireInputDevices() {
-  Note("ReacquireInputDevices");
-  return 0;
-}
-
 // ---- character input ----
 int PutCharCode(uint8_t code) {
   InterimModuleState& s = InterimState();
@@ -187,7 +169,6 @@ int RequestImeReopen() {
 }
 
 // ---- network ----
-int PumpNetworkMessages(int) { return 0; }
 LRESULT HandleSocketEvent(HWND, UINT, WPARAM, LPARAM) {
   Note("HandleSocketEvent");
   return 0;

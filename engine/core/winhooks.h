@@ -1,20 +1,17 @@
 // INTERIM: what the window module calls in modules that are not built yet
-// (library state, sound and movies, graphics and the device layer, masks,
-// input, character input, network). Each keeps the name and meaning that its
-// own module will have; when that module lands it takes over the name and the
+// (sound and movies, graphics and the device layer, masks, character input,
+// the network window's messages); library state, input and the network poll
+// come from their own modules. Each keeps the name and meaning that its own
+// module will have; when that module lands it takes over the name and the
 // stand-in below goes. The stand-ins do nothing but note their calls in a
 // trace and answer from a small state block that tests can set.
 #pragma once
 #include <cstdint>
 #include <string>
 
+#include "core/input.h"
+#include "core/system.h"
 #include "platform/window.h"
-
-// ---- library state (start-up and shutdown) ----
-int IsQuitRequested();
-void SetQuitMirror();
-void ClearQuitMirror();
-int IsLibraryStarted();
 
 // ---- sound and movies ----
 int PauseAllMovies();
@@ -58,12 +55,6 @@ void EndD3D9Scene();
 int SetD3D9DialogMode(int flag);
 int GetD3D9DialogMode();
 
-// ---- input ----
-int RefreshKeyboardState(int pump);
-int UpdatePadVibration();
-int ApplyPadVibration();
-int ReacquireInputDevices();
-
 // ---- character input and IME ----
 int PutCharCode(uint8_t code);
 int GetCharCode(char out[2], int consume);
@@ -74,13 +65,10 @@ int IsImeInUse();
 int RequestImeReopen();
 
 // ---- network ----
-int PumpNetworkMessages(int flag);
 LRESULT HandleSocketEvent(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // ---- the stand-ins' state and trace (tests) ----
 struct InterimModuleState {
-  int libraryStarted = 0;
-  int quitMirror = 0;
   int screenWidth = 640, screenHeight = 480, colorDepth = 16;
   int emulate320x240 = 0, allow320x240 = 1;
   int hardwareMode = 0;

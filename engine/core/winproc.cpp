@@ -3,6 +3,7 @@
 
 #include "core/asyncload.h"
 #include "core/log.h"
+#include "core/network.h"
 #include "core/sysinfo.h"
 #include "core/timer.h"
 #include "core/window.h"
@@ -340,7 +341,7 @@ int PumpMessagesUnlocked() {
     }
     if (leave) break;
     if (InactiveAndWaiting()) {
-      PumpNetworkMessages(1);
+      PollNetworkEvents(1);
       if (OneProcessor()) {
         RefillAllStreamSounds();
         RefillAllSoftSoundPlayers();
@@ -371,7 +372,7 @@ int PumpMessagesUnlocked() {
   PollMusicPlayback();
   RefreshKeyboardState(0);
   UpdatePadVibration();
-  PumpNetworkMessages(1);
+  PollNetworkEvents(1);
   g_win.pumpGuard = 1;
   ProcessKeyInput();
   g_win.pumpGuard = 0;

@@ -36,6 +36,7 @@ class WindowFixture : public ::testing::Test {
     ASSERT_EQ(StartWindow(), 0);
     Drain();
     ClearInterimTrace();
+    ResetInputCallCounts();
   }
 
   static void Drain() {

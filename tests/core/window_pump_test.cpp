@@ -129,8 +129,8 @@ TEST_F(PumpTest, AlwaysRunKeepsMediaPlayingWhenDeactivated) {
   SendMessageA(GetMainWindow(), WM_ACTIVATE, WA_INACTIVE, 0);
   EXPECT_EQ(IsWindowActive(), 0);
   EXPECT_EQ(Count(InterimTrace(), "SetSoundHandlesPaused"), 0);
-  EXPECT_EQ(Count(InterimTrace(), "ReacquireInputDevices"), 1);
-  EXPECT_EQ(Count(InterimTrace(), "ApplyPadVibration"), 1);
+  EXPECT_EQ(GetReacquireCallCount(), 1);
+  EXPECT_EQ(GetApplyVibrationCallCount(), 1);
   EXPECT_EQ(ShouldWaitWhileInactive(), 0);
   EXPECT_EQ(WaitWhileInactive(), 0);
 }
@@ -160,7 +160,7 @@ struct PaintStep {
 // Partial repaints present at most once per 64 ms; a whole-client paint presents at once.
 TEST_F(PumpTest, PaintThrottle) {
   Start(1, 1);
-  InterimState().libraryStarted = 1;
+  SetLibraryStartedForTests(1);
   InterimState().drawTarget = -2;
   InterimState().vsyncWait = 1;
   const PaintStep steps[] = {
@@ -305,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(Displays, DisplayChangeTest,
 TEST_F(PumpTest, FullScreenDeactivationWithoutRestoreFunctionCloses) {
   static int directDraw;
   Start(0, 1);
-  InterimState().libraryStarted = 1;
+  SetLibraryStartedForTests(1);
   InterimState().directDrawObject = &directDraw;
   InterimState().hasRestoreCallback = 0;
   EXPECT_EQ(HandleActivation(WA_INACTIVE, 0), -1);
@@ -318,24 +318,25 @@ TEST_F(PumpTest, FullScreenDeactivationWithoutRestoreFunctionCloses) {
 TEST_F(PumpTest, FullScreenDeactivationPausesAndActivationRestores) {
   static int directDraw;
   Start(0, 1);
-  InterimState().libraryStarted = 1;
+  SetLibraryStartedForTests(1);
   InterimState().directDrawObject = &directDraw;
   EXPECT_EQ(HandleActivation(WA_INACTIVE, 0), 0);
   EXPECT_EQ(Count(InterimTrace(), "SetSoundHandlesPaused(1)"), 1);
   EXPECT_EQ(Count(InterimTrace(), "PauseAllMovies"), 1);
   EXPECT_EQ(IsWindowClosing(), 0);
   ClearInterimTrace();
+  ResetInputCallCounts();
   EXPECT_EQ(HandleActivation(WA_ACTIVE, 0), 0);
   const std::string& t = InterimTrace();
   EXPECT_LT(t.find("RestoreAfterDeviceLoss"), t.find("SetSoundHandlesPaused(0)"));
-  EXPECT_EQ(Count(t, "ReacquireInputDevices"), 1);
+  EXPECT_EQ(GetReacquireCallCount(), 1);
 }
 
 TEST_F(PumpTest, FullScreenDeactivationWithoutDirectDrawActsAsWindowMode) {
   Start(0, 0);
   EXPECT_EQ(HandleActivation(WA_INACTIVE, 0), 0);
   EXPECT_EQ(Count(InterimTrace(), "SetSoundHandlesPaused(1)"), 1);
-  EXPECT_EQ(Count(InterimTrace(), "ReacquireInputDevices"), 1);
+  EXPECT_EQ(GetReacquireCallCount(), 1);
   EXPECT_EQ(IsWindowClosing(), 0);
 }
 
