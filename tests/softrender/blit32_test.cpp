@@ -9,28 +9,7 @@
 
 namespace {
 
-struct RowCase {
-  const char* name;
-  BlitSetup s;
-  std::vector<uint32_t> src, dst, expected;
-};
-
-std::string Hex(const std::vector<uint32_t>& v) {
-  std::string out;
-  char buf[16];
-  for (uint32_t x : v) {
-    std::snprintf(buf, sizeof buf, "%08X ", x);
-    out += buf;
-  }
-  return out;
-}
-
-void RunCases(const std::vector<RowCase>& cases) {
-  for (const RowCase& c : cases) {
-    const std::vector<uint32_t> got = BlitRow(c.s, c.src, c.dst);
-    EXPECT_EQ(got, c.expected) << c.name << ": got " << Hex(got) << " want " << Hex(c.expected);
-  }
-}
+void RunCases(const std::vector<RowCase>& cases) { RunRowCases(cases, 8); }
 
 TEST(Blit32Rules, TransparencyAndCopies) {
   RunCases({

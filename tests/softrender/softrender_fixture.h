@@ -80,3 +80,12 @@ struct BlitSetup {
 };
 // Returns the target row after the draw; the border is checked.
 std::vector<uint32_t> BlitRow(const BlitSetup& s, const std::vector<uint32_t>& src, const std::vector<uint32_t>& dst);
+
+// One row of worked values: the source and destination pixels and the expected result.
+struct RowCase {
+  const char* name;
+  BlitSetup s;
+  std::vector<uint32_t> src, dst, expected;
+};
+// Draws every case through BlitRow and compares; pixels are shown with hexDigits digits.
+void RunRowCases(const std::vector<RowCase>& cases, int hexDigits);

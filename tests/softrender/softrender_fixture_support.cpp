@@ -1,4 +1,6 @@
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "softrender/softrender_fixture.h"
 
@@ -140,4 +142,23 @@ std::vector<uint32_t> BlitRow(const BlitSetup& s, const std::vector<uint32_t>& s
   std::vector<uint32_t> out(n);
   for (int i = 0; i < n; ++i) out[i] = target.Get(i, 0);
   return out;
+}
+
+namespace {
+std::string HexRow(const std::vector<uint32_t>& v, int digits) {
+  std::string out;
+  char buf[16];
+  for (uint32_t x : v) {
+    std::snprintf(buf, sizeof buf, "%0*X ", digits, x);
+    out += buf;
+  }
+  return out;
+}
+}  // namespace
+
+void RunRowCases(const std::vector<RowCase>& cases, int hexDigits) {
+  for (const RowCase& c : cases) {
+    const std::vector<uint32_t> got = BlitRow(c.s, c.src, c.dst);
+    EXPECT_EQ(got, c.expected) << c.name << ": got " << HexRow(got, hexDigits) << " want " << HexRow(c.expected, hexDigits);
+  }
 }
