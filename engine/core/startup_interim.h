@@ -1,8 +1,10 @@
 // INTERIM: start-up and end entry points of core modules that are not built
-// yet (character input, the on-screen log), with their final names and
-// signatures. Each goes when its own module lands.
+// yet (the on-screen log), with their final names and signatures. Each goes
+// when its own module lands.
 #pragma once
 
-int InitCharInput();  // 0
+// Library start-up reaches InitCharInput through this header.
+#include "core/charinput.h"
+
 int InitScreenLog();  // 0
 int EndScreenLog();   // 0

@@ -4,8 +4,6 @@
 
 #include <cstdio>
 
-#include "core/base.h"
-
 namespace {
 
 std::string g_trace;
@@ -19,14 +17,6 @@ void Note(const char* name, long arg) {
   char buf[96];
   std::snprintf(buf, sizeof buf, "%s(%ld) ", name, arg);
   g_trace += buf;
-}
-
-bool IsControlCode(uint8_t c) {
-  static const uint8_t kCodes[] = {0x10, 0x1D, 0x1C, 0x1E, 0x1F, 0x1A, 0x19, 0x17, 0x15,
-                                   0x03, 0x08, 0x0D, 0x16, 0x18, 0x1B};
-  for (uint8_t k : kCodes)
-    if (k == c) return true;
-  return false;
 }
 
 }  // namespace
@@ -121,52 +111,6 @@ int SetD3D9DialogMode(int flag) {
   return 0;
 }
 int GetD3D9DialogMode() { return InterimState().dialogMode; }
-
-// ---- character input ----
-int PutCharCode(uint8_t code) {
-  InterimModuleState& s = InterimState();
-  int next = (s.charWrite + 1) % 1025;
-  if (next == s.charRead) return -1;
-  s.chars[s.charWrite] = code;
-  s.charWrite = next;
-  return 0;
-}
-
-int GetCharCode(char out[2], int consume) {
-  InterimModuleState& s = InterimState();
-  if (s.charRead == s.charWrite) return 0;
-  int pos = s.charRead;
-  uint8_t first = s.chars[pos];
-  pos = (pos + 1) % 1025;
-  int n = 1;
-  if (!IsControlCode(first) && IsLeadByte(first, GetCharSet() ? GetCharSet() : CHARSET_SHIFTJIS)) {
-    if (pos == s.charWrite) return 0;
-    out[1] = static_cast<char>(s.chars[pos]);
-    pos = (pos + 1) % 1025;
-    n = 2;
-  }
-  out[0] = static_cast<char>(first);
-  if (consume) s.charRead = pos;
-  return n;
-}
-
-LRESULT HandleImeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  Note("HandleImeMessage", static_cast<long>(message));
-  if (message == WM_IME_SETCONTEXT) return DefWindowProcA(window, message, wParam, 0);
-  if (message == WM_IME_NOTIFY) return DefWindowProcA(window, message, wParam, lParam);
-  return 0;
-}
-
-int ProcessKeyInput() { return 0; }
-int DeleteAllKeyInputs() {
-  Note("DeleteAllKeyInputs");
-  return 0;
-}
-int IsImeInUse() { return InterimState().imeInUse; }
-int RequestImeReopen() {
-  Note("RequestImeReopen");
-  return 0;
-}
 
 // ---- network ----
 LRESULT HandleSocketEvent(HWND, UINT, WPARAM, LPARAM) {

@@ -1,14 +1,15 @@
 // INTERIM: what the window module calls in modules that are not built yet
-// (sound and movies, graphics and the device layer, masks, character input,
-// the network window's messages); library state, input and the network poll
-// come from their own modules. Each keeps the name and meaning that its own
-// module will have; when that module lands it takes over the name and the
+// (sound and movies, graphics and the device layer, masks, the network
+// window's messages); library state, input, character input and the network
+// poll come from their own modules. Each keeps the name and meaning that its
+// own module will have; when that module lands it takes over the name and the
 // stand-in below goes. The stand-ins do nothing but note their calls in a
 // trace and answer from a small state block that tests can set.
 #pragma once
 #include <cstdint>
 #include <string>
 
+#include "core/charinput.h"  // the window module reaches character input through here
 #include "core/input.h"
 #include "core/system.h"
 #include "platform/window.h"
@@ -55,15 +56,6 @@ void EndD3D9Scene();
 int SetD3D9DialogMode(int flag);
 int GetD3D9DialogMode();
 
-// ---- character input and IME ----
-int PutCharCode(uint8_t code);
-int GetCharCode(char out[2], int consume);
-LRESULT HandleImeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-int ProcessKeyInput();
-int DeleteAllKeyInputs();
-int IsImeInUse();
-int RequestImeReopen();
-
 // ---- network ----
 LRESULT HandleSocketEvent(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -80,13 +72,9 @@ struct InterimModuleState {
   void* directDrawObject = nullptr;
   int hasD3D9Device = 0, d3d9DeviceLost = 0;
   int dialogMode = 0;
-  int imeInUse = 0;
   int changeScreenModeResult = 0;
   int displayModeCount = 2;
   DisplayModeInfo displayModes[8] = {{640, 480, 16, 60}, {640, 480, 32, 60}};
-  // character ring: 1025 bytes, one slot stays free
-  uint8_t chars[1025] = {};
-  int charRead = 0, charWrite = 0;
 };
 InterimModuleState& InterimState();
 // Calls noted as "Name(arg) " in order; the per-pass calls of the pump

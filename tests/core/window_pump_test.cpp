@@ -363,7 +363,7 @@ TEST_F(PumpTest, ImeAndSocketAndMciMessagesGoToTheirModules) {
   SendMessageA(w, 0x505, 1, 2);
   SendMessageA(w, MM_MCINOTIFY, 1, 0);
   const std::string& t = InterimTrace();
-  EXPECT_EQ(Count(t, "HandleImeMessage"), 1);
+  EXPECT_EQ(GetImeState()->composing, 1);
   EXPECT_EQ(Count(t, "HandleSocketEvent"), 1);
   EXPECT_EQ(Count(t, "HandleMciMusicEnd"), 1);
 }

@@ -145,9 +145,8 @@ TEST_F(SdlWindowTest, CompositionBecomesImeMessages) {
   ev.edit.start = 1;
   Push(ev);
   Drain();
-  const std::string& t = InterimTrace();
-  EXPECT_EQ(Count(t, "HandleImeMessage(269)"), 1);  // WM_IME_STARTCOMPOSITION
-  EXPECT_EQ(Count(t, "HandleImeMessage(271)"), 1);  // WM_IME_COMPOSITION
+  EXPECT_EQ(GetImeState()->composing, 1);  // WM_IME_STARTCOMPOSITION
+  EXPECT_STREQ(GetImeState()->composition, "\x82\xa9");  // WM_IME_COMPOSITION
   HIMC imc = ImmGetContext(GetMainWindow());
   char comp[8] = {};
   EXPECT_EQ(ImmGetCompositionStringA(imc, GCS_COMPSTR, comp, sizeof comp), 2);
@@ -155,10 +154,10 @@ TEST_F(SdlWindowTest, CompositionBecomesImeMessages) {
   EXPECT_EQ(ImmGetCompositionStringA(imc, GCS_CURSORPOS, nullptr, 0), 1);
   PushText("\xe3\x81\x8b");
   Drain();
-  EXPECT_EQ(Count(InterimTrace(), "HandleImeMessage(270)"), 1);  // WM_IME_ENDCOMPOSITION
+  EXPECT_EQ(GetImeState()->composing, 0);  // WM_IME_ENDCOMPOSITION
   char result[8] = {};
   EXPECT_EQ(ImmGetCompositionStringA(imc, GCS_RESULTSTR, result, sizeof result), 2);
-  EXPECT_EQ(TakeChars(), "");  // the character-input module takes the result itself
+  EXPECT_EQ(TakeChars(), "\x82\xa9");  // the character-input module queues the result once
 }
 
 // Another program holding the title's lock is a running instance.

@@ -1,0 +1,399 @@
+// The character ring (1025 bytes, double-byte pairs, peeking, control codes),
+// character counting, and the IME state driven by injected messages through
+// replaced IME entries.
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/base.h"
+#include "core/charinput.h"
+#include "core/engine_support.h"
+#include "core/system.h"
+#include "core/window.h"
+#include "core/winservice.h"
+#include "platform/os.h"
+#include "platform/window.h"
+
+namespace {
+
+std::string TakeAll() {
+  std::string got;
+  char two[2];
+  for (int n; (n = GetCharCode(two, 1)) > 0;) got.append(two, static_cast<size_t>(n));
+  return got;
+}
+
+void Queue(const std::string& bytes) {
+  for (char c : bytes) ASSERT_EQ(PutCharCode(static_cast<uint8_t>(c)), 0);
+}
+
+// ---- the ring ----
+
+class CharRingTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InitCharInput(); }
+};
+
+TEST_F(CharRingTest, HoldsAtMost1024BytesAndWrapsAroundItsEnd) {
+  for (int i = 0; i < 1024; ++i) ASSERT_EQ(PutCharCode(static_cast<uint8_t>('a' + i % 26)), 0) << i;
+  EXPECT_EQ(PutCharCode('z'), -1);
+  EXPECT_EQ(GetCharRingCount(), 1024);
+  std::string got = TakeAll();
+  ASSERT_EQ(got.size(), 1024u);
+  for (int i = 0; i < 1024; ++i) ASSERT_EQ(got[static_cast<size_t>(i)], static_cast<char>('a' + i % 26)) << i;
+  // Both positions now stand at the last slot: the pair is split over the
+  // storage's end and still comes back as one character.
+  Queue("\x82\xa0");
+  char two[2] = {};
+  EXPECT_EQ(GetCharCode(two, 1), 2);
+  EXPECT_EQ(std::string(two, 2), "\x82\xa0");
+  EXPECT_EQ(GetCharRingCount(), 0);
+  // After a full ring and one taken byte there is room for exactly one more.
+  for (int i = 0; i < 1024; ++i) ASSERT_EQ(PutCharCode('x'), 0);
+  EXPECT_EQ(GetCharCode(two, 1), 1);
+  EXPECT_EQ(PutCharCode('y'), 0);
+  EXPECT_EQ(PutCharCode('y'), -1);
+}
+
+TEST_F(CharRingTest, LeadByteWaitsForItsTrail) {
+  Queue("\x82");
+  char two[2] = {};
+  EXPECT_EQ(GetCharCode(two, 1), 0);
+  EXPECT_EQ(GetCharCode(two, 0), 0);
+  EXPECT_EQ(GetCharRingCount(), 1);
+  Queue("\xa0");
+  EXPECT_EQ(GetCharCode(two, 1), 2);
+  EXPECT_EQ(std::string(two, 2), "\x82\xa0");
+  EXPECT_EQ(GetCharCode(two, 1), 0);
+}
+
+TEST_F(CharRingTest, PeekingReturnsTheSameCharacterUntilTaken) {
+  Queue("\x88\xa4" "b");
+  char a[2] = {}, b[2] = {};
+  EXPECT_EQ(GetCharCode(a, 0), 2);
+  EXPECT_EQ(GetCharCode(b, 0), 2);
+  EXPECT_EQ(std::memcmp(a, b, 2), 0);
+  EXPECT_EQ(GetCharRingCount(), 3);
+  EXPECT_EQ(GetCharCode(a, 1), 2);
+  EXPECT_EQ(std::string(a, 2), "\x88\xa4");
+  EXPECT_EQ(GetCharCode(a, 0), 1);
+  EXPECT_EQ(a[0], 'b');
+  EXPECT_EQ(GetCharCode(a, 1), 1);
+  EXPECT_EQ(GetCharRingCount(), 0);
+}
+
+// Half-width katakana and control codes are single bytes; the lead-byte
+// ranges of the character set decide.
+struct RingCase {
+  const char* name;
+  int charSet;
+  std::string queued;
+  std::vector<std::string> chars;
+};
+
+void PrintTo(const RingCase& c, std::ostream* os) { *os << c.name; }
+
+class RingCharTest : public CharRingTest, public ::testing::WithParamInterface<RingCase> {};
+
+TEST_P(RingCharTest, SplitsIntoCharacters) {
+  const RingCase& c = GetParam();
+  SetCharSet(c.charSet);
+  Queue(c.queued);
+  std::vector<std::string> got;
+  char two[2];
+  for (int n; (n = GetCharCode(two, 1)) > 0;) got.emplace_back(two, static_cast<size_t>(n));
+  EXPECT_EQ(got, c.chars);
+  SetCharSet(CHARSET_SHIFTJIS);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ring, RingCharTest,
+    ::testing::Values(
+        RingCase{"ShiftJis", CHARSET_SHIFTJIS, "a\x82\xa0\xb1\xe0\x40z", {"a", "\x82\xa0", "\xb1", "\xe0\x40", "z"}},
+        RingCase{"ControlCodesBetweenPairs",
+                 CHARSET_SHIFTJIS,
+                 "\x1d\x82\xa0\x10\x08\x0d\x1b",
+                 {"\x1d", "\x82\xa0", "\x10", "\x08", "\x0d", "\x1b"}},
+        RingCase{"HangeulLeadsWithTheTopBit", CHARSET_HANGEUL, "\xb1\xa1" "a\xa4\xa1", {"\xb1\xa1", "a", "\xa4\xa1"}}),
+    [](const ::testing::TestParamInfo<RingCase>& i) { return std::string(i.param.name); });
+
+TEST(CharCodes, ControlTableHoldsTheNineEditingKeys) {
+  const std::vector<uint8_t> codes = {0x10, 0x1D, 0x1C, 0x1E, 0x1F, 0x1A, 0x19, 0x17, 0x15};
+  for (int b = 0; b < 256; ++b) {
+    bool in = false;
+    for (uint8_t c : codes) in = in || c == b;
+    EXPECT_EQ(IsControlCharCode(static_cast<uint8_t>(b)), in ? 1 : 0) << b;
+  }
+  int rows = 0;
+  while (CtrlCodeTable[rows][0] != 0) ++rows;
+  EXPECT_EQ(rows, 9);
+}
+
+struct CountCase {
+  const char* text;
+  int textBytes;  // the text may hold NULs
+  int bytes;
+  int chars;
+};
+
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.bytes << " bytes of a " << c.textBytes << "-byte text"; }
+
+class CountCharsTest : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(CountCharsTest, CountsCharactersStartingWithinTheBytes) {
+  const CountCase& c = GetParam();
+  std::vector<char> text(c.text, c.text + c.textBytes);
+  EXPECT_EQ(CountChars(text.data(), c.bytes), c.chars);
+}
+
+INSTANTIATE_TEST_SUITE_P(Count, CountCharsTest,
+                         ::testing::Values(CountCase{"abc", 3, 3, 3}, CountCase{"abc", 3, 2, 2},
+                                           CountCase{"abc", 3, 0, 0}, CountCase{"\x82\xa0" "a", 3, 1, 1},
+                                           CountCase{"\x82\xa0" "a", 3, 2, 1}, CountCase{"\x82\xa0" "a", 3, 3, 2},
+                                           CountCase{"ab\0cd", 5, 5, 2}, CountCase{"a\x82\0x", 4, 4, 2},
+                                           CountCase{"\x82", 1, 1, 1}));
+
+TEST(CountChars, NoTextIsNoCharacter) { EXPECT_EQ(CountChars(nullptr, 10), 0); }
+
+// ---- through the window procedure ----
+
+class CharEngineTest : public EngineFixture {
+ protected:
+  void Start() {
+    ASSERT_EQ(InitEngine(), 0);
+    ASSERT_EQ(GetCharRingCount(), 0);
+  }
+};
+
+TEST_F(CharEngineTest, StartUpLogsTheBufferInitialisation) {
+  Start();
+  EXPECT_GE(CountContaining(LogLines(), "文字コードバッファの初期化を行います... 完了しました"), 1) << Log();
+}
+
+TEST_F(CharEngineTest, EditingKeysBecomeTheirCodes) {
+  Start();
+  for (int i = 0; CtrlCodeTable[i][0] != 0; ++i) {
+    SendMessageA(GetMainWindow(), WM_KEYDOWN, CtrlCodeTable[i][0], 0);
+    char c[2] = {};
+    ASSERT_EQ(GetCharCode(c, 1), 1) << i;
+    EXPECT_EQ(static_cast<uint8_t>(c[0]), CtrlCodeTable[i][1]) << i;
+  }
+  SendMessageA(GetMainWindow(), WM_KEYDOWN, 'A', 0);
+  EXPECT_EQ(GetCharRingCount(), 0);
+}
+
+// ---- IME ----
+
+// IME entries that answer from this block and note the calls that change it.
+struct FakeIme {
+  std::string composition, result;
+  LONG cursorBytes = 0;
+  std::vector<uint8_t> clauses, attributes, candidates;
+  bool candidateReadFails = false;
+  BOOL open = 0;
+  std::string calls;
+};
+FakeIme g_fake;
+
+LONG FakeGetComposition(HIMC, DWORD index, void* buffer, DWORD size) {
+  const void* src = nullptr;
+  size_t n = 0;
+  switch (index) {
+    case GCS_COMPSTR: src = g_fake.composition.data(), n = g_fake.composition.size(); break;
+    case GCS_RESULTSTR: src = g_fake.result.data(), n = g_fake.result.size(); break;
+    case GCS_CURSORPOS: return g_fake.cursorBytes;
+    case GCS_COMPCLAUSE: src = g_fake.clauses.data(), n = g_fake.clauses.size(); break;
+    case GCS_COMPATTR: src = g_fake.attributes.data(), n = g_fake.attributes.size(); break;
+    default: return -1;
+  }
+  if (!buffer || size == 0) return static_cast<LONG>(n);
+  if (n > size) n = size;
+  if (n > 0) std::memcpy(buffer, src, n);
+  return static_cast<LONG>(n);
+}
+DWORD FakeGetCandidates(HIMC, DWORD, void* buffer, DWORD size) {
+  if (!buffer || size == 0) return static_cast<DWORD>(g_fake.candidates.size());
+  if (g_fake.candidateReadFails || size < g_fake.candidates.size() || g_fake.candidates.empty()) return 0;
+  std::memcpy(buffer, g_fake.candidates.data(), g_fake.candidates.size());
+  return static_cast<DWORD>(g_fake.candidates.size());
+}
+BOOL FakeGetOpen(HIMC) { return g_fake.open; }
+BOOL FakeSetOpen(HIMC, BOOL open) {
+  g_fake.open = open;
+  g_fake.calls += open ? "open " : "close ";
+  return 1;
+}
+BOOL FakeNotify(HIMC, DWORD action, DWORD index, DWORD) {
+  g_fake.calls += "notify(" + std::to_string(action) + "," + std::to_string(index) + ") ";
+  if (action == 0x15 && index == 4) g_fake.composition.clear();
+  return 1;
+}
+BOOL FakeSetComposition(HIMC, DWORD index, const void* comp, DWORD compSize, const void*, DWORD) {
+  g_fake.composition.assign(static_cast<const char*>(comp), compSize);
+  g_fake.calls += "set(" + std::to_string(index) + "," + g_fake.composition + ") ";
+  return 1;
+}
+
+class ImeTest : public CharEngineTest {
+ protected:
+  void SetUp() override {
+    CharEngineTest::SetUp();
+    g_fake = FakeIme{};
+    static const ImeFuncs funcs = {FakeGetComposition, FakeGetCandidates, FakeGetOpen,
+                                   FakeSetOpen,        FakeNotify,        FakeSetComposition};
+    SetImeFuncs(&funcs);
+  }
+  void TearDown() override {
+    CharEngineTest::TearDown();
+    SetImeFuncs(nullptr);
+  }
+  static LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+    return SendMessageA(GetMainWindow(), message, wParam, lParam);
+  }
+  static const ImeState& Ime() { return *GetImeState(); }
+};
+
+TEST_F(ImeTest, CompositionIsFollowedAndItsResultQueued) {
+  Start();
+  EXPECT_EQ(Send(WM_IME_STARTCOMPOSITION), 0);
+  EXPECT_EQ(Ime().composing, 1);
+  EXPECT_EQ(Ime().cursor, 0);
+
+  g_fake.composition = "\x82\xa9\x82\xc8" "a";  // two double-byte characters and one single
+  g_fake.cursorBytes = 4;
+  g_fake.clauses = {0, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0};
+  g_fake.attributes = {1, 1, 0};
+  EXPECT_EQ(Send(WM_IME_COMPOSITION, 0, GCS_COMPSTR | GCS_CURSORPOS | GCS_COMPCLAUSE | GCS_COMPATTR), 0);
+  EXPECT_STREQ(Ime().composition, "\x82\xa9\x82\xc8" "a");
+  EXPECT_EQ(Ime().cursor, 2);  // bytes counted as characters
+  EXPECT_EQ(Ime().clauseCount, 3);
+  EXPECT_EQ(Ime().attributeCount, 3);
+  EXPECT_EQ(GetCharRingCount(), 0);
+
+  g_fake.result = "\x89\xbc" "b\r\n";
+  g_fake.composition.clear();
+  g_fake.cursorBytes = 0;
+  EXPECT_EQ(Send(WM_IME_COMPOSITION, 0, GCS_RESULTSTR), 0);
+  EXPECT_STREQ(Ime().composition, "");
+  EXPECT_EQ(TakeAll(), "\x89\xbc" "b");  // line breaks are left out
+
+  EXPECT_EQ(Send(WM_IME_ENDCOMPOSITION), 0);
+  EXPECT_EQ(Ime().composing, 0);
+}
+
+// Entries that report more than the buffers hold are cut to them.
+TEST_F(ImeTest, OverlongCompositionDataStaysWithinTheBuffers) {
+  Start();
+  g_fake.composition = std::string(3000, 'x');
+  g_fake.cursorBytes = 5000;
+  g_fake.clauses.assign(10000, 1);
+  g_fake.attributes.assign(5000, 2);
+  Send(WM_IME_COMPOSITION, 0, GCS_COMPSTR);
+  EXPECT_EQ(std::strlen(Ime().composition), static_cast<size_t>(IME_STRING_SIZE - 1));
+  EXPECT_EQ(Ime().cursor, IME_STRING_SIZE - 1);
+  EXPECT_EQ(Ime().clauseCount, IME_CLAUSE_SIZE / 4);
+  EXPECT_EQ(Ime().attributeCount, IME_ATTR_SIZE);
+  g_fake.result = std::string(1500, 'r');
+  Send(WM_IME_COMPOSITION, 0, GCS_RESULTSTR);
+  EXPECT_EQ(GetCharRingCount(), CHAR_RING_SIZE - 1);
+}
+
+TEST_F(ImeTest, CandidateListsAreKeptReplacedAndFreed) {
+  Start();
+  g_fake.candidates.clear();
+  Send(WM_IME_NOTIFY, IMN_OPENCANDIDATE);
+  EXPECT_EQ(Ime().candidates, nullptr);
+  EXPECT_EQ(CountContaining(LogLines(), "漢字変換候補のデータサイズが０でした  DefHWND:"), 1) << Log();
+
+  g_fake.candidates = {24, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+  Send(WM_IME_NOTIFY, IMN_OPENCANDIDATE);
+  ASSERT_NE(Ime().candidates, nullptr);
+  ASSERT_EQ(Ime().candidateSize, 24);
+  EXPECT_EQ(std::memcmp(Ime().candidates, g_fake.candidates.data(), 24), 0);
+
+  g_fake.candidates.resize(40, 0xEE);
+  Send(WM_IME_NOTIFY, IMN_CHANGECANDIDATE);
+  ASSERT_EQ(Ime().candidateSize, 40);
+  EXPECT_EQ(Ime().candidates[39], 0xEE);
+
+  g_fake.candidateReadFails = true;
+  Send(WM_IME_NOTIFY, 0x0009);  // the list moved
+  EXPECT_EQ(Ime().candidates, nullptr);
+  EXPECT_EQ(Ime().candidateSize, 0);
+  EXPECT_EQ(CountContaining(LogLines(), "漢字変換候補の取得に失敗しました  BufSize:40"), 1) << Log();
+
+  g_fake.candidateReadFails = false;
+  Send(WM_IME_NOTIFY, IMN_OPENCANDIDATE);
+  ASSERT_NE(Ime().candidates, nullptr);
+  Send(WM_IME_NOTIFY, IMN_CLOSECANDIDATE);
+  EXPECT_EQ(Ime().candidates, nullptr);
+
+  // A list still open when the library ends is freed with the window.
+  Send(WM_IME_NOTIFY, IMN_OPENCANDIDATE);
+  ASSERT_EQ(EndEngine(), 0);
+  EXPECT_GE(CountContaining(LogLines(), "Total size:0(0.000kb)  Alloc num:0"), 1) << Log();
+}
+
+// The open status is read after the IME's own messages have had their time;
+// with a clock that stands still that time is bounded by pump passes.
+TEST_F(ImeTest, OpenStatusChangeIsReadAfterTheMessagesSettle) {
+  Start();
+  SetVirtualClockStepNs(0);
+  g_fake.open = 1;
+  EXPECT_EQ(Send(WM_IME_NOTIFY, IMN_SETOPENSTATUS), 0);
+  EXPECT_EQ(Ime().openStatus, 1);
+  g_fake.open = 0;
+  Send(WM_IME_NOTIFY, IMN_SETOPENSTATUS);
+  EXPECT_EQ(Ime().openStatus, 0);
+  SetVirtualClockStepNs(1000);
+}
+
+TEST_F(ImeTest, ReactivationCancelsClosesAndReopensAnOpenIme) {
+  Start();
+  HWND w = GetMainWindow();
+  SetImeEnabled(1);
+  g_fake.open = 1;
+  Send(WM_IME_NOTIFY, IMN_SETOPENSTATUS);
+  g_fake.composition = "\x82\xa0";
+  g_fake.calls.clear();
+
+  SetApplicationActive(w, 0);
+  SetAlwaysRun(1);  // the pump returns while the window is inactive
+  PumpMessages();
+  EXPECT_EQ(g_fake.calls, "");
+  SetApplicationActive(w, 1);
+  PumpMessages();
+  EXPECT_EQ(g_fake.calls, "notify(21,4) close open open set(9,\x82\xa0) ");
+  EXPECT_EQ(Ime().refreshStep, 0);
+
+  // A closed IME is left alone.
+  g_fake.open = 0;
+  Send(WM_IME_NOTIFY, IMN_SETOPENSTATUS);
+  g_fake.calls.clear();
+  SetApplicationActive(w, 0);
+  PumpMessages();
+  SetApplicationActive(w, 1);
+  PumpMessages();
+  EXPECT_EQ(g_fake.calls, "");
+}
+
+TEST_F(ImeTest, SwitchingOffDropsCompositionAndCandidates) {
+  Start();
+  EXPECT_EQ(IsImeInUse(), 0);
+  SetImeEnabled(1);
+  EXPECT_EQ(IsImeInUse(), 1);
+  Send(WM_IME_STARTCOMPOSITION);
+  g_fake.composition = "\x82\xa0";
+  Send(WM_IME_COMPOSITION, 0, GCS_COMPSTR);
+  g_fake.candidates.assign(16, 1);
+  Send(WM_IME_NOTIFY, IMN_OPENCANDIDATE);
+  ASSERT_NE(Ime().candidates, nullptr);
+  SetImeEnabled(0);
+  EXPECT_EQ(IsImeInUse(), 0);
+  EXPECT_EQ(Ime().composing, 0);
+  EXPECT_STREQ(Ime().composition, "");
+  EXPECT_EQ(Ime().candidates, nullptr);
+}
+
+}  // namespace
