@@ -285,6 +285,8 @@ int ShouldWaitWhileInactive() {
 
 int WaitWhileInactive() {
   if (!ShouldWaitWhileInactive()) return 0;
+  // Inside the pump's own steps the pump returns at once: waiting could never end.
+  if (g_win.pumpGuard) return 0;
   if (g_win.quit || !g_win.mainWindow) return 1;
   for (;;) {
     if (PumpMessagesUnlocked() == -1) return -1;

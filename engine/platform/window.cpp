@@ -384,8 +384,15 @@ void NotifyMinimized(WindowObject* w, bool minimized) {
 }
 
 void SetImeComposition(const std::string& composition, int cursorChars) {
+  // The cursor is kept in bytes of the code-page-932 text, as the IME reports it.
+  size_t bytes = 0;
+  for (int c = 0; c < cursorChars && bytes < composition.size(); c++) {
+    const uint8_t b = static_cast<uint8_t>(composition[bytes]);
+    const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    bytes += (lead && bytes + 1 < composition.size()) ? 2 : 1;
+  }
   S().imeComposition = composition;
-  S().imeCursor = cursorChars;
+  S().imeCursor = static_cast<int>(bytes);
 }
 
 void SetImeResult(const std::string& result) { S().imeResult = result; }

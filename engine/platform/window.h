@@ -363,7 +363,7 @@ BOOL WINNLSEnableIME(HWND window, BOOL enable);
 HIMC ImmGetContext(HWND window);
 BOOL ImmReleaseContext(HWND window, HIMC context);
 // GCS_COMPSTR, GCS_RESULTSTR: bytes (buffer NULL or size 0: the size needed);
-// GCS_CURSORPOS: the cursor in characters. Negative for other indexes.
+// GCS_CURSORPOS: the cursor in bytes of the composition. Negative for other indexes.
 LONG ImmGetCompositionStringA(HIMC context, DWORD index, void* buffer, DWORD size);
 BOOL ImmGetOpenStatus(HIMC context);
 BOOL ImmSetOpenStatus(HIMC context, BOOL open);

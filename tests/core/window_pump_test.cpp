@@ -4,6 +4,7 @@
 // deactivation.
 #include <vector>
 
+#include "core/winstate.h"
 #include "window_fixture.h"
 
 namespace {
@@ -149,6 +150,18 @@ TEST_F(PumpTest, WaitWhileInactiveRule) {
   SendMessageA(GetMainWindow(), WM_ACTIVATE, WA_INACTIVE, 0);
   SetQuitFlag();
   EXPECT_EQ(WaitWhileInactive(), 1);
+}
+
+// Called from inside the pump's key-input step the pump returns at once, so a
+// wait for activation there would never end: it returns without waiting.
+TEST_F(PumpTest, NoWaitForActivationInsideThePump) {
+  Start(1, 0);
+  SendMessageA(GetMainWindow(), WM_ACTIVATE, WA_INACTIVE, 0);
+  ASSERT_EQ(ShouldWaitWhileInactive(), 1);
+  g_win.pumpGuard = 1;
+  EXPECT_EQ(WaitWhileInactive(), 0);
+  g_win.pumpGuard = 0;
+  EXPECT_EQ(IsWindowActive(), 0);
 }
 
 struct PaintStep {

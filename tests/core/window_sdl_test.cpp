@@ -151,7 +151,8 @@ TEST_F(SdlWindowTest, CompositionBecomesImeMessages) {
   char comp[8] = {};
   EXPECT_EQ(ImmGetCompositionStringA(imc, GCS_COMPSTR, comp, sizeof comp), 2);
   EXPECT_STREQ(comp, "\x82\xa9");
-  EXPECT_EQ(ImmGetCompositionStringA(imc, GCS_CURSORPOS, nullptr, 0), 1);
+  EXPECT_EQ(ImmGetCompositionStringA(imc, GCS_CURSORPOS, nullptr, 0), 2);  // bytes
+  EXPECT_EQ(GetImeState()->cursor, 1);                                   // characters
   PushText("\xe3\x81\x8b");
   Drain();
   EXPECT_EQ(GetImeState()->composing, 0);  // WM_IME_ENDCOMPOSITION
