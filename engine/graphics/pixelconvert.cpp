@@ -636,26 +636,18 @@ int ConvertPixelRect(const ConvertPixelRectArgs& args) {
 int CopyBaseImageRect(int srcX, int srcY, int w, int h, int dstX, int dstY, BaseImage* src, BaseImage* dst) {
   if (DecompressBaseImage(src) != 0 || DecompressBaseImage(dst) != 0) return -1;
   int64_t sx = srcX, sy = srcY, cw = w, ch = h, dx = dstX, dy = dstY;
-  if (sx < 0) {
-    cw += sx;
-    dx -= sx;
-    sx = 0;
-  }
-  if (sy < 0) {
-    ch += sy;
-    dy -= sy;
-    sy = 0;
-  }
-  if (dx < 0) {
-    cw += dx;
-    sx -= dx;
-    dx = 0;
-  }
-  if (dy < 0) {
-    ch += dy;
-    sy -= dy;
-    dy = 0;
-  }
+  // A negative start on either side shortens the span and moves the other side along.
+  auto clipLow = [](int64_t& pos, int64_t& other, int64_t& len) {
+    if (pos < 0) {
+      len += pos;
+      other -= pos;
+      pos = 0;
+    }
+  };
+  clipLow(sx, dx, cw);
+  clipLow(sy, dy, ch);
+  clipLow(dx, sx, cw);
+  clipLow(dy, sy, ch);
   if (cw > dst->width - dx) cw = dst->width - dx;
   if (ch > dst->height - dy) ch = dst->height - dy;
   if (cw > src->width - sx) cw = src->width - sx;
