@@ -134,6 +134,9 @@ void Trace(const char* what, const TrackedBlockHead* head) {
 void Unlink(TrackedBlockHead* head) {
   TrackedBlockHead* older = head->info.older;
   TrackedBlockHead* newer = head->info.newer;
+  // The neighbours' copies are rewritten below: damage left there is reported, not repaired.
+  CheckMemBlock(older);
+  CheckMemBlock(newer);
   older->info.newer = newer;
   if (newer) newer->info.older = older;
   if (g_newest == head) g_newest = older;
@@ -157,6 +160,7 @@ void* TrackedAlloc(size_t size, const char* sourceName, int line) {
   head->info.size = static_cast<uint32_t>(size);
   head->info.allocNo = g_allocNo++;
   TrackedBlockHead* previous = g_newest;
+  CheckMemBlock(previous);
   head->info.older = previous;
   head->info.newer = nullptr;
   previous->info.newer = head;
@@ -200,6 +204,8 @@ void* TrackedRealloc(void* p, size_t size, const char* sourceName, int line) {
   head->info.allocNo = g_allocNo++;
   TrackedBlockHead* older = head->info.older;
   TrackedBlockHead* newer = head->info.newer;
+  CheckMemBlock(older);
+  CheckMemBlock(newer);
   older->info.newer = head;
   if (newer) newer->info.older = head;
   else g_newest = head;

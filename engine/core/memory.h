@@ -37,7 +37,7 @@ void DumpMemBlocks();
 void LogMemTotals();
 void LogMemBlock(const TrackedBlockHead* head, int withData);
 // 0 when the head copy and the trail match the head; otherwise the damage is logged
-// and the process stops.
+// and the process stops. Every step that rewrites a block's copies checks them first.
 int CheckMemBlock(const TrackedBlockHead* head);
 int CheckAllMemBlocks();
 // Allocations, reallocations and frees of exactly this size are traced in the log;

@@ -221,4 +221,52 @@ TEST_F(TrackedMemory, DamageFoundByCheckAll) {
   TrackedFree(fine);
 }
 
+// A neighbour's step rewrites the links of the damaged block "hit.cpp" (5 bytes, one
+// byte past it flipped); its copies are checked first, so the damage is reported there
+// or at the latest on the block's own free, never sealed over.
+struct NeighbourCase {
+  const char* name;
+  bool hitIsNewest;
+  void (*step)(void* older, void* newer);
+};
+
+class TrackedMemoryNeighbour : public LogFileTest, public ::testing::WithParamInterface<NeighbourCase> {};
+
+TEST_P(TrackedMemoryNeighbour, DamageIsReportedNotRepaired) {
+  const NeighbourCase& nc = GetParam();
+  EXPECT_EXIT(
+      {
+        void* older = TrackedAlloc(16, "older.cpp", 1);
+        auto* hit = static_cast<uint8_t*>(TrackedAlloc(5, "hit.cpp", 2));
+        void* newer = nc.hitIsNewest ? nullptr : TrackedAlloc(16, "newer.cpp", 3);
+        hit[5] ^= 0x5A;
+        nc.step(older, newer);
+        TrackedFree(hit);
+      },
+      ::testing::ExitedWithCode(255), "");
+  const std::string log = StripTimeStamps(LogText());
+  ASSERT_EQ(log.find("以下のメモリ確保情報が破損しました、強制終了します\r\n"), 0u) << log;
+  const auto hexOf = [&log](const char* label) {
+    const size_t at = log.find(label);
+    return at == std::string::npos ? std::string() : log.substr(at + 11, log.find("\r\n", at) - at - 11);
+  };
+  // The trail shows the damage; the head and its copy agree.
+  EXPECT_EQ(hexOf("HEAD TEMP1:"), hexOf("HEAD  BASE:"));
+  EXPECT_NE(hexOf("HEAD TEMP2:"), hexOf("HEAD  BASE:"));
+  EXPECT_NE(log.find("\tsize:         5(     0.005kb)  file:hit.cpp"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, TrackedMemoryNeighbour,
+    ::testing::Values(NeighbourCase{"FreeOlder", false, [](void* older, void*) { TrackedFree(older); }},
+                      NeighbourCase{"FreeNewer", false, [](void*, void* newer) { TrackedFree(newer); }},
+                      NeighbourCase{"ReallocOlder", false,
+                                    [](void* older, void*) { TrackedRealloc(older, 4000, "older.cpp", 4); }},
+                      NeighbourCase{"ReallocNewer", false,
+                                    [](void*, void* newer) { TrackedRealloc(newer, 4000, "newer.cpp", 4); }},
+                      NeighbourCase{"ReallocNewerInPlace", false,
+                                    [](void*, void* newer) { TrackedRealloc(newer, 16, "newer.cpp", 4); }},
+                      NeighbourCase{"AllocAfter", true, [](void*, void*) { TrackedAlloc(16, "next.cpp", 5); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
