@@ -9,6 +9,11 @@
 
 #include "core/base.h"
 #include "core/log.h"
+#include "core/sanitize.h"
+
+#if ZARVO_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -45,6 +50,29 @@ uint8_t* TrailOf(const TrackedBlockHead* head) { return UserArea(head) + head->i
 
 TrackedBlockHead* HeadOf(void* p) {
   return reinterpret_cast<TrackedBlockHead*>(static_cast<uint8_t*>(p) - kHeadSize);
+}
+
+// Under the sanitizer a block's head and trail stay poisoned; the allocator opens them
+// while it reads or writes them, under the lock. The user area starts on a 16-byte
+// boundary, so a trail that starts inside an 8-byte granule leaves the granule's first
+// bytes addressable and the first byte past the user area poisoned. The trail is found
+// through the size only where head and copy agree on it.
+void Open(const TrackedBlockHead* head) {
+#if ZARVO_ASAN
+  ASAN_UNPOISON_MEMORY_REGION(head, kHeadSize);
+  if (head->info.size == head->copy.size) ASAN_UNPOISON_MEMORY_REGION(TrailOf(head), kTrailSize);
+#else
+  (void)head;
+#endif
+}
+
+void Close(const TrackedBlockHead* head) {
+#if ZARVO_ASAN
+  if (head->info.size == head->copy.size) ASAN_POISON_MEMORY_REGION(TrailOf(head), kTrailSize);
+  ASAN_POISON_MEMORY_REGION(head, kHeadSize);
+#else
+  (void)head;
+#endif
 }
 
 // Rewrites the head copy and the trail from the head.
@@ -123,115 +151,13 @@ void LogInfoBytes(const char* label, const TrackedBlockInfo& info) {
   WriteLogF("%s", line);
 }
 
-void Trace(const char* what, const TrackedBlockHead* head) {
-  const int trace = g_traceSize.load();
-  if (trace < 0 || static_cast<uint32_t>(trace) == head->info.size) {
-    WriteLog(what);
-    LogMemBlock(head, 1);
-  }
+// LogMemBlock on an open block.
+void LogBlock(const TrackedBlockHead* head, int withData) {
+  LogBlockLine(head->info, reinterpret_cast<uintptr_t>(UserArea(head)), UserArea(head), head->info.size, withData);
 }
 
-void Unlink(TrackedBlockHead* head) {
-  TrackedBlockHead* older = head->info.older;
-  TrackedBlockHead* newer = head->info.newer;
-  // The neighbours' copies are rewritten below: damage left there is reported, not repaired.
-  CheckMemBlock(older);
-  CheckMemBlock(newer);
-  older->info.newer = newer;
-  if (newer) newer->info.older = older;
-  if (g_newest == head) g_newest = older;
-  Seal(older);
-  if (newer) Seal(newer);
-}
-
-}  // namespace
-
-void* TrackedAlloc(size_t size, const char* sourceName, int line) {
-  std::lock_guard<std::recursive_mutex> lk(MemLock());
-  uint8_t* raw = SizeFits(size) ? static_cast<uint8_t*>(std::malloc(size + kOverhead)) : nullptr;
-  if (!raw) {
-    DumpMemBlocks();
-    CheckAllMemBlocks();
-    return nullptr;
-  }
-  TrackedBlockHead* head = reinterpret_cast<TrackedBlockHead*>(raw);
-  FillName(head->info.name, sourceName);
-  head->info.line = static_cast<uint16_t>(line);
-  head->info.size = static_cast<uint32_t>(size);
-  head->info.allocNo = g_allocNo++;
-  TrackedBlockHead* previous = g_newest;
-  CheckMemBlock(previous);
-  head->info.older = previous;
-  head->info.newer = nullptr;
-  previous->info.newer = head;
-  g_newest = head;
-  Seal(head);
-  Seal(previous);
-  g_totalSize += static_cast<int64_t>(size);
-  g_blockCount++;
-  Trace("mem alloc  ", head);
-  return raw + kHeadSize;
-}
-
-void* TrackedCalloc(size_t size, const char* sourceName, int line) {
-  void* p = TrackedAlloc(size, sourceName, line);
-  if (p) std::memset(p, 0, size);
-  return p;
-}
-
-void* TrackedRealloc(void* p, size_t size, const char* sourceName, int line) {
-  if (!p) return TrackedAlloc(size, sourceName, line);
-  std::lock_guard<std::recursive_mutex> lk(MemLock());
-  TrackedBlockHead* head = HeadOf(p);
-  // The copies are rewritten below; an overwrite must not be papered over.
-  CheckMemBlock(head);
-  if (!SizeFits(size)) {
-    DumpMemBlocks();
-    return nullptr;
-  }
-  const uint32_t oldSize = head->info.size;
-  if (size != oldSize) {
-    uint8_t* raw = static_cast<uint8_t*>(std::realloc(head, size + kOverhead));
-    if (!raw) {
-      DumpMemBlocks();
-      return nullptr;
-    }
-    head = reinterpret_cast<TrackedBlockHead*>(raw);
-    if (size > oldSize) std::memset(raw + kHeadSize + oldSize, 0, size - oldSize);
-  }
-  FillName(head->info.name, sourceName);
-  head->info.line = static_cast<uint16_t>(line);
-  head->info.allocNo = g_allocNo++;
-  TrackedBlockHead* older = head->info.older;
-  TrackedBlockHead* newer = head->info.newer;
-  CheckMemBlock(older);
-  CheckMemBlock(newer);
-  older->info.newer = head;
-  if (newer) newer->info.older = head;
-  else g_newest = head;
-  g_totalSize += static_cast<int64_t>(size) - static_cast<int64_t>(oldSize);
-  head->info.size = static_cast<uint32_t>(size);
-  Seal(head);
-  Seal(older);
-  if (newer) Seal(newer);
-  Trace("mem realloc  ", head);
-  return UserArea(head);
-}
-
-void TrackedFree(void* p) {
-  if (!p) return;
-  std::lock_guard<std::recursive_mutex> lk(MemLock());
-  TrackedBlockHead* head = HeadOf(p);
-  CheckMemBlock(head);
-  g_totalSize -= head->info.size;
-  g_blockCount--;
-  Unlink(head);
-  Trace("mem free  ", head);
-  std::free(head);
-}
-
-int CheckMemBlock(const TrackedBlockHead* head) {
-  if (!head) return 0;
+// CheckMemBlock on an open block.
+int CheckBlock(const TrackedBlockHead* head) {
   // The trail is found through the size; it is only read where head and copy agree on it.
   const bool trailFound = head->info.size == head->copy.size;
   TrackedBlockInfo trail{};
@@ -251,15 +177,159 @@ int CheckMemBlock(const TrackedBlockHead* head) {
   std::_Exit(-1);
 }
 
+// Opens a neighbour whose links are about to change. Its copies are checked before
+// they are rewritten, so that damage left there is reported, not repaired.
+void OpenNeighbour(const TrackedBlockHead* head) {
+  Open(head);
+  CheckBlock(head);
+}
+
+// Rewrites and closes a neighbour opened by OpenNeighbour.
+void SealNeighbour(TrackedBlockHead* head) {
+  Seal(head);
+  Close(head);
+}
+
+void Trace(const char* what, const TrackedBlockHead* head) {
+  const int trace = g_traceSize.load();
+  if (trace < 0 || static_cast<uint32_t>(trace) == head->info.size) {
+    WriteLog(what);
+    LogBlock(head, 1);
+  }
+}
+
+void Unlink(TrackedBlockHead* head) {
+  TrackedBlockHead* older = head->info.older;
+  TrackedBlockHead* newer = head->info.newer;
+  OpenNeighbour(older);
+  if (newer) OpenNeighbour(newer);
+  older->info.newer = newer;
+  if (newer) newer->info.older = older;
+  if (g_newest == head) g_newest = older;
+  SealNeighbour(older);
+  if (newer) SealNeighbour(newer);
+}
+
+}  // namespace
+
+void* TrackedAlloc(size_t size, const char* sourceName, int line) {
+  std::lock_guard<std::recursive_mutex> lk(MemLock());
+  uint8_t* raw = SizeFits(size) ? static_cast<uint8_t*>(std::malloc(size + kOverhead)) : nullptr;
+  if (!raw) {
+    DumpMemBlocks();
+    CheckAllMemBlocks();
+    return nullptr;
+  }
+  TrackedBlockHead* head = reinterpret_cast<TrackedBlockHead*>(raw);
+  FillName(head->info.name, sourceName);
+  head->info.line = static_cast<uint16_t>(line);
+  head->info.size = static_cast<uint32_t>(size);
+  head->info.allocNo = g_allocNo++;
+  TrackedBlockHead* previous = g_newest;
+  OpenNeighbour(previous);
+  head->info.older = previous;
+  head->info.newer = nullptr;
+  previous->info.newer = head;
+  g_newest = head;
+  Seal(head);
+  SealNeighbour(previous);
+  g_totalSize += static_cast<int64_t>(size);
+  g_blockCount++;
+  Trace("mem alloc  ", head);
+  Close(head);
+  return raw + kHeadSize;
+}
+
+void* TrackedCalloc(size_t size, const char* sourceName, int line) {
+  void* p = TrackedAlloc(size, sourceName, line);
+  if (p) std::memset(p, 0, size);
+  return p;
+}
+
+void* TrackedRealloc(void* p, size_t size, const char* sourceName, int line) {
+  if (!p) return TrackedAlloc(size, sourceName, line);
+  std::lock_guard<std::recursive_mutex> lk(MemLock());
+  TrackedBlockHead* head = HeadOf(p);
+  Open(head);
+  // The copies are rewritten below; an overwrite must not be papered over.
+  CheckBlock(head);
+  if (!SizeFits(size)) {
+    Close(head);
+    DumpMemBlocks();
+    return nullptr;
+  }
+  const uint32_t oldSize = head->info.size;
+  if (size != oldSize) {
+    // The whole old block is open here, so the heap may copy it.
+    uint8_t* raw = static_cast<uint8_t*>(std::realloc(head, size + kOverhead));
+    if (!raw) {
+      Close(head);
+      DumpMemBlocks();
+      return nullptr;
+    }
+    head = reinterpret_cast<TrackedBlockHead*>(raw);
+    if (size > oldSize) std::memset(raw + kHeadSize + oldSize, 0, size - oldSize);
+  }
+  FillName(head->info.name, sourceName);
+  head->info.line = static_cast<uint16_t>(line);
+  head->info.allocNo = g_allocNo++;
+  TrackedBlockHead* older = head->info.older;
+  TrackedBlockHead* newer = head->info.newer;
+  OpenNeighbour(older);
+  if (newer) OpenNeighbour(newer);
+  older->info.newer = head;
+  if (newer) newer->info.older = head;
+  else g_newest = head;
+  g_totalSize += static_cast<int64_t>(size) - static_cast<int64_t>(oldSize);
+  head->info.size = static_cast<uint32_t>(size);
+  Seal(head);
+  SealNeighbour(older);
+  if (newer) SealNeighbour(newer);
+  Trace("mem realloc  ", head);
+  Close(head);
+  return UserArea(head);
+}
+
+void TrackedFree(void* p) {
+  if (!p) return;
+  std::lock_guard<std::recursive_mutex> lk(MemLock());
+  TrackedBlockHead* head = HeadOf(p);
+  Open(head);
+  CheckBlock(head);
+  g_totalSize -= head->info.size;
+  g_blockCount--;
+  Unlink(head);
+  Trace("mem free  ", head);
+  std::free(head);
+}
+
+int CheckMemBlock(const TrackedBlockHead* head) {
+  if (!head) return 0;
+  std::lock_guard<std::recursive_mutex> lk(MemLock());
+  Open(head);
+  const int result = CheckBlock(head);
+  Close(head);
+  return result;
+}
+
 int CheckAllMemBlocks() {
   std::lock_guard<std::recursive_mutex> lk(MemLock());
-  for (TrackedBlockHead* h = g_newest; h != &g_empty.head; h = h->info.older) CheckMemBlock(h);
+  for (TrackedBlockHead* h = g_newest; h != &g_empty.head;) {
+    Open(h);
+    CheckBlock(h);
+    TrackedBlockHead* older = h->info.older;
+    Close(h);
+    h = older;
+  }
   return 0;
 }
 
 void LogMemBlock(const TrackedBlockHead* head, int withData) {
   if (!head) return;
-  LogBlockLine(head->info, reinterpret_cast<uintptr_t>(UserArea(head)), UserArea(head), head->info.size, withData);
+  std::lock_guard<std::recursive_mutex> lk(MemLock());
+  Open(head);
+  LogBlock(head, withData);
+  Close(head);
 }
 
 void LogMemTotals() {
@@ -277,9 +347,29 @@ void DumpMemBlocks() {
   std::lock_guard<std::recursive_mutex> lk(MemLock());
   WriteLog("\n");
   WriteLog("Alloc memory dump\n");
-  for (TrackedBlockHead* h = g_newest; h != &g_empty.head; h = h->info.older) LogMemBlock(h, 1);
+  for (TrackedBlockHead* h = g_newest; h != &g_empty.head;) {
+    Open(h);
+    LogBlock(h, 1);
+    TrackedBlockHead* older = h->info.older;
+    Close(h);
+    h = older;
+  }
   LogMemTotals();
   WriteLog("\n");
 }
 
 void SetMemTraceSize(int size) { g_traceSize.store(size); }
+
+TrackedBlockInfo TrackedHeadInfo(const void* p) {
+  std::lock_guard<std::recursive_mutex> lk(MemLock());
+  const TrackedBlockHead* head = HeadOf(const_cast<void*>(p));
+  Open(head);
+  const TrackedBlockInfo info = head->info;
+  Close(head);
+  return info;
+}
+
+int TrackedBlockCount() {
+  std::lock_guard<std::recursive_mutex> lk(MemLock());
+  return g_blockCount;
+}

@@ -1,5 +1,7 @@
 // Tracked memory: every engine allocation carries a head and a trail so that
-// leaks are listed at library end and overwrites are caught on free.
+// leaks are listed at library end and overwrites are caught on free. Under
+// AddressSanitizer heads and trails are poisoned except while the allocator works on
+// them, so a write outside a user area stops at once.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -43,3 +45,8 @@ int CheckAllMemBlocks();
 // Allocations, reallocations and frees of exactly this size are traced in the log;
 // a negative size traces all (default 0).
 void SetMemTraceSize(int size);
+
+// Test hooks: the head of the block at user address p (heads are poisoned under the
+// sanitizer, so only the allocator reads them) and the number of live blocks.
+TrackedBlockInfo TrackedHeadInfo(const void* p);
+int TrackedBlockCount();

@@ -11,11 +11,18 @@
 
 #include "core/log.h"
 #include "core/log_support.h"
+#include "core/sanitize.h"
 
 namespace {
 
 TrackedBlockHead* HeadOf(void* p) {
   return reinterpret_cast<TrackedBlockHead*>(static_cast<uint8_t*>(p) - sizeof(TrackedBlockHead));
+}
+
+// Flips a byte outside a block's user area as code built without the sanitizer (a
+// library) would: only the allocator's own check can find it.
+__attribute__((noinline, no_sanitize_address)) void Scribble(uint8_t* p, ptrdiff_t offset) {
+  p[offset] ^= 0x5A;
 }
 
 // One dump or trace line as the log shows it (after the time stamp).
@@ -31,6 +38,7 @@ const char* kDumpHead = "0:\r\n0:Alloc memory dump\r\n";
 using TrackedMemory = LogFileTest;
 
 TEST_F(TrackedMemory, DumpListsLiveBlocksNewestFirst) {
+  const int before = TrackedBlockCount();
   auto* a = static_cast<uint8_t*>(TrackedAlloc(5, "engine/core/handle.cpp", 120));
   ASSERT_NE(a, nullptr);
   std::memcpy(a, "ab\x01\xff" "c", 5);
@@ -39,6 +47,7 @@ TEST_F(TrackedMemory, DumpListsLiveBlocksNewestFirst) {
   ASSERT_NE(b, nullptr);
   std::memset(b, 'x', 40);
   TrackedFree(freed);
+  EXPECT_EQ(TrackedBlockCount(), before + 2);
   DumpMemBlocks();
   const std::string expected =
       std::string(kDumpHead) +
@@ -69,14 +78,15 @@ TEST_F(TrackedMemory, NameKeepsItsLastFifteenCharacters) {
   for (const Case& c : {Case{"engine/graphics/graphload.cpp", "s/graphload.cpp"}, Case{"short.cpp", "short.cpp"},
                         Case{"exactly15chars!", "exactly15chars!"}, Case{"", ""}}) {
     void* p = TrackedAlloc(1, c.given, 9);
-    TrackedBlockHead* h = HeadOf(p);
-    EXPECT_STREQ(h->info.name, c.kept);
+    const TrackedBlockInfo info = TrackedHeadInfo(p);
+    EXPECT_STREQ(info.name, c.kept);
     // The rest of the field keeps its fill.
-    for (size_t i = std::strlen(c.kept) + 1; i < 16; i++) EXPECT_EQ(static_cast<uint8_t>(h->info.name[i]), 0xA5);
+    for (size_t i = std::strlen(c.kept) + 1; i < 16; i++) EXPECT_EQ(static_cast<uint8_t>(info.name[i]), 0xA5);
     TrackedFree(p);
   }
   void* p = TrackedAlloc(1, nullptr, 0);
-  const uint8_t* name = reinterpret_cast<const uint8_t*>(HeadOf(p)->info.name);
+  const TrackedBlockInfo info = TrackedHeadInfo(p);
+  const uint8_t* name = reinterpret_cast<const uint8_t*>(info.name);
   EXPECT_EQ(name[0] | name[1] | name[2] | name[3], 0);
   EXPECT_EQ(name[4], 0xA5);
   TrackedFree(p);
@@ -122,8 +132,8 @@ TEST_F(TrackedMemory, ReallocKeepsListAndContents) {
 
   // Same size: the block stays where it is but gets a new number.
   EXPECT_EQ(TrackedRealloc(b, 10, "b2.cpp", 5), b);
-  EXPECT_EQ(HeadOf(b)->info.allocNo, 3);
-  EXPECT_STREQ(HeadOf(b)->info.name, "b2.cpp");
+  EXPECT_EQ(TrackedHeadInfo(b).allocNo, 3);
+  EXPECT_STREQ(TrackedHeadInfo(b).name, "b2.cpp");
 
   // Growing (likely moving) a block in the middle of the list: contents kept, new
   // bytes zero, neighbours re-linked.
@@ -131,9 +141,9 @@ TEST_F(TrackedMemory, ReallocKeepsListAndContents) {
   ASSERT_NE(grown, nullptr);
   for (int i = 0; i < 10; i++) EXPECT_EQ(grown[i], i + 1);
   for (int i = 10; i < 5000; i++) ASSERT_EQ(grown[i], 0) << i;
-  EXPECT_EQ(HeadOf(c)->info.older, HeadOf(grown));
-  EXPECT_EQ(HeadOf(grown)->info.newer, HeadOf(c));
-  EXPECT_EQ(HeadOf(grown)->info.older, HeadOf(a));
+  EXPECT_EQ(TrackedHeadInfo(c).older, HeadOf(grown));
+  EXPECT_EQ(TrackedHeadInfo(grown).newer, HeadOf(c));
+  EXPECT_EQ(TrackedHeadInfo(grown).older, HeadOf(a));
   EXPECT_EQ(CheckAllMemBlocks(), 0);
 
   // Shrinking the newest block.
@@ -159,7 +169,7 @@ TEST_F(TrackedMemory, SizesThatDoNotFitAreRefused) {
     // The failure is logged with the dump; the old block is untouched.
     EXPECT_NE(LogText().find("Alloc memory dump"), std::string::npos);
     EXPECT_NE(LogText().find("Total size:8(0.008kb)  Alloc num:1"), std::string::npos);
-    EXPECT_EQ(HeadOf(keep)->info.size, 8u);
+    EXPECT_EQ(TrackedHeadInfo(keep).size, 8u);
     EXPECT_EQ(static_cast<uint8_t*>(keep)[7], 0x11);
   }
   TrackedFree(keep);
@@ -178,7 +188,7 @@ TEST_P(TrackedMemoryDamage, DetectedOnFree) {
   EXPECT_EXIT(
       {
         auto* p = static_cast<uint8_t*>(TrackedAlloc(8, "damage.cpp", 7));
-        p[dc.offset] ^= 0x5A;
+        Scribble(p, dc.offset);
         TrackedFree(p);
       },
       ::testing::ExitedWithCode(255), "");
@@ -212,7 +222,7 @@ TEST_F(TrackedMemory, DamageFoundByCheckAll) {
   EXPECT_EQ(CheckMemBlock(HeadOf(p)), 0);
   EXPECT_EXIT(
       {
-        p[4] = 0;
+        Scribble(p, 4);
         CheckAllMemBlocks();
       },
       ::testing::ExitedWithCode(255), "");
@@ -239,7 +249,7 @@ TEST_P(TrackedMemoryNeighbour, DamageIsReportedNotRepaired) {
         void* older = TrackedAlloc(16, "older.cpp", 1);
         auto* hit = static_cast<uint8_t*>(TrackedAlloc(5, "hit.cpp", 2));
         void* newer = nc.hitIsNewest ? nullptr : TrackedAlloc(16, "newer.cpp", 3);
-        hit[5] ^= 0x5A;
+        Scribble(hit, 5);
         nc.step(older, newer);
         TrackedFree(hit);
       },
@@ -268,5 +278,47 @@ INSTANTIATE_TEST_SUITE_P(
                                     [](void*, void* newer) { TrackedRealloc(newer, 16, "newer.cpp", 4); }},
                       NeighbourCase{"AllocAfter", true, [](void*, void*) { TrackedAlloc(16, "next.cpp", 5); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+#if ZARVO_ASAN
+// Under the sanitizer heads and trails are poisoned: an access outside a user area stops
+// at the access itself, before any neighbour or free could see it.
+struct OverrunCase {
+  const char* name;
+  uint32_t size;
+  int reallocTo;  // -1: the block is not reallocated
+  int offset;     // from the user area's start
+  bool write;
+};
+
+class TrackedMemoryPoisoned : public ::testing::TestWithParam<OverrunCase> {};
+
+TEST_P(TrackedMemoryPoisoned, OutsideAccessStopsAtOnce) {
+  const OverrunCase& oc = GetParam();
+  EXPECT_DEATH(
+      {
+        void* block = TrackedAlloc(oc.size, "poison.cpp", 1);
+        void* newer = TrackedAlloc(16, "newer.cpp", 2);
+        if (oc.reallocTo >= 0) block = TrackedRealloc(block, static_cast<size_t>(oc.reallocTo), "poison.cpp", 3);
+        volatile uint8_t* p = static_cast<uint8_t*>(block);
+        if (oc.write) p[oc.offset] = 1;
+        else std::printf("%d\n", p[oc.offset]);
+        TrackedFree(newer);
+        TrackedFree(block);
+      },
+      oc.write ? "use-after-poison.*WRITE of size 1" : "use-after-poison.*READ of size 1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Accesses, TrackedMemoryPoisoned,
+    ::testing::Values(OverrunCase{"OneBytePastAnOddSize", 5, -1, 5, true},
+                      OverrunCase{"OneBytePastAWholeGranule", 8, -1, 8, true},
+                      OverrunCase{"PastAnEmptyBlock", 0, -1, 0, true},
+                      OverrunCase{"LastByteOfTheTrail", 5, -1, 5 + static_cast<int>(sizeof(TrackedBlockInfo)) - 1, true},
+                      OverrunCase{"OneByteBeforeTheStart", 8, -1, -1, true},
+                      OverrunCase{"ReadOnePastTheEnd", 13, -1, 13, false},
+                      OverrunCase{"PastAGrownBlock", 5, 4001, 4001, true},
+                      OverrunCase{"PastAShrunkBlock", 64, 3, 3, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 }  // namespace

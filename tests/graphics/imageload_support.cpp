@@ -281,14 +281,6 @@ bool IsZeroImage(const BaseImage& img) {
   return true;
 }
 
-int LiveTrackedBlocks() {
-  void* probe = TrackedAlloc(1, __FILE__, __LINE__);
-  const TrackedBlockHead* head =
-      reinterpret_cast<const TrackedBlockHead*>(static_cast<uint8_t*>(probe) - sizeof(TrackedBlockHead));
-  int count = 0;
-  for (const TrackedBlockHead* h = head->info.older; h && h->info.older; h = h->info.older) count++;
-  TrackedFree(probe);
-  return count;
-}
+int LiveTrackedBlocks() { return TrackedBlockCount(); }
 
 }  // namespace imgtest
