@@ -14,6 +14,7 @@
 #include "core/lock.h"
 #include "core/syslib.h"
 #include "platform/os.h"
+#include "wait_support.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ struct Signal {
   }
   bool WaitFor(int n) {
     std::unique_lock<std::mutex> lk(m);
-    return cv.wait_for(lk, std::chrono::seconds(60), [&] { return count >= n; });
+    return cv.wait_for(lk, std::chrono::milliseconds(kWaitBoundMs), [&] { return count >= n; });
   }
   int Get() {
     std::lock_guard<std::mutex> lk(m);
@@ -80,11 +81,8 @@ class AsyncThreadsTest : public ::testing::Test {
     SetVirtualClockStepNs(1000);
   }
   // Pumps like the main loop until the signal reaches n.
-  static void PumpUntil(Signal& s, int n) {
-    while (s.Get() < n) {
-      RunMainThreadRequests();
-      std::this_thread::yield();
-    }
+  static void PumpUntil(const char* what, Signal& s, int n) {
+    WaitUntil(what, [&] { return s.Get() >= n; }, [] { RunMainThreadRequests(); });
   }
   static AsyncLoadEntry* MakeEntry(AsyncLoadFunc fn, uint32_t id, uintptr_t ptr = 0) {
     uint32_t size = 0;
@@ -178,11 +176,11 @@ TEST_F(AsyncThreadsTest, QueuedLoadsRunOldestFirstLaterSlotOnTies) {
   SetVirtualClockNs(2000000ull * 1000000ull);
   ASSERT_EQ(StartAsyncLoadThreads(1), 0);  // one at a time
   EXPECT_EQ(GetAsyncLoadCount(), 4);
-  PumpUntil(g_done, 4);
+  PumpUntil("the four loads", g_done, 4);
   EXPECT_EQ(g_order, (std::vector<uint32_t>{2, 1, 3, 0}));
   for (Handle h : g_loadHandle) EXPECT_EQ(IsHandleLoading(h), 0);
   // The table empties once the loader has taken its last entry out.
-  while (GetAsyncLoadCount() != 0) std::this_thread::yield();
+  WaitUntil("the loader to take its last entry out", [] { return GetAsyncLoadCount() == 0; });
   EXPECT_EQ(StopAsyncLoadThreads(), 0);
 }
 
@@ -232,12 +230,12 @@ TEST_P(AsyncRequestSliceTest, PumpServesRequestsWithinItsSlice) {
   SetVirtualClockStepNs(0);  // only the requests move the clock
   ASSERT_EQ(StartAsyncLoadThreads(4), 0);
   for (uint32_t id = 0; id < 3; ++id) ASSERT_EQ(AddAsyncLoadEntry(MakeEntry(AskMainThread, id)), 0);
-  while (GetMainThreadRequestCount() < 3) std::this_thread::yield();
+  ASSERT_TRUE(WaitUntil("three requests", [] { return GetMainThreadRequestCount() >= 3; }));
 
   SetVirtualClockNs(3000000ull * 1000000ull);  // on a millisecond boundary
   ASSERT_EQ(RunMainThreadRequests(), 0);
   EXPECT_EQ(3 - GetMainThreadRequestCount(), GetParam().servedByFirstPump);
-  PumpUntil(g_requestsDone, 3);
+  PumpUntil("the three requests to be answered", g_requestsDone, 3);
   std::sort(g_requestResults.begin(), g_requestResults.end());
   EXPECT_EQ(g_requestResults, (std::vector<int>{1, 3, 5}));
   EXPECT_EQ(StopAsyncLoadThreads(), 0);
@@ -257,7 +255,7 @@ TEST_F(AsyncThreadsTest, StopServesAWaitingLoaderAndEndsEveryThread) {
   const int before = CountProcessThreads();
   ASSERT_EQ(StartAsyncLoadThreads(2), 0);
   ASSERT_EQ(AddAsyncLoadEntry(MakeEntry(AskMainThread, 7)), 0);
-  while (GetMainThreadRequestCount() < 1) std::this_thread::yield();
+  ASSERT_TRUE(WaitUntil("the loader's request", [] { return GetMainThreadRequestCount() >= 1; }));
   EXPECT_EQ(StopAsyncLoadThreads(), 0);
   EXPECT_EQ(g_requestsDone.Get(), 1);
   EXPECT_EQ(g_requestResults, (std::vector<int>{15}));
@@ -299,7 +297,7 @@ TEST_F(AsyncThreadsTest, RunningEntryRemovedFromQueue) {
   ASSERT_EQ(AddAsyncLoadEntry(second), 0);
   EXPECT_EQ(second->slot, slot);  // the slot is free again
   g_gate.Raise();
-  PumpUntil(g_finished, 2);
+  PumpUntil("both gated loads", g_finished, 2);
   std::lock_guard<std::mutex> lk(g_seenMutex);
   EXPECT_EQ(g_seen, (std::vector<uint32_t>{11, 22}));
 }
@@ -328,13 +326,13 @@ int ReadUserVarLocked() {
 void SlowLoad(AsyncLoadEntry*) {
   g_loadStarted.Raise();
   // Each deleter marks the user variable before it starts waiting.
-  while (ReadUserVarLocked() != -1) std::this_thread::yield();
+  WaitUntil("the first deleter", [] { return ReadUserVarLocked() == -1; });
   HandleKindManager* m = GetHandleKindManager(KindSound);
   EnterLock(&m->lock);
   g_userVar = 0;
   LeaveLock(&m->lock);
   g_firstDeleterIn.Raise();
-  while (ReadUserVarLocked() != -1) std::this_thread::yield();
+  WaitUntil("the second deleter", [] { return ReadUserVarLocked() == -1; });
   DecHandleLoadCount(g_racedHandle);
 }
 

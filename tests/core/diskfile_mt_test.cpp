@@ -10,6 +10,7 @@
 #include "core/diskfile.h"
 #include "core/file.h"
 #include "core/file_support.h"
+#include "wait_support.h"
 
 namespace {
 
@@ -20,12 +21,8 @@ struct Mode {
 };
 
 // Waits for an asynchronous read: is-idle is what callers poll.
-void WaitIdle(DiskFile* f) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!DiskFileIsIdle(f)) {
-    ASSERT_LT(std::chrono::steady_clock::now(), end) << "the file-access thread never went idle";
-    SwitchToThread();
-  }
+void WaitIdle(DiskFile* f, std::source_location where = std::source_location::current()) {
+  WaitUntil("the file-access thread to go idle", [f] { return DiskFileIsIdle(f) != 0; }, {}, kWaitBoundMs, where);
 }
 
 class Threaded : public ::testing::TestWithParam<Mode> {
@@ -144,7 +141,7 @@ void OnTopUp(DiskFile*, int64_t offset, uint32_t fill) {
 // Waits until the cache holds fill bytes from offset.
 bool WaitForCache(int64_t offset, uint32_t fill) {
   std::unique_lock<std::mutex> lk(g_watch.m);
-  return g_watch.cv.wait_for(lk, std::chrono::seconds(20),
+  return g_watch.cv.wait_for(lk, std::chrono::milliseconds(kWaitBoundMs),
                              [&] { return g_watch.offset == offset && g_watch.fill == fill; });
 }
 

@@ -9,14 +9,13 @@
 #include <thread>
 #include <vector>
 
+#include "wait_support.h"
+
 namespace {
 
-void WaitUntil(const std::function<bool()>& ready) {
-  while (!ready()) std::this_thread::yield();
-}
-
-void WaitForWaiters(int n) {
-  WaitUntil([n] { return GetApiLockWaitCount() == n; });
+void WaitForWaiters(int n, std::source_location where = std::source_location::current()) {
+  const std::string what = std::to_string(n) + " waiters for the lock";
+  WaitUntil(what.c_str(), [n] { return GetApiLockWaitCount() == n; }, {}, kWaitBoundMs, where);
 }
 
 // The order in which threads got the lock; written only while holding it.
@@ -87,7 +86,7 @@ TEST(ApiLock, FullTablePollsUntilASlotFrees) {
   std::thread b = Taker('B');
   WaitForWaiters(2);
   std::thread c = Taker('C');  // finds no free slot
-  WaitUntil([] { return GetApiLockFullTablePolls() > 0; });
+  WaitUntil("a poll of the full table", [] { return GetApiLockFullTablePolls() > 0; });
   EXPECT_EQ(GetApiLockWaitCount(), 2);
   EXPECT_EQ(SetApiLockWaitTableSize(8), -1);  // not while threads wait
   ReleaseApiLock();
@@ -176,7 +175,7 @@ TEST(ThreadWrappers, RunsOnceAfterTheFirstResume) {
 void SuspendAndResume(ThreadRecord*, void* param) {
   auto* r = static_cast<RunRecord*>(param);
   r->runs++;
-  WaitUntil([r] { return r->proceed.load(); });
+  WaitUntil("the test to let the thread on", [r] { return r->proceed.load(); });
   r->phase = 1;
   SuspendSelf();
   r->phase = 2;
@@ -187,11 +186,11 @@ TEST(ThreadWrappers, ResumeOfARunningThreadReportsZero) {
   ThreadRecord rec{};
   ASSERT_EQ(CreateThreadOf(&rec, SuspendAndResume, &r), 0);
   EXPECT_EQ(ResumeThreadOf(&rec), 1);
-  WaitUntil([&r] { return r.runs.load() == 1; });
+  WaitUntil("the thread to run", [&r] { return r.runs.load() == 1; });
   EXPECT_EQ(ResumeThreadOf(&rec), 0);  // running: nothing to resume, not banked
   r.proceed = true;
   // Resume until the thread is found suspended, as the loaders do.
-  while (ResumeThreadOf(&rec) == 0) std::this_thread::yield();
+  WaitUntil("the thread to suspend itself", [&rec] { return ResumeThreadOf(&rec) != 0; });
   CloseThread(&rec);
   EXPECT_EQ(r.phase.load(), 2);
   EXPECT_EQ(r.runs.load(), 1);

@@ -46,16 +46,14 @@ TEST_F(NetworkThreads, PeerWritingInOddPiecesFromItsOwnThread) {
   });
 
   std::string got;
-  PumpUntil(
-      [&] {
-        const int ready = GetNetWorkDataLength(server);
-        if (ready > 0) {
-          std::string part(static_cast<size_t>(ready), '\0');
-          if (NetWorkRecv(server, part.data(), ready) == 0) got += part;
-        }
-        return got.size() >= payload.size();
-      },
-      5000000);
+  PumpUntil("every packet the peer wrote", [&] {
+    const int ready = GetNetWorkDataLength(server);
+    if (ready > 0) {
+      std::string part(static_cast<size_t>(ready), '\0');
+      if (NetWorkRecv(server, part.data(), ready) == 0) got += part;
+    }
+    return got.size() >= payload.size();
+  });
   writer.join();
   EXPECT_TRUE(sentAll.load());
   EXPECT_EQ(got.size(), payload.size());
@@ -84,16 +82,14 @@ TEST_F(NetworkThreads, SendsFromAnotherThreadWhileThePumpServesTheConnection) {
   });
 
   std::string got;
-  PumpUntil(
-      [&] {
-        const int ready = GetNetWorkDataLength(server);
-        if (ready > 0) {
-          std::string part(static_cast<size_t>(ready), '\0');
-          if (NetWorkRecv(server, part.data(), ready) == 0) got += part;
-        }
-        return done.load() && got.size() >= expected.size();
-      },
-      5000000);
+  PumpUntil("every byte the other thread sent", [&] {
+    const int ready = GetNetWorkDataLength(server);
+    if (ready > 0) {
+      std::string part(static_cast<size_t>(ready), '\0');
+      if (NetWorkRecv(server, part.data(), ready) == 0) got += part;
+    }
+    return done.load() && got.size() >= expected.size();
+  });
   sender.join();
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(got.size(), expected.size());

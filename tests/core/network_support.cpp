@@ -8,17 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <thread>
 
 #include "platform/net.h"
 
-bool PumpUntil(const std::function<bool()>& done, int passes) {
-  for (int i = 0; i < passes; i++) {
-    PollNetworkEvents(1);
-    if (done()) return true;
-    if (i % 64 == 63) std::this_thread::yield();
-  }
-  return done();
+bool PumpUntil(const char* what, const std::function<bool()>& done, std::source_location where) {
+  return WaitUntil(what, done, [] { PollNetworkEvents(1); }, kWaitBoundMs, where);
 }
 
 void PumpPasses(int passes) {
@@ -40,7 +34,7 @@ sockaddr_in LoopbackAddress(int port) {
 int RawConnect(int port) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
-  timeval tv{10, 0};
+  timeval tv{kWaitBoundMs / 1000, 0};
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   const sockaddr_in a = LoopbackAddress(port);
@@ -65,12 +59,12 @@ int RawListen(int* port) {
 
 int RawAcceptPumping(int listenFd) {
   int fd = -1;
-  PumpUntil([&] {
+  PumpUntil("a connection to the raw listener", [&] {
     fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
     return fd >= 0;
   });
   if (fd >= 0) {
-    timeval tv{10, 0};
+    timeval tv{kWaitBoundMs / 1000, 0};
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   }
@@ -90,7 +84,7 @@ bool RawSendAll(int fd, const std::string& bytes) {
 std::string RawReadPumping(int fd, size_t n) {
   std::string out;
   bool closed = false;
-  PumpUntil([&] {
+  PumpUntil("bytes at the raw peer", [&] {
     char buf[65536];
     while (out.size() < n) {
       size_t want = n - out.size();
@@ -109,7 +103,7 @@ std::string RawReadPumping(int fd, size_t n) {
 }
 
 bool RawSeesClosePumping(int fd) {
-  return PumpUntil([&] {
+  return PumpUntil("the raw peer to see the close", [&] {
     char c;
     const ssize_t r = recv(fd, &c, 1, MSG_DONTWAIT);
     return r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
@@ -164,7 +158,7 @@ void NetworkTest::ConnectPair(Handle* client, Handle* server) {
   *server = -1;
   *client = ConnectNetWork(kLoopback, port_);
   ASSERT_NE(*client, -1);
-  ASSERT_TRUE(PumpUntil([&] {
+  ASSERT_TRUE(PumpUntil("the engine's connection to its own listener", [&] {
     if (*server == -1) *server = GetNewAcceptNetWork();
     return *server != -1 && GetNetWorkConnectState(*client) == 1;
   }));
@@ -174,7 +168,7 @@ int NetworkTest::ConnectRawPeer(Handle* server) {
   const int fd = RawConnect(port_);
   EXPECT_GE(fd, 0);
   *server = -1;
-  EXPECT_TRUE(PumpUntil([&] {
+  EXPECT_TRUE(PumpUntil("the raw peer's connection to be accepted", [&] {
     *server = GetNewAcceptNetWork();
     return *server != -1;
   }));
@@ -182,7 +176,7 @@ int NetworkTest::ConnectRawPeer(Handle* server) {
 }
 
 std::string NetworkTest::ReceiveExactly(Handle handle, int n) {
-  EXPECT_TRUE(PumpUntil([&] { return GetNetWorkDataLength(handle) >= n; }))
+  EXPECT_TRUE(PumpUntil("ready bytes", [&] { return GetNetWorkDataLength(handle) >= n; }))
       << "ready " << GetNetWorkDataLength(handle) << " of " << n;
   std::string out(static_cast<size_t>(n), '\0');
   if (NetWorkRecv(handle, out.data(), n) != 0) return std::string();

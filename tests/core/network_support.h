@@ -1,33 +1,36 @@
 // Test support for the network layer: a started layer listening on 127.0.0.1,
-// plain blocking peers made with the system's sockets, and bounded pumping.
+// plain blocking peers made with the system's sockets, and pumping on a deadline.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
+#include <source_location>
 #include <string>
 
 #include "core/log_support.h"
 #include "core/network.h"
+#include "wait_support.h"
 
 constexpr NetIPv4 kLoopback = {{127, 0, 0, 1}};
 
-// Runs the pump until done() holds; false when it still does not after the
-// given number of passes.
-bool PumpUntil(const std::function<bool()>& done, int passes = 200000);
-// Runs the pump a fixed number of passes.
+// Runs the pump until done() holds; past the wait bound it fails the test,
+// naming what, and gives false.
+bool PumpUntil(const char* what, const std::function<bool()>& done,
+               std::source_location where = std::source_location::current());
+// Runs the pump a fixed number of passes (for what needs no outside event).
 void PumpPasses(int passes);
 
 // A blocking system socket connected to 127.0.0.1:port (sends and receives
-// give up after ten seconds); -1 on failure.
+// give up after the wait bound); -1 on failure.
 int RawConnect(int port);
 // A non-blocking system socket listening on 127.0.0.1 at a free port.
 int RawListen(int* port);
-// Accepts on a RawListen socket while pumping; -1 when nothing comes.
+// Accepts on a RawListen socket while pumping; -1 when nothing comes in time.
 int RawAcceptPumping(int listenFd);
 bool RawSendAll(int fd, const std::string& bytes);
 // Reads exactly n bytes while pumping the engine between tries; what came
-// (shorter when the peer closed or nothing more came).
+// (shorter when the peer closed or nothing more came in time).
 std::string RawReadPumping(int fd, size_t n);
 // True once the peer has closed (end of stream or reset), pumping meanwhile.
 bool RawSeesClosePumping(int fd);

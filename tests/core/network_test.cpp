@@ -57,7 +57,7 @@ TEST_F(NetworkTest, AcceptedConnectionsComeInArrivalOrderWithTheirPeerAddress) {
   ASSERT_GE(a, 0);
   ASSERT_GE(b, 0);
   std::vector<Handle> accepted;
-  ASSERT_TRUE(PumpUntil([&] {
+  ASSERT_TRUE(PumpUntil("two accepted connections", [&] {
     const Handle h = GetNewAcceptNetWork();
     if (h != -1) accepted.push_back(h);
     return accepted.size() == 2;
@@ -92,7 +92,8 @@ TEST_F(NetworkTest, ConnectionToAClosedPortFailsAndIsClearedAway) {
 
   const Handle h = ConnectNetWork(kLoopback, deadPort);
   if (h != -1) {
-    EXPECT_TRUE(PumpUntil([&] { return GetNetWorkConnectState(h) == -1 && NetRecord(h) == nullptr; }));
+    EXPECT_TRUE(PumpUntil("the failed connection to be cleared away",
+                          [&] { return GetNetWorkConnectState(h) == -1 && NetRecord(h) == nullptr; }));
   }
   EXPECT_TRUE(LogHas("ネットワークログ。connectに失敗しました[10061]")) << LogText();
 }
@@ -117,11 +118,11 @@ TEST_F(NetworkTest, DatagramSocketsOnlyRaiseTheirFlags) {
   ASSERT_EQ(WsGetSockName(r->socket, reinterpret_cast<sockaddr*>(&a), &len), 0);
   ASSERT_EQ(WsSelectEvents(r->socket, FD_READ | FD_WRITE), 0);
 
-  ASSERT_TRUE(PumpUntil([&] { return r->udpWritable == 1; }));
+  ASSERT_TRUE(PumpUntil("the datagram socket's write notification", [&] { return r->udpWritable == 1; }));
   EXPECT_EQ(r->udpReadable, 0u);
   const int peer = socket(AF_INET, SOCK_DGRAM, 0);
   ASSERT_EQ(sendto(peer, "x", 1, 0, reinterpret_cast<sockaddr*>(&a), sizeof a), 1);
-  EXPECT_TRUE(PumpUntil([&] { return r->udpReadable == 1; }));
+  EXPECT_TRUE(PumpUntil("the datagram socket's read notification", [&] { return r->udpReadable == 1; }));
   EXPECT_EQ(RecvSocket(h), -1);  // datagram handles carry no packets
   close(peer);
   EXPECT_EQ(DeleteHandle(h), 0);
@@ -153,7 +154,8 @@ TEST_F(NetworkTest, PacketsCrossBothWaysInOrder) {
   EXPECT_EQ(CloseNetWork(client), 0);
   EXPECT_EQ(NetRecord(client), nullptr);
   EXPECT_EQ(ReceiveExactly(server, 4), "last");
-  EXPECT_TRUE(PumpUntil([&] { return NetRecord(server) == nullptr; }));  // closed, auto-deleted
+  // Closed, and deleted by itself.
+  EXPECT_TRUE(PumpUntil("the closed handle to be deleted", [&] { return NetRecord(server) == nullptr; }));
 }
 
 // Each send takes only a few bytes: the length prefix and the body go out in
@@ -166,7 +168,7 @@ TEST_F(NetworkTest, PartialSendsKeepTheFramingOnTheWire) {
   ASSERT_NE(h, -1);
   const int peer = RawAcceptPumping(listenFd);
   ASSERT_GE(peer, 0);
-  ASSERT_TRUE(PumpUntil([&] { return GetNetWorkConnectState(h) == 1; }));
+  ASSERT_TRUE(PumpUntil("the connection to the raw listener", [&] { return GetNetWorkConnectState(h) == 1; }));
 
   WsSetSendLimit(1);
   ASSERT_EQ(NetWorkSend(h, "abc", 3), 0);
@@ -202,7 +204,7 @@ TEST_F(NetworkTest, OutgoingDataAboveTheLimitGoesAsSeveralPackets) {
   const Handle h = ConnectNetWork(kLoopback, rawPort);
   const int peer = RawAcceptPumping(listenFd);
   ASSERT_GE(peer, 0);
-  ASSERT_TRUE(PumpUntil([&] { return GetNetWorkConnectState(h) == 1; }));
+  ASSERT_TRUE(PumpUntil("the connection to the raw listener", [&] { return GetNetWorkConnectState(h) == 1; }));
   const std::string data = Pattern(static_cast<size_t>(NETWORK_PACKET_MAX) + 10, 6);
   ASSERT_EQ(NetWorkSend(h, data.data(), static_cast<int>(data.size())), 0);
   const std::string wire = RawReadPumping(peer, data.size() + 8);
@@ -224,7 +226,7 @@ TEST_F(NetworkTest, RingsWrapAcrossTheEndOfTheirStorage) {
   ASSERT_EQ(NetWorkSend(client, a.data(), 600), 0);
   EXPECT_EQ(ReceiveExactly(server, 500), a.substr(0, 500));
   ASSERT_EQ(NetWorkSend(client, b.data(), 1400), 0);
-  EXPECT_TRUE(PumpUntil([&] { return GetNetWorkDataLength(server) == 1500; }));
+  EXPECT_TRUE(PumpUntil("1500 ready bytes", [&] { return GetNetWorkDataLength(server) == 1500; }));
   const NetworkRecord* s = NetRecord(server);
   const NetworkRecord* c = NetRecord(client);
   EXPECT_EQ(s->recvRing.capacity, 1600);
@@ -256,7 +258,8 @@ TEST_P(NetworkSplit, ArrivingPieces) {
   for (size_t i = 0; i < c.pieces.size(); i++) {
     ASSERT_TRUE(RawSendAll(peer, c.pieces[i]));
     const auto [ready, missing] = c.after[i];
-    EXPECT_TRUE(PumpUntil([&] { return r->recvCompleted == ready && r->recvMissing == missing; }))
+    EXPECT_TRUE(PumpUntil("the piece to be taken in",
+                          [&] { return r->recvCompleted == ready && r->recvMissing == missing; }))
         << "piece " << i << ": ready " << r->recvCompleted << " missing " << r->recvMissing;
     PumpPasses(20);  // and nothing further happens with what has come
     EXPECT_EQ(r->recvCompleted, ready) << "piece " << i;
@@ -301,7 +304,7 @@ TEST_P(NetworkHostile, LengthIsRefused) {
   const int peer = ConnectRawPeer(&server);
   ASSERT_GE(peer, 0);
   ASSERT_TRUE(RawSendAll(peer, Prefix(2) + "ok" + Prefix(GetParam().length) + "junk"));
-  ASSERT_TRUE(PumpUntil([&] { return GetNetWorkConnectState(server) == -1; }));
+  ASSERT_TRUE(PumpUntil("the error state", [&] { return GetNetWorkConnectState(server) == -1; }));
   NetworkRecord* r = NetRecord(server);
   ASSERT_NE(r, nullptr);  // kept: the packet before the bad one is still to be taken
   EXPECT_EQ(r->error, 1u);
@@ -315,7 +318,7 @@ TEST_P(NetworkHostile, LengthIsRefused) {
   EXPECT_TRUE(LogHas("このネットワークハンドルにはエラーが発生しています in RecvSocket\r\n"));
 
   EXPECT_EQ(ReceiveExactly(server, 2), "ok");
-  EXPECT_TRUE(PumpUntil([&] { return NetRecord(server) == nullptr; }));
+  EXPECT_TRUE(PumpUntil("the handle in its error state to be deleted", [&] { return NetRecord(server) == nullptr; }));
   EXPECT_TRUE(RawSeesClosePumping(peer));
   close(peer);
 }
@@ -333,7 +336,7 @@ TEST_F(NetworkTest, PacketOfTheLimitIsTaken) {
   ASSERT_GE(peer, 0);
   ASSERT_TRUE(RawSendAll(peer, Prefix(NETWORK_PACKET_MAX) + "abc"));
   NetworkRecord* r = NetRecord(server);
-  EXPECT_TRUE(PumpUntil([&] { return r->recvMissing == NETWORK_PACKET_MAX - 3; }));
+  EXPECT_TRUE(PumpUntil("the start of the largest packet", [&] { return r->recvMissing == NETWORK_PACKET_MAX - 3; }));
   EXPECT_EQ(r->error, 0u);
   EXPECT_GE(r->recvRing.capacity, NETWORK_PACKET_MAX);
   close(peer);
@@ -358,7 +361,7 @@ TEST_P(NetworkPeerClose, PacketsSentBeforeTheCloseStayReadable) {
   // A whole packet, then the start of one that never ends.
   ASSERT_TRUE(RawSendAll(peer, Prefix(3) + "bye" + Prefix(9) + "x"));
   close(peer);
-  ASSERT_TRUE(PumpUntil([&] { return GetNetWorkConnectState(server) == 0; }));
+  ASSERT_TRUE(PumpUntil("the peer's close", [&] { return GetNetWorkConnectState(server) == 0; }));
   PumpPasses(20);
   ASSERT_NE(NetRecord(server), nullptr);
   EXPECT_EQ(GetNetWorkDataLength(server), 3);  // the cut packet does not count
@@ -385,7 +388,7 @@ TEST_F(NetworkTest, PeerResetClosesTheHandle) {
   linger lg{1, 0};  // close with a reset
   setsockopt(peer, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
   close(peer);
-  EXPECT_TRUE(PumpUntil([&] { return NetRecord(server) == nullptr; }));
+  EXPECT_TRUE(PumpUntil("the reset handle to be deleted", [&] { return NetRecord(server) == nullptr; }));
 }
 
 // ---- plain streams, bad handles, the end ----

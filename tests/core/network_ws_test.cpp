@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/net.h"
+#include "wait_support.h"
 
 namespace {
 
@@ -33,16 +34,33 @@ class SocketStandIn : public ::testing::Test {
     return n;
   }
   // Polls until the socket's event comes; the events of the pass that had it.
-  static bool PollFor(SOCKET s, int event, std::vector<WsEvent>* seen = nullptr, int passes = 200000) {
-    for (int i = 0; i < passes; i++) {
-      std::vector<WsEvent> events;
-      WsPollEvents(&events);
-      if (Count(events, s, event)) {
-        if (seen) *seen = events;
-        return true;
-      }
-    }
-    return false;
+  static bool PollFor(const char* what, SOCKET s, int event, std::vector<WsEvent>* seen = nullptr) {
+    std::vector<WsEvent> events;
+    return WaitUntil(
+        what,
+        [&] {
+          if (!Count(events, s, event)) return false;
+          if (seen) *seen = events;
+          return true;
+        },
+        [&] {
+          events.clear();
+          WsPollEvents(&events);
+        });
+  }
+  // Polls until the socket's write notification comes, the peer taking every
+  // byte that arrives meanwhile.
+  void PollForWriteWhilePeerReads(const char* what) {
+    std::vector<char> sink(1 << 20);
+    std::vector<WsEvent> events;
+    WaitUntil(
+        what, [&] { return Count(events, client_, FD_WRITE) == 1; },
+        [&] {
+          while (WsRecv(accepted_, sink.data(), static_cast<int>(sink.size()), 0) > 0) {
+          }
+          events.clear();
+          WsPollEvents(&events);
+        });
   }
 
   static sockaddr_in Loopback(int port) {
@@ -71,7 +89,7 @@ class SocketStandIn : public ::testing::Test {
     ASSERT_TRUE(r == 0 || WSAGetLastError() == WSAEWOULDBLOCK);
 
     std::vector<WsEvent> seen;
-    ASSERT_TRUE(PollFor(client_, FD_CONNECT, &seen));
+    ASSERT_TRUE(PollFor("the connect notification", client_, FD_CONNECT, &seen));
     for (const WsEvent& e : seen) {
       if (e.socket == client_ && e.event == FD_CONNECT) {
         EXPECT_EQ(e.error, 0);
@@ -82,7 +100,7 @@ class SocketStandIn : public ::testing::Test {
       EXPECT_EQ(Count(Poll(1), client_, FD_WRITE), 1);
     }
 
-    ASSERT_TRUE(PollFor(listener_, FD_ACCEPT));
+    ASSERT_TRUE(PollFor("the accept notification", listener_, FD_ACCEPT));
     accepted_ = WsAccept(listener_, nullptr, nullptr);
     ASSERT_NE(accepted_, INVALID_SOCKET);
     ASSERT_EQ(WsSelectEvents(accepted_, FD_READ | FD_WRITE | FD_CLOSE), 0);
@@ -105,47 +123,29 @@ TEST_F(SocketStandIn, WriteIsReportedAfterConnectAndAfterASendThatWouldHaveBlock
 
   // Fill the connection until a send is refused.
   std::string chunk(65536, 'z');
-  int refused = 0;
-  for (int i = 0; i < 100000 && !refused; i++) {
-    if (WsSend(client_, chunk.data(), static_cast<int>(chunk.size()), 0) == SOCKET_ERROR) {
-      ASSERT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
-      refused = 1;
-    }
-  }
-  ASSERT_TRUE(refused);
+  int error = 0;
+  ASSERT_TRUE(WaitUntil("a send to be refused", [&] {
+    if (WsSend(client_, chunk.data(), static_cast<int>(chunk.size()), 0) != SOCKET_ERROR) return false;
+    error = WSAGetLastError();
+    return true;
+  }));
+  ASSERT_EQ(error, WSAEWOULDBLOCK);
   EXPECT_EQ(Count(Poll(20), client_, FD_WRITE), 0);  // still full
   // The peer reads: the socket takes bytes again, and that is reported once.
-  bool reported = false;
-  std::vector<char> sink(1 << 20);
-  for (int i = 0; i < 200000 && !reported; i++) {
-    while (WsRecv(accepted_, sink.data(), static_cast<int>(sink.size()), 0) > 0) {
-    }
-    std::vector<WsEvent> events;
-    WsPollEvents(&events);
-    reported = Count(events, client_, FD_WRITE) == 1;
-  }
-  EXPECT_TRUE(reported);
+  PollForWriteWhilePeerReads("the write notification after the peer read");
   EXPECT_EQ(Count(Poll(20), client_, FD_WRITE), 0);
 
   // A send taken only in part is one that would have blocked.
   WsSetSendLimit(3);
   EXPECT_EQ(WsSend(client_, "0123456789", 10, 0), 3);
-  reported = false;
-  for (int i = 0; i < 200000 && !reported; i++) {
-    while (WsRecv(accepted_, sink.data(), static_cast<int>(sink.size()), 0) > 0) {
-    }
-    std::vector<WsEvent> events;
-    WsPollEvents(&events);
-    reported = Count(events, client_, FD_WRITE) == 1;
-  }
-  EXPECT_TRUE(reported);
+  PollForWriteWhilePeerReads("the write notification after a partial send");
 }
 
 TEST_F(SocketStandIn, ReadWhileBytesWaitThenCloseOnce) {
   MakePair();
   EXPECT_EQ(Count(Poll(5), accepted_, FD_READ), 0);
   ASSERT_EQ(WsSend(client_, "abcd", 4, 0), 4);
-  ASSERT_TRUE(PollFor(accepted_, FD_READ));
+  ASSERT_TRUE(PollFor("the read notification", accepted_, FD_READ));
   EXPECT_EQ(Count(Poll(3), accepted_, FD_READ), 3);  // until they are taken
   char buf[8];
   EXPECT_EQ(WsRecv(accepted_, buf, 2, MSG_PEEK), 2);
@@ -158,7 +158,7 @@ TEST_F(SocketStandIn, ReadWhileBytesWaitThenCloseOnce) {
   ASSERT_EQ(WsSend(client_, "ef", 2, 0), 2);
   ASSERT_EQ(closesocket(client_), 0);
   std::vector<WsEvent> seen;
-  ASSERT_TRUE(PollFor(accepted_, FD_CLOSE, &seen));
+  ASSERT_TRUE(PollFor("the close notification", accepted_, FD_CLOSE, &seen));
   int readAt = -1, closeAt = -1;
   for (size_t i = 0; i < seen.size(); i++) {
     if (seen[i].socket != accepted_) continue;
@@ -191,7 +191,7 @@ TEST_F(SocketStandIn, RefusedConnectIsReportedWithItsError) {
     return;
   }
   std::vector<WsEvent> seen;
-  ASSERT_TRUE(PollFor(s, FD_CONNECT, &seen));
+  ASSERT_TRUE(PollFor("the refused connect's notification", s, FD_CONNECT, &seen));
   for (const WsEvent& e : seen) {
     if (e.socket != s) continue;
     EXPECT_EQ(e.event, FD_CONNECT);  // and nothing else: no write after a failed connect

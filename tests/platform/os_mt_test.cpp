@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include "wait_support.h"
+
 namespace {
 
 struct Counter {
@@ -26,7 +28,7 @@ TEST(OsThreads, ParkedThreadRunsOnlyAfterResume) {
   EXPECT_EQ(WaitOsEvent(c.done, 30), WAIT_TIMEOUT);
   EXPECT_EQ(c.runs.load(), 0);
   EXPECT_EQ(ResumeOsThread(t), 1);
-  EXPECT_EQ(WaitOsEvent(c.done, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitOsEvent(c.done, kWaitBoundMs), WAIT_OBJECT_0) << "the resumed thread's run";
   JoinOsThread(t);
   EXPECT_EQ(c.runs.load(), 1);
   CloseOsEvent(c.done);
@@ -50,10 +52,10 @@ TEST(OsThreads, ResumesAreNotBanked) {
   s.parked = CreateOsEvent(true, false);
   OsThread* t = CreateOsThread(SuspendThenFinish, &s, false);
   ASSERT_NE(t, nullptr);
-  ASSERT_EQ(WaitOsEvent(s.parked, INFINITE), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitOsEvent(s.parked, kWaitBoundMs), WAIT_OBJECT_0) << "the thread's start";
   // Wait until the thread has really parked itself.
   int prev = 0;
-  while ((prev = ResumeOsThread(t)) == 0) SwitchToThread();
+  WaitUntil("the thread to park itself", [&] { return (prev = ResumeOsThread(t)) != 0; });
   EXPECT_EQ(prev, 1);
   JoinOsThread(t);
   EXPECT_EQ(s.phase.load(), 2);
@@ -66,7 +68,7 @@ TEST(OsThreads, ResumeOfARunningThreadReportsZero) {
   OsThread* t = CreateOsThread(CountOnce, &c, false);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(ResumeOsThread(t), 0);
-  WaitOsEvent(c.done, INFINITE);
+  EXPECT_EQ(WaitOsEvent(c.done, kWaitBoundMs), WAIT_OBJECT_0) << "the thread's run";
   EXPECT_TRUE(SetOsThreadPriority(t, -2));
   EXPECT_FALSE(SetOsThreadPriority(t, 7));
   JoinOsThread(t);
