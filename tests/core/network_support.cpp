@@ -14,7 +14,7 @@
 
 bool PumpUntil(const std::function<bool()>& done, int passes) {
   for (int i = 0; i < passes; i++) {
-    PollNetworkEvents(1);
+    PumpNetworkMessages(1);
     if (done()) return true;
     if (i % 64 == 63) std::this_thread::yield();
   }
@@ -22,7 +22,7 @@ bool PumpUntil(const std::function<bool()>& done, int passes) {
 }
 
 void PumpPasses(int passes) {
-  for (int i = 0; i < passes; i++) PollNetworkEvents(1);
+  for (int i = 0; i < passes; i++) PumpNetworkMessages(1);
 }
 
 namespace {
