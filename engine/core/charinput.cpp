@@ -653,26 +653,40 @@ int SetActiveKeyInput(Handle handle) {
 Handle GetActiveKeyInput() { return g_active; }
 
 int CheckKeyInputEnded(Handle handle) {
+  AcquireApiLock();
   const int index = IndexOf(handle);
-  if (index < 0) return -1;
-  const KeyInputRecord& r = g_ci.records[index];
-  return r.cancelled ? 2 : r.ended ? 1 : 0;
+  int result = -1;
+  if (index >= 0) {
+    const KeyInputRecord& r = g_ci.records[index];
+    result = r.cancelled ? 2 : r.ended ? 1 : 0;
+  }
+  ReleaseApiLock();
+  return result;
 }
 
 int GetKeyInputString(char* buffer, int bufferSize, Handle handle) {
+  AcquireApiLock();
   const int index = IndexOf(handle);
-  if (index < 0 || !buffer || bufferSize < 1) return -1;
+  if (index < 0 || !buffer || bufferSize < 1) {
+    ReleaseApiLock();
+    return -1;
+  }
   const KeyInputRecord& r = g_ci.records[index];
   const int n = r.length < bufferSize - 1 ? r.length : bufferSize - 1;
   std::memcpy(buffer, r.text, static_cast<size_t>(n));
   buffer[n] = 0;
   CutOnCharBoundary(buffer, static_cast<size_t>(n));
-  return r.length;
+  const int length = r.length;
+  ReleaseApiLock();
+  return length;
 }
 
 int GetKeyInputCursorPosition(Handle handle) {
+  AcquireApiLock();
   const int index = IndexOf(handle);
-  return index < 0 ? -1 : g_ci.records[index].cursor;
+  const int cursor = index < 0 ? -1 : g_ci.records[index].cursor;
+  ReleaseApiLock();
+  return cursor;
 }
 
 KeyInputRecord* GetKeyInputRecord(Handle handle) {

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
+#include <shared_mutex>
 
 #include "core/asyncload.h"
 #include "core/lock.h"
@@ -11,6 +13,14 @@
 namespace {
 
 HandleKindManager g_kinds[HANDLE_KIND_COUNT];
+
+// Lookups take no kind lock. A record's memory moves (resize) or goes (delete)
+// only under its kind's slot lock held exclusively, and a lookup reads the slot
+// and the head under it shared, so it never reads a block being freed. Nothing
+// else is taken while it is held.
+std::shared_mutex g_slotLocks[HANDLE_KIND_COUNT];
+
+std::shared_mutex& SlotLockOf(HandleKindManager* m) { return g_slotLocks[m - g_kinds]; }
 
 // Slots are read without the kind's lock (handle lookups), so they are
 // published and read atomically.
@@ -215,7 +225,10 @@ int DeleteHandle(Handle handle) {
 
   const int index = static_cast<int>(static_cast<uint32_t>(handle) & HANDLE_INDEX_MASK);
   UnlinkHandleNode(&record->node);
-  StoreSlot(m, index, nullptr);
+  {
+    std::unique_lock<std::shared_mutex> slotLock(SlotLockOf(m));
+    StoreSlot(m, index, nullptr);
+  }
   TrackedFree(record);
   m->count--;
   if (m->count == 0) {
@@ -252,7 +265,18 @@ int ResizeHandleRecord(Handle handle, int newSize) {
     LeaveLock(&m->lock);
     return 0;
   }
-  HandleHead* moved = static_cast<HandleHead*>(TrackedRealloc(record, static_cast<size_t>(newSize), __FILE__, __LINE__));
+  // A running load writes through the record it looked up: it must stay put.
+  if (LoadCountOf(record) != 0) {
+    LeaveLock(&m->lock);
+    return -1;
+  }
+  HandleHead* moved;
+  {
+    std::unique_lock<std::shared_mutex> slotLock(SlotLockOf(m));
+    moved = static_cast<HandleHead*>(TrackedRealloc(record, static_cast<size_t>(newSize), __FILE__, __LINE__));
+    if (moved && moved != record)
+      StoreSlot(m, static_cast<int>(static_cast<uint32_t>(handle) & HANDLE_INDEX_MASK), moved);
+  }
   if (!moved) {
     LeaveLock(&m->lock);
     return -1;
@@ -262,7 +286,6 @@ int ResizeHandleRecord(Handle handle, int newSize) {
     moved->node.record = moved;
     moved->node.prev->next = &moved->node;
     moved->node.next->prev = &moved->node;
-    StoreSlot(m, static_cast<int>(static_cast<uint32_t>(handle) & HANDLE_INDEX_MASK), moved);
   }
   moved->size = newSize;
   LeaveLock(&m->lock);
@@ -306,25 +329,40 @@ int EndHandleKind(int kind) {
   if (!m || !m->initialized) return -1;
   DeleteAllHandles(kind, nullptr);
   EnterLock(&m->lock);
-  m->initialized = 0;
-  TrackedFree(m->slots);
-  m->slots = nullptr;
+  HandleHead** slots = m->slots;
+  {
+    std::unique_lock<std::shared_mutex> slotLock(SlotLockOf(m));
+    m->initialized = 0;
+    m->slots = nullptr;
+  }
+  TrackedFree(slots);
   LeaveLock(&m->lock);
   DeleteLock(&m->lock);
   ClearManager(m);  // the check counter is kept
   return 0;
 }
 
-HandleHead* GetHandleRecord(Handle handle) { return ValidRecord(ManagerOfHandle(handle), handle); }
+HandleHead* GetHandleRecord(Handle handle) {
+  HandleKindManager* m = ManagerOfHandle(handle);
+  if (!m) return nullptr;
+  std::shared_lock<std::shared_mutex> slotLock(SlotLockOf(m));
+  return ValidRecord(m, handle);
+}
 
 HandleHead* CheckHandle(int kind, Handle handle, int ownLoad) {
-  HandleHead* record = ValidRecord(ManagerOfKind(kind), handle);
+  HandleKindManager* m = ManagerOfKind(kind);
+  if (!m) return nullptr;
+  std::shared_lock<std::shared_mutex> slotLock(SlotLockOf(m));
+  HandleHead* record = ValidRecord(m, handle);
   if (record && !ownLoad && LoadCountOf(record) != 0) return nullptr;
   return record;
 }
 
 int IsHandleLoading(Handle handle) {
-  HandleHead* record = GetHandleRecord(handle);
+  HandleKindManager* m = ManagerOfHandle(handle);
+  if (!m) return -1;
+  std::shared_lock<std::shared_mutex> slotLock(SlotLockOf(m));
+  HandleHead* record = ValidRecord(m, handle);
   if (!record) return -1;
   return LoadCountOf(record) != 0 ? 1 : 0;
 }
@@ -346,7 +384,10 @@ int IncHandleLoadCount(Handle handle, int entryIndex) {
 
 // Called by the loader when its load ends; takes no lock.
 int DecHandleLoadCount(Handle handle) {
-  HandleHead* record = GetHandleRecord(handle);
+  HandleKindManager* m = ManagerOfHandle(handle);
+  if (!m) return -1;
+  std::shared_lock<std::shared_mutex> slotLock(SlotLockOf(m));
+  HandleHead* record = ValidRecord(m, handle);
   if (!record) return -1;
   std::atomic_ref<int>(record->asyncLoadCount).fetch_sub(1, std::memory_order_acq_rel);
   return 0;

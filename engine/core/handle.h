@@ -92,10 +92,16 @@ Handle CreateHandle(int kind, Handle wanted);
 int DeleteHandle(Handle handle);
 // keep: records for which it returns non-zero are left alone; NULL deletes all.
 int DeleteAllHandles(int kind, HandleKeepFunc keep);
+// The record may move; -1 (and the record left as it is) while a load of it is
+// pending, since the load writes through the record it looked up.
 int ResizeHandleRecord(Handle handle, int newSize);
 
-// The record of a valid handle (kind taken from its bits), or NULL. No lock;
-// pending loads are not tested.
+// Lookups take no kind lock and are safe against a concurrent resize or delete.
+// The record found stays where it is until its handle is resized or deleted: a
+// thread that keeps it while another thread may do either holds the kind's lock.
+
+// The record of a valid handle (kind taken from its bits), or NULL. Pending
+// loads are not tested.
 HandleHead* GetHandleRecord(Handle handle);
 // The record of a valid handle of the given kind, or NULL. A record with a load
 // pending is refused unless the caller is that load (ownLoad 1).

@@ -483,6 +483,7 @@ int GetPadState(int inputType) {
 int SetPadKeyMap(int inputType, uint32_t bits, int key1, int key2, int key3, int key4) {
   const int pad = PadIndexOf(inputType);
   if (pad < 0 || pad >= PAD_MAX) return 0;
+  AcquireApiLock();
   for (int b = 0; b < kPadBits; ++b) {
     if (!(bits & (1u << b))) continue;
     g_padKeyMap[pad][b][0] = key1;
@@ -490,6 +491,7 @@ int SetPadKeyMap(int inputType, uint32_t bits, int key1, int key2, int key3, int
     g_padKeyMap[pad][b][2] = key3;
     g_padKeyMap[pad][b][3] = key4;
   }
+  ReleaseApiLock();
   return 0;
 }
 

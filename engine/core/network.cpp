@@ -617,7 +617,7 @@ int SendSocket(Handle handle) {
   return result;
 }
 
-int PollNetworkEvents(int deleteClosed) {
+int PumpNetworkMessages(int deleteClosed) {
   if (!g_started.load()) return 0;
   KindLock lock;
   if (deleteClosed) {

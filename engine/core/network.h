@@ -88,6 +88,6 @@ int SendSocket(Handle handle);
 // The message pump's turn: with deleteClosed 1, handles in their error state
 // and closed ones with auto-delete are deleted (not while they hold bytes ready
 // to be taken); then every socket event due is handled. 0.
-int PollNetworkEvents(int deleteClosed = 1);
+int PumpNetworkMessages(int deleteClosed = 1);
 // Logs "ネットワークログ。<text>[<last socket error>]"; -1.
 int LogNetworkError(const char* format, ...) __attribute__((format(printf, 1, 2)));

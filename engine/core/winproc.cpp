@@ -54,7 +54,7 @@ void OnActivate(UINT message, WPARAM wParam) {
     }
   }
   int isApp = message == WM_ACTIVATEAPP;
-  if (g_win.insidePump && !g_win.creatingWindow && PushActivation(static_cast<uint32_t>(wParam), isApp)) return;
+  if (g_win.pumpDepth > 0 && !g_win.creatingWindow && PushActivation(static_cast<uint32_t>(wParam), isApp)) return;
   HandleActivation(static_cast<uint32_t>(wParam), isApp);
 }
 
@@ -296,9 +296,9 @@ int WaitWhileInactive() {
 
 int PumpMessagesUnlocked() {
   if (g_win.pumpGuard) return 0;
-  g_win.insidePump = 1;
+  ++g_win.pumpDepth;
   if (!g_win.mainWindow) {
-    g_win.insidePump = 0;
+    --g_win.pumpDepth;
     return g_win.quit ? -1 : 0;
   }
   const bool mainThread = GetCurrentThreadId() == g_win.mainThreadId;
@@ -343,7 +343,7 @@ int PumpMessagesUnlocked() {
     }
     if (leave) break;
     if (InactiveAndWaiting()) {
-      PollNetworkEvents(1);
+      PumpNetworkMessages(1);
       if (OneProcessor()) {
         RefillAllStreamSounds();
         RefillAllSoftSoundPlayers();
@@ -374,11 +374,11 @@ int PumpMessagesUnlocked() {
   PollMusicPlayback();
   RefreshKeyboardState(0);
   UpdatePadVibration();
-  PollNetworkEvents(1);
+  PumpNetworkMessages(1);
   g_win.pumpGuard = 1;
   ProcessKeyInput();
   g_win.pumpGuard = 0;
 
-  g_win.insidePump = 0;
+  --g_win.pumpDepth;
   return g_win.quit ? -1 : 0;
 }

@@ -75,7 +75,7 @@ struct WindowRunState {
   int destroyed;
   int quit;
   int ending;
-  int insidePump;
+  int pumpDepth;  // pump calls in progress: the IME's wait pumps inside the pump
   int creatingWindow;
   int pumpGuard;
   int handlingPaint;

@@ -76,10 +76,11 @@ void SuspendCurrentOsThread();
 bool SetOsThreadPriority(OsThread* t, int priority);
 uint32_t GetOsThreadId(OsThread* t);
 bool OsThreadFinished(OsThread* t);
-// Joins the thread (waits for its end) and frees the record.
+// Joins the thread (waits for its end) and lets go of the handle. Called from
+// the thread itself it does not wait; the thread frees its record when it ends.
 void JoinOsThread(OsThread* t);
-// Lets the thread run on without waiting; its record stays with it. Only for
-// a process that is ending.
+// Lets the thread run on without waiting and lets go of the handle; the record
+// goes when the thread ends. Only for a process that is ending.
 void DetachOsThread(OsThread* t);
 DWORD GetCurrentThreadId();
 int GetProcessorCount();

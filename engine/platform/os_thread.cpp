@@ -33,10 +33,9 @@ void CloseOsEvent(OsEvent* ev) { delete ev; }
 
 void SetOsEvent(OsEvent* ev) {
   if (!ev) return;
-  {
-    std::lock_guard<std::mutex> lk(ev->m);
-    ev->signalled = true;
-  }
+  // Notified under the lock: a waiter may close the event once its wait returns.
+  std::lock_guard<std::mutex> lk(ev->m);
+  ev->signalled = true;
   if (ev->manual) ev->cv.notify_all();
   else ev->cv.notify_one();
 }
@@ -78,10 +77,17 @@ struct OsThread {
   std::atomic<uint32_t> tid{0};
   std::atomic<bool> started{false};
   std::atomic<bool> finished{false};
+  // The creator's handle and the running thread each hold one; the last to let
+  // go frees the record.
+  std::atomic<int> holders{2};
 };
 
 namespace {
 thread_local OsThread* t_self = nullptr;
+
+void LetGoOf(OsThread* t) {
+  if (t->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete t;
+}
 
 void ParkWhileSuspended(OsThread* t) {
   std::unique_lock<std::mutex> lk(t->m);
@@ -99,6 +105,8 @@ void ThreadMain(OsThread* t) {
   ParkWhileSuspended(t);
   t->fn(t->arg);
   t->finished.store(true);
+  t_self = nullptr;
+  LetGoOf(t);
 }
 }  // namespace
 
@@ -122,12 +130,10 @@ OsThread* CreateOsThread(OsThreadFunc fn, void* arg, bool startParked) {
 
 int ResumeOsThread(OsThread* t) {
   if (!t) return -1;
-  int prev;
-  {
-    std::lock_guard<std::mutex> lk(t->m);
-    prev = t->suspendCount;
-    if (t->suspendCount > 0) t->suspendCount--;
-  }
+  // Notified under the lock: the resumed thread may end and free its record.
+  std::lock_guard<std::mutex> lk(t->m);
+  const int prev = t->suspendCount;
+  if (t->suspendCount > 0) t->suspendCount--;
   t->cv.notify_all();
   return prev;
 }
@@ -164,16 +170,18 @@ bool OsThreadFinished(OsThread* t) { return t && t->finished.load(); }
 void JoinOsThread(OsThread* t) {
   if (!t) return;
   if (t->th.joinable()) {
+    // From the thread itself there is nothing to wait for: it runs on and
+    // frees the record when it ends.
     if (t->th.get_id() == std::this_thread::get_id()) t->th.detach();
     else t->th.join();
   }
-  delete t;
+  LetGoOf(t);
 }
 
 void DetachOsThread(OsThread* t) {
   if (!t) return;
   if (t->th.joinable()) t->th.detach();
-  // A detached thread keeps using its record; it is reclaimed only when joined.
+  LetGoOf(t);
 }
 
 DWORD GetCurrentThreadId() { return static_cast<DWORD>(syscall(SYS_gettid)); }

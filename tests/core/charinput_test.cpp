@@ -2,6 +2,7 @@
 // character counting, and the IME state driven by injected messages through
 // replaced IME entries.
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/engine_support.h"
 #include "core/system.h"
 #include "core/window.h"
+#include "core/winproc.h"
 #include "core/winservice.h"
 #include "platform/os.h"
 #include "platform/window.h"
@@ -193,6 +195,7 @@ struct FakeIme {
   bool candidateReadFails = false;
   BOOL open = 0;
   std::string calls;
+  std::function<void()> onReadOpen;  // runs when the open status is read
 };
 FakeIme g_fake;
 
@@ -218,7 +221,10 @@ DWORD FakeGetCandidates(HIMC, DWORD, void* buffer, DWORD size) {
   std::memcpy(buffer, g_fake.candidates.data(), g_fake.candidates.size());
   return static_cast<DWORD>(g_fake.candidates.size());
 }
-BOOL FakeGetOpen(HIMC) { return g_fake.open; }
+BOOL FakeGetOpen(HIMC) {
+  if (g_fake.onReadOpen) g_fake.onReadOpen();
+  return g_fake.open;
+}
 BOOL FakeSetOpen(HIMC, BOOL open) {
   g_fake.open = open;
   g_fake.calls += open ? "open " : "close ";
@@ -347,6 +353,33 @@ TEST_F(ImeTest, OpenStatusChangeIsReadAfterTheMessagesSettle) {
   Send(WM_IME_NOTIFY, IMN_SETOPENSTATUS);
   EXPECT_EQ(Ime().openStatus, 0);
   SetVirtualClockStepNs(1000);
+}
+
+// The wait for the open status pumps inside the pump; an activation change that
+// arrives after that inner pump, still within the outer pass, waits for the end
+// of the outer pass like any other.
+TEST_F(ImeTest, InnerPumpOfTheOpenStatusWaitLeavesTheOuterPassDeferring) {
+  Start();
+  SetAlwaysRun(1);  // the pump returns whether or not the change is deferred
+  HWND w = GetMainWindow();
+  int pendingInPass = -1;
+  int activeInPass = -1;
+  bool sent = false;
+  g_fake.onReadOpen = [&] {
+    if (sent) return;
+    sent = true;
+    SendMessageA(w, WM_ACTIVATE, WA_INACTIVE, 0);
+    pendingInPass = GetPendingActivationCount();
+    activeInPass = IsWindowActive();
+  };
+  ASSERT_EQ(IsWindowActive(), 1);
+  PostMessageA(w, WM_IME_NOTIFY, IMN_SETOPENSTATUS, 0);
+  EXPECT_EQ(PumpMessagesUnlocked(), 0);
+  EXPECT_EQ(pendingInPass, 1);
+  EXPECT_EQ(activeInPass, 1);
+  EXPECT_EQ(GetPendingActivationCount(), 0);
+  EXPECT_EQ(IsWindowActive(), 0);
+  g_fake.onReadOpen = nullptr;
 }
 
 TEST_F(ImeTest, ReactivationCancelsClosesAndReopensAnOpenIme) {

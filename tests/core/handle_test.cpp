@@ -330,6 +330,10 @@ TEST_F(HandleTest, PendingLoadIsRefusedUnlessOwn) {
   ASSERT_NE(own, nullptr);
   EXPECT_EQ(own->asyncEntryIndex, 5);
   EXPECT_EQ(GetHandleRecord(h), own);
+  // The load writes through its record: the record does not move meanwhile.
+  EXPECT_EQ(ResizeHandleRecord(h, 1 << 20), -1);
+  EXPECT_EQ(GetHandleRecord(h), own);
+  EXPECT_EQ(own->size, static_cast<int>(sizeof(TestRecord)));
   ASSERT_EQ(DecHandleLoadCount(h), 0);
   EXPECT_EQ(IsHandleLoading(h), 0);
   EXPECT_EQ(CheckHandle(KindGraph, h), own);
@@ -337,6 +341,8 @@ TEST_F(HandleTest, PendingLoadIsRefusedUnlessOwn) {
   EXPECT_EQ(IncHandleLoadCount(-1, 0), -1);
   EXPECT_EQ(DecHandleLoadCount(h + 1), -1);
   EXPECT_EQ(SetHandleUserVar(h + 1, nullptr), -1);
+  EXPECT_EQ(ResizeHandleRecord(h, 1 << 20), 0);
+  EXPECT_EQ(CheckHandle(KindGraph, h)->size, 1 << 20);
 }
 
 void NeverRuns(AsyncLoadEntry*) { ADD_FAILURE() << "a removed entry ran"; }

@@ -12,11 +12,11 @@
 #include "platform/net.h"
 
 bool PumpUntil(const char* what, const std::function<bool()>& done, std::source_location where) {
-  return WaitUntil(what, done, [] { PollNetworkEvents(1); }, kWaitBoundMs, where);
+  return WaitUntil(what, done, [] { PumpNetworkMessages(1); }, kWaitBoundMs, where);
 }
 
 void PumpPasses(int passes) {
-  for (int i = 0; i < passes; i++) PollNetworkEvents(1);
+  for (int i = 0; i < passes; i++) PumpNetworkMessages(1);
 }
 
 namespace {

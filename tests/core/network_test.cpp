@@ -25,7 +25,7 @@ TEST_F(NetworkOff, EntryPointsAnswerAtOnceWhenTheLayerDoesNotRun) {
   EXPECT_EQ(AcceptNetWork(), -1);
   EXPECT_EQ(RecvSocket(0x28010000), -1);
   EXPECT_EQ(SendSocket(0x28010000), -1);
-  EXPECT_EQ(PollNetworkEvents(1), 0);
+  EXPECT_EQ(PumpNetworkMessages(1), 0);
   EXPECT_EQ(HandleSocketEvent(0x100, FD_READ, 0), 0);
   EXPECT_EQ(EndNetwork(), 0);
   EXPECT_EQ(ConnectNetWork(kLoopback, 80), -1);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <thread>
 
 #include "wait_support.h"
 
@@ -103,4 +105,76 @@ TEST(OsThreads, CriticalSectionIsRecursiveAndExclusive) {
   DeleteCriticalSection(&s.cs);
 }
 
+// Raised when the thread that filled it in has ended: thread-local objects go
+// after the thread's own function and the steps that follow it.
+struct EndSignal {
+  std::atomic<int>* ended = nullptr;
+  ~EndSignal() {
+    if (ended) ended->store(1);
+  }
+};
+thread_local EndSignal t_end;
+
+struct LetGo {
+  std::atomic<OsThread*> self{nullptr};
+  OsEvent* finish = nullptr;  // the thread returns once this is set
+  std::atomic<int> done{0};
+  std::atomic<int> ended{0};
+  bool WaitEnded() {
+    return WaitUntil("the thread's end", [&] { return ended.load() != 0; });
+  }
+};
+
+void JoinSelfThenFinish(void* p) {
+  auto* s = static_cast<LetGo*>(p);
+  t_end.ended = &s->ended;
+  JoinOsThread(s->self.load());
+  s->done = 1;
+}
+
+void FinishWhenTold(void* p) {
+  auto* s = static_cast<LetGo*>(p);
+  t_end.ended = &s->ended;
+  WaitOsEvent(s->finish, INFINITE);
+  s->done = 1;
+}
+
+// A thread that joins itself, or is let go by its creator, keeps its record
+// until it has ended, and the record goes with it.
+TEST(OsThreads, JoinedFromItselfTheThreadEndsCleanly) {
+  LetGo s;
+  OsThread* t = CreateOsThread(JoinSelfThenFinish, &s, true);
+  ASSERT_NE(t, nullptr);
+  s.self = t;
+  ResumeOsThread(t);
+  ASSERT_TRUE(s.WaitEnded());
+  EXPECT_EQ(s.done.load(), 1);
+}
+
+TEST(OsThreads, DetachedThreadTakesItsRecordWithIt) {
+  LetGo s;
+  s.finish = CreateOsEvent(true, false);
+  OsThread* t = CreateOsThread(FinishWhenTold, &s, false);
+  ASSERT_NE(t, nullptr);
+  DetachOsThread(t);
+  SetOsEvent(s.finish);
+  ASSERT_TRUE(s.WaitEnded());
+  EXPECT_EQ(s.done.load(), 1);
+  CloseOsEvent(s.finish);
+}
+
+void SetTheEvent(void* p) { SetOsEvent(static_cast<OsEvent*>(p)); }
+
+// The waiter may close the event as soon as its wait returns, while the thread
+// that set it is still on its way out of the call.
+TEST(OsEvents, ClosedAsSoonAsTheWaitReturns) {
+  for (int i = 0; i < 20; ++i) {
+    OsEvent* ev = CreateOsEvent(i & 1, false);
+    OsThread* t = CreateOsThread(SetTheEvent, ev, false);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(WaitOsEvent(ev, 30000), WAIT_OBJECT_0) << i;
+    CloseOsEvent(ev);
+    JoinOsThread(t);
+  }
+}
 }  // namespace
