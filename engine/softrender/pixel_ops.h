@@ -130,23 +130,39 @@ template <LoopCfg C, bool UseA>
   }
 }
 
-template <LoopCfg C>
-[[gnu::always_inline]] inline void Pixel32(const PixelCtx& c, uint32_t s, uint32_t wgt, uint8_t* dp) {
+// The operation of a skipped pixel.
+struct NoPixel {
+  [[gnu::always_inline]] void operator()(uint8_t*) const {}
+};
+
+// Decides once what a fetched 32-bit source pixel does and hands run() the pixel
+// operation it takes: none (alpha 0 skipped), the rule without the alpha factor, or
+// with it. A kernel may apply the operation to every pixel the source pixel covers.
+template <LoopCfg C, class Run>
+[[gnu::always_inline]] inline void WithRule32(const PixelCtx& c, uint32_t s, uint32_t wgt, Run&& run) {
   if constexpr (C.alpha) {
     const uint32_t a = s >> 24;
     if constexpr (C.trans) {
       if constexpr (C.mode != 4 || !TraitsOf(C.kernel).drawsAlpha0Black) {
-        if (a == 0) return;
+        if (a == 0) {
+          run(NoPixel{});
+          return;
+        }
       }
       if (a == 255) {
-        Apply32<C, false>(c, s, wgt, 0, dp);
+        run([&](uint8_t* dp) __attribute__((always_inline)) { Apply32<C, false>(c, s, wgt, 0, dp); });
         return;
       }
     }
-    Apply32<C, true>(c, s, wgt, a, dp);
+    run([&](uint8_t* dp) __attribute__((always_inline)) { Apply32<C, true>(c, s, wgt, a, dp); });
   } else {
-    Apply32<C, false>(c, s, wgt, 0, dp);
+    run([&](uint8_t* dp) __attribute__((always_inline)) { Apply32<C, false>(c, s, wgt, 0, dp); });
   }
+}
+
+template <LoopCfg C>
+[[gnu::always_inline]] inline void Pixel32(const PixelCtx& c, uint32_t s, uint32_t wgt, uint8_t* dp) {
+  WithRule32<C>(c, s, wgt, [dp](auto&& op) __attribute__((always_inline)) { op(dp); });
 }
 
 // Fetches source pixel x of a row; false when the colour key skips it.
@@ -283,23 +299,32 @@ template <LoopCfg C, int K>
   }
 }
 
-template <LoopCfg C>
-[[gnu::always_inline]] inline void Pixel16(const PixelCtx& c, uint32_t s, uint32_t a, uint32_t wgt, uint8_t* dp) {
+// WithRule32 for 5:6:5 pixels.
+template <LoopCfg C, class Run>
+[[gnu::always_inline]] inline void WithRule16(const PixelCtx& c, uint32_t s, uint32_t a, uint32_t wgt, Run&& run) {
   if constexpr (C.alpha) {
     if constexpr (C.trans) {
       // (Modes 10 and 11 weigh an alpha of 0 to no change: skipping it is the same.)
       if constexpr (C.mode != 4 || !TraitsOf(C.kernel).drawsAlpha0Black) {
-        if (a == 0) return;
+        if (a == 0) {
+          run(NoPixel{});
+          return;
+        }
       }
       if (a == 255) {
-        Apply16<C, kUnweighted>(c, s, a, wgt, dp);
+        run([&](uint8_t* dp) __attribute__((always_inline)) { Apply16<C, kUnweighted>(c, s, a, wgt, dp); });
         return;
       }
     }
-    Apply16<C, kWeighted>(c, s, a, wgt, dp);
+    run([&](uint8_t* dp) __attribute__((always_inline)) { Apply16<C, kWeighted>(c, s, a, wgt, dp); });
   } else {
-    Apply16<C, kNoAlpha>(c, s, 0, wgt, dp);
+    run([&](uint8_t* dp) __attribute__((always_inline)) { Apply16<C, kNoAlpha>(c, s, 0, wgt, dp); });
   }
+}
+
+template <LoopCfg C>
+[[gnu::always_inline]] inline void Pixel16(const PixelCtx& c, uint32_t s, uint32_t a, uint32_t wgt, uint8_t* dp) {
+  WithRule16<C>(c, s, a, wgt, [dp](auto&& op) __attribute__((always_inline)) { op(dp); });
 }
 
 // Fetches the colour (and alpha) of source pixel x; false when the colour key skips it.

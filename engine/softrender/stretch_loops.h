@@ -17,29 +17,28 @@ namespace stretchk {
 
 using namespace pxop;
 
-// One destination pixel from a fetched source pixel.
-template <LoopCfg C>
-[[gnu::always_inline]] inline void Put(const StretchCtx& c, uint32_t s, uint32_t a, uint32_t wgt, uint8_t* dp) {
-  if constexpr (C.special == kSpecialMmx) {
-    St32(dp, static_cast<uint32_t>(Special32Pair<C>(s, Ld32(dp))));
-  } else if constexpr (C.special == kSpecialInt) {
-    if constexpr (C.fam == 32) St32(dp, Special32Int<C>(s, Ld32(dp)));
-    else St16(dp, pxrule::SubSat565(s, Ld16(dp)));
-  } else if constexpr (C.fam == 32) {
-    Pixel32<C>(c, s, wgt, dp);
-  } else {
-    Pixel16<C>(c, s, a, wgt, dp);
-  }
-}
-
-// One destination row. Each source pixel is fetched and tested once and drawn into
-// every destination pixel it covers; after a pixel the error term drops by one
-// pixel, and the source advances while it is not above 0.
+// One destination row. Each source pixel is fetched and its rule chosen once, then
+// applied to every destination pixel it covers: after a pixel the error term drops
+// by one pixel, and the source advances while it is not above 0.
 template <LoopCfg C>
 [[gnu::always_inline]] inline void Row(const StretchCtx& c, const uint8_t* sp, const uint8_t* bp, uint8_t* dp) {
   constexpr int dbpp = C.fam == 32 ? 4 : 2;
   uint8_t* const end = dp + static_cast<ptrdiff_t>(c.w) * dbpp;
   int32_t e = c.ex0;
+  bool done = false;
+  // Applies op to the destination pixels of the current source pixel.
+  auto cover = [&](auto&& op) __attribute__((always_inline)) {
+    for (;;) {
+      op(dp);
+      dp += dbpp;
+      if (dp == end) {
+        done = true;
+        return;
+      }
+      e -= 65536;
+      if (e <= 0) return;
+    }
+  };
   for (;;) {
     uint32_t s = 0, a = 0;
     bool drawn;
@@ -47,13 +46,20 @@ template <LoopCfg C>
     else drawn = Fetch16<C>(c, sp, 0, s, a);
     uint32_t wgt = 0;
     if constexpr (C.blend) wgt = c.ramp[*bp];
-    for (;;) {
-      if (drawn) Put<C>(c, s, a, wgt, dp);
-      dp += dbpp;
-      if (dp == end) return;
-      e -= 65536;
-      if (e <= 0) break;
+    if (!drawn) {
+      cover(NoPixel{});
+    } else if constexpr (C.special == kSpecialMmx) {
+      cover([s](uint8_t* p) __attribute__((always_inline)) { St32(p, static_cast<uint32_t>(Special32Pair<C>(s, Ld32(p)))); });
+    } else if constexpr (C.special == kSpecialInt && C.fam == 32) {
+      cover([s](uint8_t* p) __attribute__((always_inline)) { St32(p, Special32Int<C>(s, Ld32(p))); });
+    } else if constexpr (C.special == kSpecialInt) {
+      cover([s](uint8_t* p) __attribute__((always_inline)) { St16(p, pxrule::SubSat565(s, Ld16(p))); });
+    } else if constexpr (C.fam == 32) {
+      WithRule32<C>(c, s, wgt, cover);
+    } else {
+      WithRule16<C>(c, s, a, wgt, cover);
     }
+    if (done) return;
     do {
       e += c.kx;
       sp += c.srcStep;
