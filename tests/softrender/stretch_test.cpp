@@ -322,6 +322,26 @@ TEST(StretchClip, VisiblePartShowsTheUnclippedPixels) {
   }
 }
 
+// A clip rectangle larger than the destination view is bounded by the view.
+TEST(StretchClip, ClipBeyondTheDestinationStaysInside) {
+  for (int format : {0, 1}) {
+    SentinelTarget t(format, 5, 4, 4);
+    OwnedImage src(format, 3, 2);
+    src.Fill(0x0000FFFF);
+    ResetDrawState(5, 4);
+    const int clip[4] = {-3, -3, 20, 20};
+    StoreMemImgClipRect(clip);
+    const int rects[][4] = {{-2, -2, 9, 7}, {9, 7, -2, -2}};
+    for (const auto& r : rects) {
+      t.Fill(0);
+      StretchBlitMemImg(t.View(), src.Img(), r, 0, nullptr);
+      EXPECT_TRUE(t.BorderIntact()) << format;
+      EXPECT_EQ(t.Get(4, 3), 0xFFFFu) << format;
+      EXPECT_EQ(t.Get(0, 0), 0xFFFFu) << format;
+    }
+  }
+}
+
 // Palette loops, mode 3 at p 255 included, read the body's palette, whatever the
 // entry count and whatever an earlier draw left in the scratch copy, which holds
 // the entries the image records.
