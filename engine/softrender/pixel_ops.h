@@ -24,6 +24,7 @@ struct KernelTraits {
   bool lerp6;                // 5:6:5 mode 1, white, p the only factor: the lerp6 table, not the delta row
   bool drawsAlpha0Black;     // mode 4, trans on: alpha 0 is multiplied in (black), not skipped
 };
+// The blit keeps rules of its own; the stretched blit's are the ones the triangles share.
 constexpr KernelTraits TraitsOf(int kernel) {
   return kernel == kKernelBlit ? KernelTraits{true, true, true} : KernelTraits{false, false, false};
 }
