@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "softrender/softrender_fixture.h"
+#include "softrender/stretch_select.h"
 
 namespace {
 
@@ -158,6 +159,46 @@ void Scramble(MEMIMG* img, uint32_t seed) {
       img->pixels[static_cast<ptrdiff_t>(y) * b->pitch + i] = static_cast<uint8_t>(seed >> 24);
     }
   }
+}
+
+// Every combination of the modifier tests has its own loop: 348 in all. Only mode 3
+// at p 255 has extra loops (MMX ones in 32-bit images); p 128 and p 255 in modes 1
+// and 2 take the general loops.
+TEST(StretchSelect, LoopsPerTableAndSpecialValues) {
+  struct Case {
+    int format, palette, total;
+  } cases[] = {{1, 1, 60}, {1, 0, 116}, {0, 1, 58}, {0, 0, 114}};
+  int all = 0;
+  for (const Case& c : cases) {
+    int sum = 0;
+    for (int mode : {0, 1, 2, 3, 4, 10, 11}) {
+      StretchLoopFn loops[32];
+      const int n = GetStretchModeLoops(c.format, c.palette, mode, loops, 32);
+      EXPECT_EQ(n, (c.palette ? 8 : 16) + (mode == 3 ? (c.format ? 4 : 2) : 0)) << c.format << " mode " << mode;
+      sum += n;
+    }
+    EXPECT_EQ(sum, c.total);
+    all += sum;
+    auto key = [&](int mode, int param, int blend, int white, int alpha, int trans, int mmx) {
+      return SelectStretchLoop(LoopKey{c.format, c.palette, mode, param, blend, white, alpha, trans, mmx});
+    };
+    for (int mode : {1, 2, 3}) EXPECT_EQ(key(mode, 0, 0, 1, 0, 0, 0), nullptr);
+    for (int mode : {0, 4, 10, 11}) EXPECT_NE(key(mode, 0, 0, 1, 0, 0, 0), nullptr);
+    EXPECT_EQ(key(1, 255, 1, 0, 1, 1, 0), key(0, 9, 1, 0, 1, 1, 0));
+    EXPECT_EQ(key(1, 128, 0, 1, 0, 0, 1), key(1, 127, 0, 1, 0, 0, 1));
+    EXPECT_EQ(key(2, 255, 0, 1, 0, 1, 1), key(2, 254, 0, 1, 0, 1, 1));
+    for (int trans : {0, 1}) {
+      const StretchLoopFn full = key(3, 255, 0, 1, 0, trans, 0);
+      EXPECT_NE(full, key(3, 254, 0, 1, 0, trans, 0));
+      EXPECT_EQ(key(3, 255, 0, 1, 0, trans, 1) != full, c.format == 1);
+      EXPECT_EQ(key(3, 255, 1, 1, 0, trans, 1), key(3, 254, 1, 1, 0, trans, 1));
+      EXPECT_EQ(key(3, 255, 0, 0, 0, trans, 1), key(3, 254, 0, 0, 0, trans, 1));
+      if (!c.palette) {
+        EXPECT_EQ(key(3, 255, 0, 1, 1, trans, 1), key(3, 254, 0, 1, 1, trans, 1));
+      }
+    }
+  }
+  EXPECT_EQ(all, 348);
 }
 
 // A rectangle of the source's own size, not mirrored, is BlitMemImg's, with the
