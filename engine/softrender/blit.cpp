@@ -10,7 +10,7 @@
 namespace {
 
 // [family: 0 = 5:6:5, 1 = 32-bit][palette][blend mode]; null: the mode draws nothing.
-const BlitModeTable* const kBlitTables[2][2][12] = {
+const LoopTableSet<BlitCtx> kBlitTables = {
     {
         {&kBlit16Dir0, &kBlit16Dir1, &kBlit16Dir2, &kBlit16Dir3, &kBlit16Dir4, nullptr, nullptr, nullptr, nullptr,
          nullptr, &kBlit16Dir10, &kBlit16Dir11},
@@ -25,56 +25,14 @@ const BlitModeTable* const kBlitTables[2][2][12] = {
     },
 };
 
-const BlitModeTable* FindTable(int format, int palette, int mode) {
-  if (format != 0 && format != 1) return nullptr;
-  if (mode < 0 || mode > 11) return nullptr;
-  return kBlitTables[format][palette ? 1 : 0][mode];
-}
-
 int ClampToInt(int64_t v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v); }
-
-// Bytes per pixel that the loops step by.
-int SourceBytes(const MemImgBody* b) {
-  if (b->paletteFlag) return 1;
-  return b->format == 0 && b->alphaFlag == 1 ? 4 : b->format == 0 ? 2 : 4;
-}
 
 }  // namespace
 
-BlitLoopFn SelectBlitLoop(const BlitLoopKey& key) {
-  int mode = key.mode;
-  // a: mode 1 at full strength is drawn by mode 0's loops.
-  if (mode == 1 && key.param == 255) mode = 0;
-  const BlitModeTable* t = FindTable(key.format, key.palette, mode);
-  if (!t) return nullptr;
-  // b: parameter 0 draws nothing in modes 1, 2 and 3 (a palette source in mode 3 too).
-  if (key.param == 0 && (mode == 1 || mode == 2 || mode == 3)) return nullptr;
-  const int c = key.blend ? 1 : 0;
-  const int d = key.white ? 1 : 0;
-  const int e = !key.palette && key.alpha == 1 ? 1 : 0;
-  const int f = key.trans ? 1 : 0;
-  if (t->specialParam != 0 && !c && d && !e && key.param == t->specialParam) {
-    return t->special[f][key.mmx == 1 ? 1 : 0];
-  }
-  return t->loops[c][d][e][f];
-}
+BlitLoopFn SelectBlitLoop(const BlitLoopKey& key) { return SelectModeLoop(kBlitTables, key); }
 
 int GetBlitModeLoops(int format, int palette, int mode, BlitLoopFn* out, int max) {
-  const BlitModeTable* t = FindTable(format, palette, mode);
-  if (!t) return 0;
-  BlitLoopFn all[16 + 4];
-  int n = 0;
-  auto add = [&](BlitLoopFn fn) {
-    if (!fn) return;
-    for (int i = 0; i < n; ++i) {
-      if (all[i] == fn) return;
-    }
-    all[n++] = fn;
-  };
-  for (int i = 0; i < 16; ++i) add(t->loops[(i >> 3) & 1][(i >> 2) & 1][(i >> 1) & 1][i & 1]);
-  for (int i = 0; i < 4; ++i) add(t->special[i >> 1][i & 1]);
-  for (int i = 0; i < n && i < max; ++i) out[i] = all[i];
-  return n;
+  return ListModeLoops(kBlitTables, format, palette, mode, out, max);
 }
 
 void BlitMemImg(MEMIMG* dst, const MEMIMG* src, int x, int y, int trans, const MEMIMG* blendImage) {
@@ -86,22 +44,9 @@ void BlitMemImg(MEMIMG* dst, const MEMIMG* src, int x, int y, int trans, const M
 
   // Every value of the draw state is read once, here.
   const MemImgDrawStateRec st = MemImgDrawState;
-  int param = st.blendParam;
-  if (param < 0) param = 0;
-  if (param > 255) param = 255;
-  const uint32_t brightB = st.bright & 0xFFu, brightG = (st.bright >> 8) & 0xFFu, brightR = (st.bright >> 16) & 0xFFu;
-  const bool white = brightB == 255 && brightG == 255 && brightR == 255;
-
   BlitLoopKey key;
-  key.format = sb->format;
-  key.palette = sb->paletteFlag ? 1 : 0;
-  key.mode = st.blendMode;
-  key.param = param;
-  key.blend = blendImage ? 1 : 0;
-  key.white = white ? 1 : 0;
-  key.alpha = sb->alphaFlag;
-  key.trans = trans;
-  key.mmx = CpuHasMmx();
+  BlitCtx c;
+  ReadKernelState(st, sb, trans, blendImage != nullptr, key, c);
   const BlitLoopFn loop = SelectBlitLoop(key);
   if (!loop) return;
 
@@ -116,13 +61,12 @@ void BlitMemImg(MEMIMG* dst, const MEMIMG* src, int x, int y, int trans, const M
   const int64_t skipX = static_cast<int64_t>(r[0]) - x;
   const int64_t skipY = static_cast<int64_t>(r[1]) - y;
 
-  const int sbpp = SourceBytes(sb);
+  const int sbpp = SourcePixelBytes(sb);
   const int dbpp = db->format == 0 ? 2 : 4;
   if (!sb->colorFormat || sb->colorFormat->bytesPerPixel != sbpp) return;
   if (!db->colorFormat || db->colorFormat->bytesPerPixel != dbpp) return;
   if (key.palette && !sb->palette) return;
 
-  BlitCtx c;
   c.src = src->pixels + skipY * sb->pitch + skipX * sbpp;
   c.srcPitch = sb->pitch;
   c.dst = dst->pixels + static_cast<ptrdiff_t>(r[1]) * db->pitch + static_cast<ptrdiff_t>(r[0]) * dbpp;
@@ -143,19 +87,9 @@ void BlitMemImg(MEMIMG* dst, const MEMIMG* src, int x, int y, int trans, const M
   }
   c.w = w;
   c.h = h;
-  c.transValue = sb->transValue;
-  c.palette = sb->palette;
   if (key.palette) {
     // Keep a copy of the whole palette for the kernels that read it from the scratch.
     std::memcpy(MemImgPaletteScratch, sb->palette, sb->format == 0 ? 256 * 2 : 256 * 4);
   }
-  c.prodB = MemImgProductTable[brightB];
-  c.prodG = MemImgProductTable[brightG];
-  c.prodR = MemImgProductTable[brightR];
-  c.prodP = MemImgProductTable[param];
-  c.delta = MemImgDeltaRow(param);
-  c.lerp = &MemImgLerp6Table[param / 4][0][0];
-  c.ramp = MemImgBlendRamp;
-  c.param = static_cast<uint32_t>(param);
   loop(c);
 }

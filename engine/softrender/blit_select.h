@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "softrender/loop_table.h"
+
 // Values prepared once per BlitMemImg call and handed to the selected loop.
-struct BlitCtx {
+struct BlitCtx : PixelCtx {
   const uint8_t* src;      // first drawn source pixel
   ptrdiff_t srcPitch;
   uint8_t* dst;            // first drawn destination pixel
@@ -12,39 +14,11 @@ struct BlitCtx {
   const uint8_t* blend;    // first blend byte, or null
   ptrdiff_t blendPitch;
   int w, h;                // clipped size
-  uint32_t transValue;     // colour key (pixel value or palette index)
-  const uint8_t* palette;  // the source body's 256-entry palette
-  const uint32_t* prodB;   // product rows of the bright bytes and of the parameter
-  const uint32_t* prodG;
-  const uint32_t* prodR;
-  const uint32_t* prodP;
-  const int32_t* delta;    // delta row of the parameter at difference 0
-  const uint8_t* lerp;     // lerp level of parameter / 4 (64 x 64 bytes)
-  const uint8_t* ramp;     // blend ramp
-  uint32_t param;
 };
 
-using BlitLoopFn = void (*)(const BlitCtx&);
-
-// The loops of one blend mode of one table, in the order of the modifier tests.
-struct BlitModeTable {
-  BlitLoopFn loops[2][2][2][2];  // [blend image][white bright][alpha channel][trans]
-  int32_t specialParam;          // 0: no special loops; else the parameter that selects them
-  BlitLoopFn special[2][2];      // [trans][MMX]
-};
-
-// The modifiers of one call, as the selection reads them.
-struct BlitLoopKey {
-  int format;   // MemImgFormat of the source (and destination)
-  int palette;  // source palette flag
-  int mode;     // blend mode
-  int param;    // blend parameter
-  int blend;    // a blend image is given
-  int white;    // bright blue, green and red all 255
-  int alpha;    // source alpha-channel flag (only 1 counts)
-  int trans;    // nonzero: transparency on
-  int mmx;      // the MMX flag (only 1 counts)
-};
+using BlitModeTable = LoopModeTable<BlitCtx>;
+using BlitLoopFn = BlitModeTable::Fn;
+using BlitLoopKey = LoopKey;
 
 // The loop for the modifiers, or null when the call draws nothing.
 BlitLoopFn SelectBlitLoop(const BlitLoopKey& key);

@@ -1,4 +1,5 @@
 // The renderer's global draw state and its blend tables.
+#include "softrender/loop_table.h"
 #include "softrender/pixelrules.h"
 #include "softrender/softrender.h"
 
@@ -53,4 +54,36 @@ void BuildMemImgBlendRamp(int border, int range) {
   if (border < 0) border = 0;
   if (border > 255) border = 255;
   for (int k = 0; k < 256; ++k) MemImgBlendRamp[k] = pxrule::BlendRamp(border, range, k);
+}
+
+void ReadKernelState(const MemImgDrawStateRec& st, const MemImgBody* src, int trans, bool blendImage, LoopKey& key,
+                     PixelCtx& px) {
+  int param = st.blendParam;
+  if (param < 0) param = 0;
+  if (param > 255) param = 255;
+  const uint32_t brightB = st.bright & 0xFFu, brightG = (st.bright >> 8) & 0xFFu, brightR = (st.bright >> 16) & 0xFFu;
+  key.format = src->format;
+  key.palette = src->paletteFlag ? 1 : 0;
+  key.mode = st.blendMode;
+  key.param = param;
+  key.blend = blendImage ? 1 : 0;
+  key.white = brightB == 255 && brightG == 255 && brightR == 255 ? 1 : 0;
+  key.alpha = src->alphaFlag;
+  key.trans = trans;
+  key.mmx = CpuHasMmx();
+  px.transValue = src->transValue;
+  px.palette = src->palette;
+  px.prodB = MemImgProductTable[brightB];
+  px.prodG = MemImgProductTable[brightG];
+  px.prodR = MemImgProductTable[brightR];
+  px.prodP = MemImgProductTable[param];
+  px.delta = MemImgDeltaRow(param);
+  px.lerp = &MemImgLerp6Table[param / 4][0][0];
+  px.ramp = MemImgBlendRamp;
+  px.param = static_cast<uint32_t>(param);
+}
+
+int SourcePixelBytes(const MemImgBody* body) {
+  if (body->paletteFlag) return 1;
+  return body->format == 0 && body->alphaFlag == 1 ? 4 : body->format == 0 ? 2 : 4;
 }

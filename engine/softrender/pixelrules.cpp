@@ -71,5 +71,77 @@ static_assert(Multiply565(31, 31, 0, 5, 1) == 0);  // alpha 0
 // and 25 through the ordinary weighting.
 static_assert(MulBlendGreen(31, 35, 255, 128) == 26 && Mix((31 * 35) >> 6, 35, 255 * 128, 2) == 25);
 
+// ---- the stretched blit and the pixel rules it shares with the triangles ----------
+
+// Source columns of destination columns 0, 1, 2, ... (from the left edge, or from the
+// right when mirrored).
+template <int N>
+constexpr bool Columns(int64_t dst, int64_t src, const int (&want)[N]) {
+  const int64_t k = StretchScale(dst, src);
+  for (int t = 0; t < N; ++t) {
+    if (StretchSource(t, k) != want[t]) return false;
+  }
+  return true;
+}
+static_assert(Columns(4, 8, {0, 2, 4, 6}) && Columns(8, 32, {0, 4, 8, 12, 16, 20, 24, 28}));
+static_assert(Columns(4, 10, {0, 2, 5, 7}) && Columns(7, 3, {0, 0, 0, 1, 1, 2, 2}) &&
+              Columns(8, 5, {0, 0, 1, 1, 2, 3, 3, 4}) && Columns(8, 4, {0, 0, 1, 1, 2, 2, 3, 3}));
+// At the bounds the last column is still inside the source.
+static_assert(StretchSource(32766, StretchScale(32767, 65536)) == 65533 &&
+              StretchSource(0, StretchScale(1, 65536)) == 0 && StretchScale(1, 65536) == 1 &&
+              StretchSource(32766, StretchScale(32767, 1)) == 0 && StretchScale(32767, 1) == 32767 * 65536LL);
+
+// Copy and alpha, 32-bit: p 128 has no shortcut; three factors; alpha 255 weighed.
+static_assert(Weigh(100, 200, 128, 1) == 150 && Weigh(100, 201, 128, 1) == 150);
+static_assert(Weigh(0, 255, 255u * 254u * 254u, 3) == 250 && Weigh(0, 255, 255, 1) == 254 &&
+              Weigh(255, 0, 255, 1) == 0);
+// Copy and alpha, 5:6:5: the delta row truncates toward zero, the weights floor.
+static_assert(0 + Delta(128, 31) == 15 && 31 + Delta(128, -31) == 16);
+static_assert(Mix(31, 0, 255 * 128, 2) == 15 && Mix(0, 31, 255 * 128, 2) == 15 && Mix(31, 0, 255 * 255 * 254, 3) == 30);
+static_assert(Product(128, 31) == 15 && Product(128, 63) == 31);
+
+// Add: blue exact, the fourth byte is red's carry.
+static_assert(PackedAdd(0x000000C8u, 0xAB000064u) == 0x000001FFu);
+static_assert(PackedAdd(0x00800000u, 0x00800000u) == 0x01FF0000u && PackedAdd(0x00008000u, 0x00008000u) == 0x0001FF00u);
+static_assert(Product(128, 200) == 100 && Scale(255, 255 * 255, 2) == 253);
+static_assert(AddSat565(0x0010, 0x0010, true) == 0x003F && AddSat565(Pack565(0, 40, 0), Pack565(0, 40, 0), true) == 0x0FC0 &&
+              AddSat565(Pack565(0, 41, 0), Pack565(0, 40, 0), true) == 0x0FE0 &&
+              AddSat565(Pack565(16, 0, 0), Pack565(16, 0, 0), true) == 0xF800);
+// 5:6:5 add: alpha before the bright colour in the row without blend image.
+static_assert(Product(128, (63 * 255) >> 8) == 31 && (Product(128, 63) * 255 >> 8) == 30);
+
+// Subtract: packed in green and red, exact bytes under the MMX flag.
+static_assert(PackedSub(0x00323232u, 0x00646464u) == 0x00333332u && PackedSub(0x00333333u, 0x00646464u) == 0x00333331u &&
+              PackedSub(0x00030303u, 0x00020202u) == 0x00010000u);
+static_assert(PackedSub(0, 0x12345678u) == 0x00355778u && PackedSub(0xFFFFFFFFu, 0xFFFFFFFFu) == 0x00010100u);
+static_assert(SatSubBytes(0xFFFFFFFFu, 0xFFFFFFFFu) == 0 && SatSubBytes(0x00FFFFFFu, 0xFFFFFFFFu) == 0xFF000000u);
+static_assert(SubSat565(0xFFFF, 0xFFFF) == 0x0800 && SubSat565(0, 0xFFFF) == Pack565(31, 62, 31) &&
+              SubSat565(Pack565(10, 21, 10), Pack565(20, 40, 20)) == Pack565(11, 20, 10));
+static_assert(Scale(255, 255 * 255, 2) == 253 && PackedSub(0x00FDFDFDu, 0xFFFFFFFFu) == 0x00030302u);
+// 5:6:5 subtract: the tint after the alpha.
+static_assert(Product(200, (3 * 128) >> 8) == 0 && (Product(200, 3) * 128 >> 8) == 1);
+
+// Multiply: shifts, so a full source still takes one step.
+static_assert(Multiply(255, 255, 1, 0) == 254 && Multiply(255, 255, 255, 1) == 253 &&
+              Multiply(255, 255, 255 * 255, 2) == 252);
+static_assert(Multiply565(31, 31, 255, 5, 1) == 29 && Multiply565(63, 63, 255, 6, 1) == 61 &&
+              Multiply565(31, 31, 1, 5, 0) == 30 && Multiply565(63, 63, 1, 6, 0) == 62);
+static_assert(Multiply565(31, Product(128, 31), 1, 5, 0) == (15 * 31) >> 5);
+
+// Multiply blend: the product is floored by 2^n, then weighed.
+static_assert(Weigh(255, (255 * 255) >> 8, 255, 1) == 254 && Weigh(200, (128 * 200) >> 8, 255, 1) == 100);
+static_assert(Weigh(200, 0, 1, 1) == 199 && Weigh(1, (255 * 1) >> 8, 1, 1) == 0);
+static_assert(Weigh(255, 0, 255 * 255, 2) == 1);
+static_assert(63 + Delta(4, -63) == 63 && 63 + Delta(5, -63) == 62);
+static_assert(Pack565(Mix(0, 31, 128 * 255, 2), Mix(0, 63, 128 * 255, 2), Mix(0, 31, 128 * 255, 2)) == 0x7BEF);
+static_assert(MulBlendGreen(1, 63, 255, 255) == 1 && Mix((1 * 63) >> 6, 63, 255 * 255, 2) == 0);
+
+// Inverted source: 0 over 0 gives 254 in 32-bit images, 0xFFFF through the delta row.
+static_assert(Weigh(0, 255 - 0, 255, 1) == 254 && Weigh(0, 255, 255 * 255, 2) == 253);
+static_assert(Pack565(0 + Delta(255, 31), 0 + Delta(255, 63), 0 + Delta(255, 31)) == 0xFFFF);
+static_assert(Pack565(Mix(31, 0, 255 * 255, 2), Mix(63, 0, 255 * 255, 2), Mix(31, 0, 255 * 255, 2)) ==
+              Pack565(30, 62, 30));
+static_assert(Delta(1, 63) == 0 && Delta(1, -63) == 0 && Delta(128, 63) == 31 && Delta(128, -63) == -31);
+
 }  // namespace
 }  // namespace pxrule

@@ -100,6 +100,15 @@ namespace pxrule {
   return diff & ~((borrow >> 7) * 0xFFu);
 }
 
+// ---- stretched stepping --------------------------------------------------------
+
+// Destination pixels per source pixel, 16.16, for n destination pixels showing
+// m source pixels (n below 32768, m 1..65536).
+[[gnu::always_inline]] constexpr int64_t StretchScale(int64_t n, int64_t m) { return n * 65536 / m; }
+// The source pixel shown t destination pixels from the unclipped edge, counted from
+// that edge: what the error-term stepping reaches.
+[[gnu::always_inline]] constexpr int64_t StretchSource(int64_t t, int64_t k) { return t * 65536 / k; }
+
 // ---- 16-bit 5:6:5 pixels ------------------------------------------------------
 
 [[gnu::always_inline]] constexpr uint32_t R5(uint32_t c) { return (c >> 11) & 31u; }

@@ -1,5 +1,6 @@
-// BlitMemImg against the slow reference model: every selectable combination of
-// modifiers on small images with seeded positions, clips and contents.
+// BlitMemImg and StretchBlitMemImg against the slow reference model: every
+// selectable combination of modifiers on small images with seeded positions,
+// rectangles, clips and contents.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "softrender/blit_reference.h"
 #include "softrender/blit_select.h"
 #include "softrender/softrender_fixture.h"
+#include "softrender/stretch_select.h"
 
 namespace {
 
@@ -27,7 +29,19 @@ std::string Describe(const Combo& c) {
          " (format, palette, mode, param, blend, white, alpha, trans, mmx)";
 }
 
-class BlitDifferential : public ::testing::TestWithParam<std::tuple<int, int, int>> {
+// One extent of a stretched rectangle: the source's own, smaller, larger, any, or now and then 0.
+int StretchExtent(std::mt19937& rng, int source) {
+  auto range = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  switch (range(0, 8)) {
+    case 0: case 1: return source;
+    case 2: case 3: return range(1, source);
+    case 4: case 5: return range(source, 3 * source + 2);
+    case 6: case 7: return range(1, 3 * source + 2);
+    default: return 0;
+  }
+}
+
+class KernelDifferential : public ::testing::TestWithParam<std::tuple<int, int, int>> {
  protected:
   void SetUp() override { ResetDrawState(1, 1); }
   void TearDown() override { MmxUsable = savedMmx_; }
@@ -35,17 +49,21 @@ class BlitDifferential : public ::testing::TestWithParam<std::tuple<int, int, in
   uint32_t Rand(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng_); }
   int Range(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
 
-  // One draw of the combination; returns false on a mismatch.
-  bool RunOne(const Combo& c);
+  // One draw of the combination through BlitMemImg or StretchBlitMemImg; returns
+  // false on a mismatch.
+  bool RunOne(const Combo& c, bool stretch);
+  // Every combination of the table in GetParam(), then every loop of the table was run.
+  void RunTable(bool stretch);
 
   std::mt19937 rng_;
   std::set<BlitLoopFn> used_;
+  std::set<StretchLoopFn> usedStretch_;
   int savedMmx_ = MmxUsable;
 };
 
-bool BlitDifferential::RunOne(const Combo& c) {
+bool KernelDifferential::RunOne(const Combo& c, bool stretch) {
   const bool is16 = c.format == 0;
-  const int dW = Range(1, 11), dH = Range(1, 7);
+  const int dW = stretch ? Range(1, 16) : Range(1, 11), dH = stretch ? Range(1, 10) : Range(1, 7);
   const int sW = Range(1, 9), sH = Range(1, 6);
   SentinelTarget target(c.format, dW, dH, 2);
   for (int y = 0; y < dH; ++y) {
@@ -116,34 +134,54 @@ bool BlitDifferential::RunOne(const Combo& c) {
   st.mode = c.mode;
   st.param = c.param;
   st.mmx = c.mmx;
+  int rect[4];
   const int x = Range(-sW, dW), y = Range(-sH, dH);
+  if (stretch) {
+    // Up, down, 1:1, mirrored on either axis, placed across the clip.
+    const int w = StretchExtent(rng_, sW), h = StretchExtent(rng_, sH);
+    const int x1 = Range(-w, dW), y1 = Range(-h, dH);
+    const bool mirrorX = Rand(2), mirrorY = Rand(2);
+    rect[0] = mirrorX ? x1 + w : x1, rect[2] = mirrorX ? x1 : x1 + w;
+    rect[1] = mirrorY ? y1 + h : y1, rect[3] = mirrorY ? y1 : y1 + h;
+  }
 
   StoreMemImgClipRect(st.clip);
   StoreMemImgBlend(c.mode, c.param);
   StoreMemImgBrightness(st.bright);
   MmxUsable = c.mmx;
 
+  const MEMIMG* blendImg = c.blend ? blend.Img() : nullptr;
+  const LoopKey key{c.format, c.palette, c.mode, c.param, c.blend, c.white, c.alpha, c.trans, c.mmx};
   std::vector<uint8_t> expected = target.Snapshot();
-  ReferenceBlit(expected, target.ViewOffset(), target.View(), &src, x, y, c.trans, c.blend ? blend.Img() : nullptr, st);
-  BlitMemImg(target.View(), &src, x, y, c.trans, c.blend ? blend.Img() : nullptr);
-  const std::vector<uint8_t> got = target.Snapshot();
-
-  // Record the loop when the draw reached it.
-  const int x1 = std::max({x, st.clip[0]}), x2 = std::min({x + sW, st.clip[2]});
-  const int y1 = std::max({y, st.clip[1]}), y2 = std::min({y + sH, st.clip[3]});
-  const bool covered = !c.blend || (x1 - x + (x2 - x1) <= bW && y1 - y + (y2 - y1) <= bH);
-  if (x2 > x1 && y2 > y1 && covered) {
-    BlitLoopKey key{c.format, c.palette, c.mode, c.param, c.blend, c.white, c.alpha, c.trans, c.mmx};
-    if (BlitLoopFn fn = SelectBlitLoop(key)) used_.insert(fn);
+  if (stretch) {
+    // Record the loop when the draw reached it.
+    if (ReferenceStretchBlit(expected, target.ViewOffset(), target.View(), &src, rect, c.trans, blendImg, st)) {
+      if (StretchLoopFn fn = SelectStretchLoop(key)) usedStretch_.insert(fn);
+    }
+    StretchBlitMemImg(target.View(), &src, rect, c.trans, blendImg);
+  } else {
+    ReferenceBlit(expected, target.ViewOffset(), target.View(), &src, x, y, c.trans, blendImg, st);
+    BlitMemImg(target.View(), &src, x, y, c.trans, blendImg);
+    // Record the loop when the draw reached it.
+    const int x1 = std::max({x, st.clip[0]}), x2 = std::min({x + sW, st.clip[2]});
+    const int y1 = std::max({y, st.clip[1]}), y2 = std::min({y + sH, st.clip[3]});
+    const bool covered = !c.blend || (x1 - x + (x2 - x1) <= bW && y1 - y + (y2 - y1) <= bH);
+    if (x2 > x1 && y2 > y1 && covered) {
+      if (BlitLoopFn fn = SelectBlitLoop(key)) used_.insert(fn);
+    }
   }
+  const std::vector<uint8_t> got = target.Snapshot();
   FreeMemImg(&src);
 
   EXPECT_TRUE(target.BorderIntact()) << Describe(c);
   if (got == expected) return true;
   for (size_t i = 0; i < got.size(); ++i) {
     if (got[i] != expected[i]) {
-      ADD_FAILURE() << Describe(c) << ": byte " << i << " got " << int(got[i]) << " want " << int(expected[i])
-                    << "; source " << sW << "x" << sH << " at " << x << "," << y << " on " << dW << "x" << dH
+      ADD_FAILURE() << (stretch ? "stretch " : "blit ") << Describe(c) << ": byte " << i << " got " << int(got[i])
+                    << " want " << int(expected[i]) << "; source " << sW << "x" << sH << " at "
+                    << (stretch ? testing::PrintToString(std::vector<int>(rect, rect + 4))
+                                : std::to_string(x) + "," + std::to_string(y))
+                    << " on " << dW << "x" << dH
                     << ", clip " << st.clip[0] << "," << st.clip[1] << "-" << st.clip[2] << "," << st.clip[3]
                     << ", bright " << std::hex << st.bright << ", key " << body->transValue << std::dec
                     << ", ramp " << st.rampBorder << "/" << st.rampRange;
@@ -153,9 +191,9 @@ bool BlitDifferential::RunOne(const Combo& c) {
   return false;
 }
 
-TEST_P(BlitDifferential, MatchesTheReferenceModel) {
+void KernelDifferential::RunTable(bool stretch) {
   const auto [format, palette, mode] = GetParam();
-  rng_.seed(static_cast<uint32_t>(1000 * format + 100 * palette + mode + 33557799));
+  rng_.seed(static_cast<uint32_t>(1000 * format + 100 * palette + mode + (stretch ? 77001 : 33557799)));
   int failures = 0;
   for (int param : kParams) {
     for (int blend = 0; blend < 2; ++blend) {
@@ -165,7 +203,7 @@ TEST_P(BlitDifferential, MatchesTheReferenceModel) {
             for (int mmx = 0; mmx < 2; ++mmx) {
               const Combo c{format, palette, mode, param, blend, white, alpha, trans, mmx};
               for (int rep = 0; rep < kRepeats && failures < 5; ++rep) {
-                if (!RunOne(c)) ++failures;
+                if (!RunOne(c, stretch)) ++failures;
               }
             }
           }
@@ -174,23 +212,37 @@ TEST_P(BlitDifferential, MatchesTheReferenceModel) {
     }
   }
   // Every loop of the mode's table was run.
-  BlitLoopFn loops[32];
-  const int n = GetBlitModeLoops(format, palette, mode, loops, 32);
-  for (int i = 0; i < n; ++i) EXPECT_TRUE(used_.count(loops[i])) << "loop " << i << " of the table never ran";
+  if (stretch) {
+    StretchLoopFn loops[32];
+    const int n = GetStretchModeLoops(format, palette, mode, loops, 32);
+    EXPECT_GT(n, 0);
+    for (int i = 0; i < n; ++i) EXPECT_TRUE(usedStretch_.count(loops[i])) << "loop " << i << " of the table never ran";
+  } else {
+    BlitLoopFn loops[32];
+    const int n = GetBlitModeLoops(format, palette, mode, loops, 32);
+    for (int i = 0; i < n; ++i) EXPECT_TRUE(used_.count(loops[i])) << "loop " << i << " of the table never ran";
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllTables, BlitDifferential,
-                         ::testing::Combine(::testing::Values(0, 1), ::testing::Values(0, 1),
-                                            ::testing::Values(0, 1, 2, 3, 4, 10, 11)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param) ? "Xrgb" : "Rgb565") +
-                                  (std::get<1>(info.param) ? "Palette" : "Direct") + "Mode" +
-                                  std::to_string(std::get<2>(info.param));
-                         });
+using BlitDifferential = KernelDifferential;
+using StretchDifferential = KernelDifferential;
+
+TEST_P(BlitDifferential, MatchesTheReferenceModel) { RunTable(false); }
+TEST_P(StretchDifferential, MatchesTheReferenceModel) { RunTable(true); }
+
+const auto kAllTables = ::testing::Combine(::testing::Values(0, 1), ::testing::Values(0, 1),
+                                           ::testing::Values(0, 1, 2, 3, 4, 10, 11));
+std::string TableName(const ::testing::TestParamInfo<std::tuple<int, int, int>>& info) {
+  return std::string(std::get<0>(info.param) ? "Xrgb" : "Rgb565") + (std::get<1>(info.param) ? "Palette" : "Direct") +
+         "Mode" + std::to_string(std::get<2>(info.param));
+}
+INSTANTIATE_TEST_SUITE_P(AllTables, BlitDifferential, kAllTables, TableName);
+INSTANTIATE_TEST_SUITE_P(AllTables, StretchDifferential, kAllTables, TableName);
 
 // Modes that draw nothing leave every byte as it was.
 TEST(BlitDifferentialRefused, UnknownModesDrawNothing) {
   ResetDrawState(6, 4);
+  const int rects[][4] = {{1, 1, 4, 4}, {1, 1, 6, 4}, {4, 1, 1, 4}};
   for (int format : {0, 1}) {
     SentinelTarget t(format, 6, 4);
     OwnedImage src(format, 3, 3);
@@ -200,6 +252,10 @@ TEST(BlitDifferentialRefused, UnknownModesDrawNothing) {
       StoreMemImgBlend(mode, 200);
       BlitMemImg(t.View(), src.Img(), 1, 1, 0, nullptr);
       EXPECT_EQ(t.Snapshot(), before) << "mode " << mode;
+      for (const auto& r : rects) {
+        StretchBlitMemImg(t.View(), src.Img(), r, 0, nullptr);
+        EXPECT_EQ(t.Snapshot(), before) << "stretch, mode " << mode;
+      }
     }
   }
 }

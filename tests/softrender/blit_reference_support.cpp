@@ -142,6 +142,10 @@ struct Model {
   i64 k[3] = {255, 255, 255};  // bright bytes: blue, green, red
   uint32_t transValue = 0;
   bool mmx = false;
+  // The blit's own rules; otherwise those of the stretched blit (and the triangles):
+  // no halving or full add, an alpha copy weighs by alpha with trans off, 5:6:5
+  // mode 1 steps through the delta row, multiply skips alpha 0 under trans on.
+  bool blitRules = true;
 
   // 32-bit pixel: returns false when the pixel is skipped.
   bool Pixel32(uint32_t s, uint32_t idx, int wgt, uint32_t& d) const {
@@ -149,17 +153,17 @@ struct Model {
     if (trans) {
       if (palette && idx == transValue) return false;
       if (!palette && !alpha && s == transValue) return false;
-      if (alpha && a == 0 && mode != 4) return false;
+      if (alpha && a == 0 && (mode != 4 || !blitRules)) return false;
     }
     const bool useA = alpha && !(trans && a == 255);
     if (!blend && white && !alpha) {
-      if (mode == 1 && p == 128) {
+      if (blitRules && mode == 1 && p == 128) {
         uint32_t r = 0;
         for (int c = 0; c < 3; ++c) r |= (Ch(s, c) / 2 + Ch(d, c) / 2) << (8 * c);
         d = r;
         return true;
       }
-      if ((mode == 2 || mode == 3) && p == 255) {
+      if ((mode == 3 || (blitRules && mode == 2)) && p == 255) {
         if (mmx) {
           uint32_t r = 0;
           for (int c = 0; c < 4; ++c) {
@@ -174,9 +178,9 @@ struct Model {
         return true;
       }
     }
-    // Whole-word copies: mode 0 without blend image and with a white bright. An
-    // alpha source with trans off is copied as it is.
-    if (mode == 0 && !blend && white && (!alpha || !trans || a == 255)) {
+    // Whole-word copies: mode 0 without blend image and with a white bright. The
+    // blit copies an alpha source with trans off as it is.
+    if (mode == 0 && !blend && white && (!alpha || (trans && a == 255) || (blitRules && !trans))) {
       d = s;
       return true;
     }
@@ -227,7 +231,7 @@ struct Model {
       if (!palette && !alpha && s16 == transValue) return false;
     }
     if (alpha) {
-      if (trans && a == 0 && mode <= 3) return false;
+      if (trans && a == 0 && (mode <= 3 || !blitRules)) return false;
       ac = trans && a == 255 ? kUnweighted : kWeighted;
     }
     const bool weighted = ac == kWeighted;
@@ -240,7 +244,7 @@ struct Model {
     auto D = [&](i64 x, i64 dd) { return dd + (x - dd) * p / 255; };  // truncating
     i64 out[3];
     if (mode == 0) {
-      if (!blend && white && (!weighted || !trans)) {
+      if (!blend && white && (!weighted || (blitRules && !trans))) {
         d16 = s16;
         return true;
       }
@@ -253,7 +257,7 @@ struct Model {
       const i64 q = p / 4;
       for (int c = 0; c < 3; ++c) {
         const i64 x = br(c, sv[c]);
-        if (ac == kNone && !blend) out[c] = white ? (x * q + dv[c] * (63 - q)) / 63 : D(x, dv[c]);
+        if (ac == kNone && !blend) out[c] = white && blitRules ? (x * q + dv[c] * (63 - q)) / 63 : D(x, dv[c]);
         else if (!weighted) out[c] = blend ? L(x, dv[c], i64(wgt) * p, 2) : D(x, dv[c]);
         else out[c] = blend ? L(x, dv[c], i64(a) * wgt * p, 3) : L(x, dv[c], i64(a) * p, 2);
       }
@@ -292,30 +296,15 @@ struct Model {
   }
 };
 
-}  // namespace
 
-void ReferenceBlit(std::vector<uint8_t>& buffer, size_t dstOffset, const MEMIMG* dst, const MEMIMG* src, int x,
-                   int y, int trans, const MEMIMG* blend, const RefDrawState& st) {
-  const MemImgBody* db = dst->body;
+// The model of one call's modifiers; false when the mode and parameter draw nothing.
+bool MakeModel(const MEMIMG* src, int trans, const MEMIMG* blend, const RefDrawState& st, bool blitRules, Model& m) {
   const MemImgBody* sb = src->body;
-  if (sb->format != db->format || db->paletteFlag || db->alphaFlag) return;
-  if (sb->format != 0 && sb->format != 1) return;
   int mode = st.mode;
   const int p = std::clamp(st.param, 0, 255);
-  if (!(mode >= 0 && mode <= 4) && mode != 10 && mode != 11) return;
+  if (!(mode >= 0 && mode <= 4) && mode != 10 && mode != 11) return false;
   if (mode == 1 && p == 255) mode = 0;
-  if (p == 0 && (mode == 1 || mode == 2 || mode == 3)) return;
-
-  // The drawn rectangle: source area, clip rectangle and destination view together.
-  const i64 x1 = std::max<i64>({i64(x), st.clip[0], 0});
-  const i64 y1 = std::max<i64>({i64(y), st.clip[1], 0});
-  const i64 x2 = std::min<i64>({i64(x) + src->width, st.clip[2], dst->width});
-  const i64 y2 = std::min<i64>({i64(y) + src->height, st.clip[3], dst->height});
-  if (x2 <= x1 || y2 <= y1) return;
-  const i64 skipX = x1 - x, skipY = y1 - y;
-  if (blend && (skipX + (x2 - x1) > blend->width || skipY + (y2 - y1) > blend->height)) return;
-
-  Model m;
+  if (p == 0 && (mode == 1 || mode == 2 || mode == 3)) return false;
   m.palette = sb->paletteFlag != 0;
   m.alpha = !m.palette && sb->alphaFlag == 1;
   m.trans = trans != 0;
@@ -328,8 +317,51 @@ void ReferenceBlit(std::vector<uint8_t>& buffer, size_t dstOffset, const MEMIMG*
   m.p = p;
   m.transValue = sb->transValue;
   m.mmx = st.mmx == 1;
+  m.blitRules = blitRules;
+  return true;
+}
 
+// Source pixel (sx, sy): its colour (4 bytes, or 16 bits for 5:6:5), alpha, index and blend weight.
+void SourcePixel(const MEMIMG* src, const MEMIMG* blend, const RefDrawState& st, i64 sx, i64 sy, uint32_t& s,
+                 uint32_t& a, uint32_t& idx, int& wgt) {
+  const MemImgBody* sb = src->body;
+  const bool is16 = sb->format == 0;
   const int sbpp = SourceBytes(sb);
+  const uint8_t* sp = src->pixels + sy * sb->pitch + sx * sbpp;
+  idx = 0;
+  a = 0;
+  if (sb->paletteFlag) {
+    idx = *sp;
+    s = Load(sb->palette + idx * (is16 ? 2 : 4), is16 ? 2 : 4);
+  } else {
+    const uint32_t cell = Load(sp, sbpp);
+    s = is16 && sb->alphaFlag == 1 ? cell & 0xFFFF : cell;
+    a = is16 ? (cell >> 16) & 0xFF : cell >> 24;
+  }
+  wgt = 0;
+  if (blend) wgt = RampWeight(st.rampBorder, st.rampRange, blend->pixels[sy * blend->body->pitch + sx]);
+}
+
+}  // namespace
+
+void ReferenceBlit(std::vector<uint8_t>& buffer, size_t dstOffset, const MEMIMG* dst, const MEMIMG* src, int x,
+                   int y, int trans, const MEMIMG* blend, const RefDrawState& st) {
+  const MemImgBody* db = dst->body;
+  const MemImgBody* sb = src->body;
+  if (sb->format != db->format || db->paletteFlag || db->alphaFlag) return;
+  if (sb->format != 0 && sb->format != 1) return;
+  Model m;
+  if (!MakeModel(src, trans, blend, st, true, m)) return;
+  const int mode = m.mode, p = m.p;
+  // The drawn rectangle: source area, clip rectangle and destination view together.
+  const i64 x1 = std::max<i64>({i64(x), st.clip[0], 0});
+  const i64 y1 = std::max<i64>({i64(y), st.clip[1], 0});
+  const i64 x2 = std::min<i64>({i64(x) + src->width, st.clip[2], dst->width});
+  const i64 y2 = std::min<i64>({i64(y) + src->height, st.clip[3], dst->height});
+  if (x2 <= x1 || y2 <= y1) return;
+  const i64 skipX = x1 - x, skipY = y1 - y;
+  if (blend && (skipX + (x2 - x1) > blend->width || skipY + (y2 - y1) > blend->height)) return;
+
   const bool is16 = sb->format == 0;
   const int dbpp = is16 ? 2 : 4;
   const bool packed16 = is16 && !m.blend && m.white && !m.alpha &&
@@ -339,20 +371,7 @@ void ReferenceBlit(std::vector<uint8_t>& buffer, size_t dstOffset, const MEMIMG*
     const i64 sy = skipY + row;
     uint8_t* drow = buffer.data() + dstOffset + (y1 + row) * db->pitch;
     auto source = [&](i64 col, uint32_t& s, uint32_t& a, uint32_t& idx, int& wgt) {
-      const i64 sx = skipX + col;
-      const uint8_t* sp = src->pixels + sy * sb->pitch + sx * sbpp;
-      idx = 0;
-      a = 0;
-      if (m.palette) {
-        idx = *sp;
-        s = Load(sb->palette + idx * (is16 ? 2 : 4), is16 ? 2 : 4);
-      } else {
-        const uint32_t cell = Load(sp, sbpp);
-        s = is16 && m.alpha ? cell & 0xFFFF : cell;
-        a = is16 ? (cell >> 16) & 0xFF : cell >> 24;
-      }
-      wgt = 0;
-      if (m.blend) wgt = RampWeight(st.rampBorder, st.rampRange, blend->pixels[sy * blend->body->pitch + sx]);
+      SourcePixel(src, blend, st, skipX + col, sy, s, a, idx, wgt);
     };
     if (!packed16) {
       for (i64 col = 0; col < x2 - x1; ++col) {
@@ -396,4 +415,60 @@ void ReferenceBlit(std::vector<uint8_t>& buffer, size_t dstOffset, const MEMIMG*
       }
     }
   }
+}
+
+bool ReferenceStretchBlit(std::vector<uint8_t>& buffer, size_t dstOffset, const MEMIMG* dst, const MEMIMG* src,
+                          const int rect[4], int trans, const MEMIMG* blend, const RefDrawState& st) {
+  const MemImgBody* db = dst->body;
+  const MemImgBody* sb = src->body;
+  if (sb->format != db->format || db->paletteFlag || db->alphaFlag) return false;
+  i64 x1 = rect[0], y1 = rect[1], x2 = rect[2], y2 = rect[3];
+  const bool mirrorX = x1 > x2, mirrorY = y1 > y2;
+  if (mirrorX) std::swap(x1, x2);
+  if (mirrorY) std::swap(y1, y2);
+  const i64 w = x2 - x1, h = y2 - y1, W = src->width, H = src->height;
+  if (w == 0 || h == 0) return false;
+  if (w == W && h == H && !mirrorX && !mirrorY) {
+    ReferenceBlit(buffer, dstOffset, dst, src, int(x1), int(y1), trans, blend, st);
+    return false;
+  }
+  if (W < 1 || H < 1 || w >= 32768 || h >= 32768 || W > 65536 || H > 65536) return false;
+  if (sb->format != 0 && sb->format != 1) return false;
+  Model m;
+  if (!MakeModel(src, trans, blend, st, false, m)) return false;
+
+  // Closed form: distance t from the unclipped edge shows floor(t * 65536 / k),
+  // counted from the far edge when mirrored.
+  const i64 kx = FloorDiv(w * 65536, W), ky = FloorDiv(h * 65536, H);
+  auto column = [&](i64 X) {
+    const i64 c = FloorDiv((X - x1) * 65536, kx);
+    return mirrorX ? W - 1 - c : c;
+  };
+  auto row = [&](i64 Y) {
+    const i64 r = FloorDiv((Y - y1) * 65536, ky);
+    return mirrorY ? H - 1 - r : r;
+  };
+  const i64 cx1 = std::max<i64>({x1, st.clip[0], 0}), cx2 = std::min<i64>({x2, st.clip[2], dst->width});
+  const i64 cy1 = std::max<i64>({y1, st.clip[1], 0}), cy2 = std::min<i64>({y2, st.clip[3], dst->height});
+  if (cx2 <= cx1 || cy2 <= cy1) return false;
+  if (blend) {
+    i64 maxX = 0, maxY = 0;
+    for (i64 X = cx1; X < cx2; ++X) maxX = std::max(maxX, column(X));
+    for (i64 Y = cy1; Y < cy2; ++Y) maxY = std::max(maxY, row(Y));
+    if (maxX >= blend->width || maxY >= blend->height) return false;
+  }
+  const bool is16 = sb->format == 0;
+  const int dbpp = is16 ? 2 : 4;
+  for (i64 Y = cy1; Y < cy2; ++Y) {
+    for (i64 X = cx1; X < cx2; ++X) {
+      uint32_t s, a, idx;
+      int wgt;
+      SourcePixel(src, blend, st, column(X), row(Y), s, a, idx, wgt);
+      uint8_t* dp = buffer.data() + dstOffset + Y * db->pitch + X * dbpp;
+      uint32_t d = Load(dp, dbpp);
+      const bool drawn = is16 ? m.Pixel16(s, a, idx, wgt, d) : m.Pixel32(s, idx, wgt, d);
+      if (drawn) Store(dp, dbpp, d);
+    }
+  }
+  return true;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "softrender/softrender.h"
@@ -64,7 +65,9 @@ class SentinelTarget {
 // clip to the whole target, mode 0, parameter 255, white bright, identity blend ramp.
 void ResetDrawState(int width, int height);
 
-// One small blit: a one-row source onto a one-row sentinel target at (0, 0).
+// One small blit: a one-row source onto a one-row sentinel target at (0, 0). With
+// stretch, the source is drawn by StretchBlitMemImg at twice its width, each source
+// pixel onto the two destination pixels holding its destination value.
 struct BlitSetup {
   int format = 1;
   int palette = 0;  // palette source: pixel i is index firstIndex + i, whose entry is src[i]
@@ -77,8 +80,10 @@ struct BlitSetup {
   int trans = 0;
   int mmx = 0;
   uint32_t transValue = 0;
+  int stretch = 0;
 };
-// Returns the target row after the draw; the border is checked.
+// Returns the target row after the draw (one pixel per source pixel; both halves of
+// a stretched pixel must agree); the border is checked.
 std::vector<uint32_t> BlitRow(const BlitSetup& s, const std::vector<uint32_t>& src, const std::vector<uint32_t>& dst);
 
 // One row of worked values: the source and destination pixels and the expected result.
@@ -89,3 +94,18 @@ struct RowCase {
 };
 // Draws every case through BlitRow and compares; pixels are shown with hexDigits digits.
 void RunRowCases(const std::vector<RowCase>& cases, int hexDigits);
+
+// The log lines written while the object lives ("Log.txt" in a fresh folder).
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+  std::string Text() const;
+  // Occurrences of a line's text (code-page-932 bytes, as the engine writes it).
+  int Count(const std::string& text) const;
+
+ private:
+  std::string folder_;
+};

@@ -1,7 +1,14 @@
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "core/log.h"
+#include "core/syslib.h"
 #include "softrender/softrender_fixture.h"
 
 int PixelBytes(const MemImgBody* body) {
@@ -118,9 +125,10 @@ void ResetDrawState(int width, int height) {
 
 std::vector<uint32_t> BlitRow(const BlitSetup& s, const std::vector<uint32_t>& src, const std::vector<uint32_t>& dst) {
   const int n = static_cast<int>(src.size());
-  ResetDrawState(n, 1);
-  SentinelTarget target(s.format, n, 1);
-  for (int i = 0; i < n; ++i) target.Set(i, 0, dst[i]);
+  const int scale = s.stretch ? 2 : 1;
+  ResetDrawState(scale * n, 1);
+  SentinelTarget target(s.format, scale * n, 1);
+  for (int i = 0; i < scale * n; ++i) target.Set(i, 0, dst[i / scale]);
   OwnedImage image(s.format, n, 1, s.palette, s.alpha, s.transValue);
   for (int i = 0; i < n; ++i) {
     if (s.palette) {
@@ -136,11 +144,22 @@ std::vector<uint32_t> BlitRow(const BlitSetup& s, const std::vector<uint32_t>& s
   StoreMemImgBrightness(s.bright);
   const int savedMmx = MmxUsable;
   MmxUsable = s.mmx;
-  BlitMemImg(target.View(), image.Img(), 0, 0, s.trans, s.blendByte >= 0 ? blend.Img() : nullptr);
+  const MEMIMG* blendImg = s.blendByte >= 0 ? blend.Img() : nullptr;
+  if (s.stretch) {
+    const int rect[4] = {0, 0, 2 * n, 1};
+    StretchBlitMemImg(target.View(), image.Img(), rect, s.trans, blendImg);
+  } else {
+    BlitMemImg(target.View(), image.Img(), 0, 0, s.trans, blendImg);
+  }
   MmxUsable = savedMmx;
   EXPECT_TRUE(target.BorderIntact());
   std::vector<uint32_t> out(n);
-  for (int i = 0; i < n; ++i) out[i] = target.Get(i, 0);
+  for (int i = 0; i < n; ++i) {
+    out[i] = target.Get(scale * i, 0);
+    if (s.stretch) {
+      EXPECT_EQ(target.Get(2 * i + 1, 0), out[i]) << "pixel " << i;
+    }
+  }
   return out;
 }
 
@@ -161,4 +180,34 @@ void RunRowCases(const std::vector<RowCase>& cases, int hexDigits) {
     const std::vector<uint32_t> got = BlitRow(c.s, c.src, c.dst);
     EXPECT_EQ(got, c.expected) << c.name << ": got " << HexRow(got, hexDigits) << " want " << HexRow(c.expected, hexDigits);
   }
+}
+
+LogCapture::LogCapture() {
+  LoadSysLibs();
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/zarvo_sr_XXXXXX";
+  if (mkdtemp(pattern.data())) folder_ = pattern;
+  EXPECT_FALSE(folder_.empty());
+  EXPECT_EQ(SetLogFolder(folder_.c_str()), 0);
+  EXPECT_EQ(StartLog(), 0);
+}
+
+LogCapture::~LogCapture() {
+  SetLogFolder("");
+  std::remove((folder_ + "/Log.txt").c_str());
+  rmdir(folder_.c_str());
+}
+
+std::string LogCapture::Text() const {
+  std::ifstream in(folder_ + "/Log.txt", std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+int LogCapture::Count(const std::string& text) const {
+  const std::string log = Text();
+  int n = 0;
+  for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) ++n;
+  return n;
 }

@@ -1,0 +1,170 @@
+// A 64 x 64 sprite with mixed alpha (a quarter clear, half opaque, a quarter partly
+// transparent) stretched to 96 x 96 and to 48 x 48 at 2,000 seeded places of a
+// 640 x 480 image, 32-bit and 5:6:5: StretchBlitMemImg (alpha source, transparency
+// on, no blend image), beside SDL2's SDL_BlitScaled with blending and pixman's
+// nearest-neighbour scaled OVER of the same pixels. Reports destination megapixels
+// per second.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#ifdef ZARVO_HAVE_PIXMAN
+#include <pixman.h>
+#endif
+
+#include "softrender/softrender.h"
+
+namespace {
+
+constexpr int kScreenW = 640, kScreenH = 480, kSprite = 64, kDraws = 2000;
+
+struct Pos {
+  int x, y;
+};
+
+std::vector<Pos> Positions(int size) {
+  std::vector<Pos> p(kDraws);
+  uint32_t s = 33557799u;
+  for (Pos& q : p) {
+    s = s * 1664525u + 1013904223u;
+    q.x = static_cast<int>((s >> 8) % (kScreenW - size + 1));
+    s = s * 1664525u + 1013904223u;
+    q.y = static_cast<int>((s >> 8) % (kScreenH - size + 1));
+  }
+  return p;
+}
+
+// ARGB pixels (alpha in the top byte, straight colour): an opaque disc, a soft rim, clear corners.
+std::vector<uint32_t> MakeSprite() {
+  std::vector<uint32_t> px(kSprite * kSprite);
+  uint32_t s = 12345u;
+  for (int i = 0; i < kSprite * kSprite; ++i) {
+    s = s * 1664525u + 1013904223u;
+    const uint32_t colour = (s >> 8) & 0xFFFFFFu;
+    const int dx = i % kSprite - 32, dy = i / kSprite - 32, r2 = dx * dx + dy * dy;
+    const uint32_t a = r2 < 20 * 20 ? 255 : r2 < 28 * 28 ? 1 + (s >> 24) % 254 : 0;
+    px[i] = (a << 24) | colour;
+  }
+  return px;
+}
+
+uint32_t To565(uint32_t argb) {
+  return ((argb >> 8) & 0xF800u) | ((argb >> 5) & 0x07E0u) | ((argb >> 3) & 0x001Fu);
+}
+
+void Report(benchmark::State& state, int size) {
+  const double pixels = double(state.iterations()) * kDraws * size * size;
+  state.counters["Mpix/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsRate);
+}
+
+void BM_StretchBlitMemImg(benchmark::State& state) {
+  const int bits = static_cast<int>(state.range(0)), size = static_cast<int>(state.range(1));
+  const int format = bits == 32 ? 1 : 0;
+  PrepareMemImgTables();
+  MEMIMG screen{}, sprite{};
+  AllocateMemImg(&screen, kScreenW, kScreenH, -1, 0, format, 0, 0, 0, nullptr);
+  AllocateMemImg(&sprite, kSprite, kSprite, -1, 0, format, 0, 1, 0, nullptr);
+  std::memset(screen.pixels, 0x40, static_cast<size_t>(screen.body->pitch) * kScreenH);
+  const std::vector<uint32_t> px = MakeSprite();
+  for (int y = 0; y < kSprite; ++y) {
+    for (int x = 0; x < kSprite; ++x) {
+      const uint32_t v = px[y * kSprite + x];
+      const uint32_t cell = format == 1 ? v : ((v >> 24) << 16) | To565(v);  // 5:6:5 cell: alpha in bits 16-23
+      std::memcpy(sprite.pixels + y * sprite.body->pitch + 4 * x, &cell, 4);
+    }
+  }
+  const int clip[4] = {0, 0, kScreenW, kScreenH};
+  StoreMemImgClipRect(clip);
+  StoreMemImgBlend(0, 255);
+  StoreMemImgBrightness(0xFFFFFF);
+  const std::vector<Pos> pos = Positions(size);
+  for (auto _ : state) {
+    for (const Pos& p : pos) {
+      const int rect[4] = {p.x, p.y, p.x + size, p.y + size};
+      StretchBlitMemImg(&screen, &sprite, rect, 1, nullptr);
+    }
+    benchmark::DoNotOptimize(screen.pixels);
+    benchmark::ClobberMemory();
+  }
+  Report(state, size);
+  FreeMemImg(&sprite);
+  FreeMemImg(&screen);
+}
+
+void BM_SdlBlitScaled(benchmark::State& state) {
+  const int bits = static_cast<int>(state.range(0)), size = static_cast<int>(state.range(1));
+  std::vector<uint32_t> px = MakeSprite();
+  SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, kScreenW, kScreenH, bits,
+                                                    bits == 32 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGB565);
+  SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), kSprite, kSprite, 32, kSprite * 4,
+                                                        SDL_PIXELFORMAT_ARGB8888);
+  if (!dst || !src) {
+    state.SkipWithError("SDL surfaces could not be made");
+    return;
+  }
+  SDL_FillRect(dst, nullptr, SDL_MapRGB(dst->format, 0x40, 0x40, 0x40));
+  SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_BLEND);
+  const std::vector<Pos> pos = Positions(size);
+  for (auto _ : state) {
+    for (const Pos& p : pos) {
+      SDL_Rect r{p.x, p.y, size, size};
+      SDL_BlitScaled(src, nullptr, dst, &r);
+    }
+    benchmark::DoNotOptimize(dst->pixels);
+    benchmark::ClobberMemory();
+  }
+  Report(state, size);
+  SDL_FreeSurface(src);
+  SDL_FreeSurface(dst);
+}
+
+#ifdef ZARVO_HAVE_PIXMAN
+void BM_PixmanNearestOver(benchmark::State& state) {
+  const int bits = static_cast<int>(state.range(0)), size = static_cast<int>(state.range(1));
+  std::vector<uint32_t> screenBits(kScreenW * kScreenH, 0x40404040u);  // 16-bit rows use half of it
+  std::vector<uint32_t> px = MakeSprite();
+  for (uint32_t& v : px) {  // pixman composites premultiplied colour
+    const uint32_t a = v >> 24;
+    const uint32_t r = ((v >> 16) & 0xFF) * a / 255, g = ((v >> 8) & 0xFF) * a / 255, b = (v & 0xFF) * a / 255;
+    v = (a << 24) | (r << 16) | (g << 8) | b;
+  }
+  pixman_image_t* dst = pixman_image_create_bits(bits == 32 ? PIXMAN_x8r8g8b8 : PIXMAN_r5g6b5, kScreenW, kScreenH,
+                                                 screenBits.data(), kScreenW * bits / 8);
+  pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSprite, kSprite, px.data(), kSprite * 4);
+  pixman_transform_t scale;
+  const pixman_fixed_t f = pixman_double_to_fixed(double(kSprite) / size);
+  pixman_transform_init_scale(&scale, f, f);
+  pixman_image_set_transform(src, &scale);
+  pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
+  const std::vector<Pos> pos = Positions(size);
+  for (auto _ : state) {
+    for (const Pos& p : pos) {
+      pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, p.x, p.y, size, size);
+    }
+    benchmark::DoNotOptimize(screenBits.data());
+    benchmark::ClobberMemory();
+  }
+  Report(state, size);
+  pixman_image_unref(src);
+  pixman_image_unref(dst);
+}
+#endif
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"bits", "size"});
+  for (int bits : {32, 16}) {
+    for (int size : {96, 48}) b->Args({bits, size});
+  }
+  b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_StretchBlitMemImg)->Apply(Sizes);
+BENCHMARK(BM_SdlBlitScaled)->Apply(Sizes);
+#ifdef ZARVO_HAVE_PIXMAN
+BENCHMARK(BM_PixmanNearestOver)->Apply(Sizes);
+#endif
+
+}  // namespace
