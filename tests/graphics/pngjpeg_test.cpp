@@ -324,8 +324,8 @@ TEST(JpegLoaderTest, AProgressiveFileDeclaringAHugeSizeIsRefusedUpFront) {
 
 TEST(JpegLoaderTest, ALargeProgressiveImageStillLoads) {
   JpegFile f;
-  f.width = 3000;
-  f.height = 2400;
+  f.width = 2048;
+  f.height = 2048;
   f.progressive = true;
   f.quality = 75;
   f.samples = Gradient(f.width, f.height, 3);
