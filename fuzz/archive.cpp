@@ -3,74 +3,25 @@
 //         (searches, "..", entry lookups, entry reads with seeks), then close,
 //         which must give the image back exactly as it was;
 //   odd:  the rest is an LZ block for DecompressArchiveData and ExpandArchiveLz.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <string>
 #include <vector>
 
-#include "core/archive.h"
-#include "core/archivedir.h"
+#include "archive_walk.h"
 
 namespace {
 
-constexpr uint32_t kMaxUnpacked = 1u << 22;
-constexpr int kMaxWalkDepth = 24;
-constexpr int kMaxEntries = 4000;
+using fuzzarc::kMaxUnpacked;
 
 uint32_t Le32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
          static_cast<uint32_t>(p[3]) << 24;
 }
 
-void ReadAll(ArchiveState* st, const std::string& path, int async) {
-  ArchiveEntryReader r;
-  if (OpenArchiveEntry(&r, st, path.c_str(), async) != 0) return;
-  uint8_t buf[512];
-  uint64_t total = 0;
-  while (total < kMaxUnpacked) {
-    const uint32_t n = ReadArchiveEntry(&r, buf, sizeof(buf));
-    if (n == 0) break;
-    PollArchiveEntryRead(&r);
-    total += n;
-  }
-  SeekArchiveEntry(&r, -7, 2);
-  ReadArchiveEntry(&r, buf, sizeof(buf));
-  SeekArchiveEntry(&r, 3, 0);
-  ReadArchiveEntry(&r, buf, 5);
-  TellArchiveEntry(&r);
-  ArchiveEntryEof(&r);
-  CloseArchiveEntry(&r);
-}
-
-void Walk(ArchiveState* st, const std::string& folder, int depth, int* budget) {
-  if (depth > kMaxWalkDepth) return;
-  const std::string pattern = folder.empty() ? "*" : folder + "\\*";
-  FindRecord rec;
-  ArchiveFindState* fs = FindArchiveFirst(st, pattern.c_str(), &rec);
-  if (!fs) return;
-  std::vector<FindRecord> found(1, rec);
-  while (--*budget > 0 && FindArchiveNext(fs, &rec) == 0) {
-    found.push_back(rec);
-    fs->index++;
-  }
-  FreeArchiveFind(fs);
-  for (const FindRecord& r : found) {
-    if (std::strcmp(r.name, ".") == 0 || std::strcmp(r.name, "..") == 0) continue;
-    const std::string path = folder.empty() ? r.name : folder + "\\" + r.name;
-    if (r.directory) {
-      if (ChangeArchiveDir(st, path.c_str(), 1, nullptr) == 0) {
-        ChangeArchiveDir(st, "..", 1, nullptr);
-        ChangeArchiveDir(st, "/", 1, nullptr);
-      }
-      Walk(st, path, depth + 1, budget);
-    } else {
-      uint32_t offset = 0, size = 0;
-      FindArchiveEntryData(st, path.c_str(), &offset, &size);
-      ReadAll(st, path, *budget & 1);
-    }
-    if (--*budget <= 0) return;
-  }
+// An empty copy has no data pointer: compare by contents, never through memcmp.
+bool Unchanged(const std::vector<uint8_t>& image, const uint8_t* data, size_t size) {
+  return image.size() == size && std::equal(image.begin(), image.end(), data);
 }
 
 void FuzzImage(const uint8_t* data, size_t size) {
@@ -79,15 +30,12 @@ void FuzzImage(const uint8_t* data, size_t size) {
   ArchiveState st;
   ClearArchiveState(&st);
   if (OpenArchiveMem(&st, image.data(), static_cast<uint32_t>(image.size()), nullptr) != 0) {
-    if (std::memcmp(image.data(), data, size) != 0) std::abort();  // a refused image stays as given
+    if (!Unchanged(image, data, size)) std::abort();  // a refused image stays as given
     return;
   }
-  int budget = kMaxEntries;
-  Walk(&st, "", 0, &budget);
-  FindArchiveEntry("A.PNG\\X", &st);
-  GetArchiveImage(&st);
+  fuzzarc::WalkArchive(&st);
   CloseArchive(&st);
-  if (std::memcmp(image.data(), data, size) != 0) std::abort();
+  if (!Unchanged(image, data, size)) std::abort();
 }
 
 void FuzzBlock(const uint8_t* data, size_t size) {

@@ -1,7 +1,9 @@
 // Image files from untrusted bytes through the load front end over memory: the
 // dispatcher and every loader. The first byte picks the options (bit 0 DIB
 // output, bit 1 mirroring); an accepted image is then read whole, turned, and
-// converted to a DIB.
+// converted to a DIB. The loaders get the executions: images over
+// kMaxProcessedPixels are only loaded plainly and read, as the processing after
+// the load costs a large image seconds and tells nothing more.
 #include <cstddef>
 #include <cstdint>
 
@@ -10,6 +12,8 @@
 #include "graphics/imagefront.h"
 
 namespace {
+
+constexpr int64_t kMaxProcessedPixels = int64_t{1} << 20;
 
 void ReadAll(const uint8_t* p, int64_t bytes) {
   volatile uint8_t sink = 0;
@@ -23,6 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int toDib = data[0] & 1;
   const int mirror = (data[0] >> 1) & 1;
   BaseImage img{};
+  if (LoadBaseImage(nullptr, data + 1, size - 1, 1, 0, 0, &img, nullptr, nullptr) != 0) return 0;
+  ReadAll(img.pixels, GetBaseImageDataSize(&img));
+  const bool small = static_cast<int64_t>(img.width) * img.height <= kMaxProcessedPixels;
+  ReleaseBaseImage(&img);
+  if (!small) return 0;
   BITMAPINFO* info = nullptr;
   void* bits = nullptr;
   if (LoadBaseImage(nullptr, data + 1, size - 1, 1, toDib, mirror, &img, &info, &bits) != 0) return 0;

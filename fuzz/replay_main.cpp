@@ -1,5 +1,6 @@
 // Runs a fuzz target over every file of the folders given (a missing folder is
-// skipped): the seed corpus replay that CI runs in the sanitizer build.
+// skipped): the seed corpus replay that CI runs in the sanitizer build. No input
+// at all fails, so that a lost corpus does not pass unnoticed.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -44,5 +45,9 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("replayed %d inputs\n", files);
+  if (files == 0) {
+    std::fprintf(stderr, "no inputs to replay\n");
+    return 1;
+  }
   return 0;
 }

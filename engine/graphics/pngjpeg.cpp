@@ -227,7 +227,9 @@ void SetJpegStreamSource(j_decompress_ptr cinfo, ImageStream* stream) {
 }
 
 int DecodeJpeg(jpeg_decompress_struct* cinfo, ImageStream* stream, uint8_t* volatile* pixelsOut, BaseImage* out) {
-  cinfo->mem->max_memory_to_use = kImageMaxBytes;
+  // Whole-image coefficient arrays over the budget fail in jpeg_start_decompress
+  // (no backing store), before the output block is taken.
+  cinfo->mem->max_memory_to_use = kJpegMemoryBudget;
   SetJpegStreamSource(cinfo, stream);
   if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) return -1;
   if (cinfo->image_width < 1 || cinfo->image_height < 1 ||

@@ -16,4 +16,11 @@ int LoadPngImage(ImageStream* stream, BaseImage* out);
 // JPEG: grey gives Grey8, colour R8G8B8; pitch width x components. Files whose
 // output is neither 1 nor 3 components (CMYK, YCCK) are refused. Data that ends
 // early decodes with libjpeg's fill after a warning, as the library intends.
+// The library's own memory is held to kJpegMemoryBudget: a progressive file keeps
+// 128 bytes of coefficients per 8 x 8 block of every component for the size its
+// header declares, so a file that would need more is refused (with the library's
+// message) before its scans are read or the output block is taken. The budget
+// holds a progressive colour image of 8192 x 8192 at 4:2:0, 6688 x 6688 at
+// 4:4:4; baseline files need only a few rows and are bound by the loader caps.
+constexpr long kJpegMemoryBudget = 256L << 20;
 int LoadJpegImage(ImageStream* stream, BaseImage* out);

@@ -37,9 +37,13 @@ struct FILETIME {
   uint32_t dwLowDateTime, dwHighDateTime;
 };
 void GetLocalTime(SYSTEMTIME* out);
-// 100 ns units since 1601-01-01 UTC, from Unix seconds + nanoseconds.
+// 100 ns units since 1601-01-01 UTC, from Unix seconds + nanoseconds; a time
+// before 1601 or past the 63-bit range gives 0.
 FILETIME UnixTimeToFileTime(int64_t sec, int64_t nsec);
+// File times are 63-bit: a value with the top bit set, or one whose local time
+// falls outside 0 .. 2^63 - 1, fails (0) with out zeroed.
 BOOL FileTimeToLocalFileTime(const FILETIME* in, FILETIME* out);
+// A value with the top bit set fails (0).
 BOOL FileTimeToSystemTime(const FILETIME* in, SYSTEMTIME* out);
 
 // ---- critical sections (recursive) ----

@@ -110,16 +110,24 @@ void GetLocalTime(SYSTEMTIME* out) {
 }
 
 FILETIME UnixTimeToFileTime(int64_t sec, int64_t nsec) {
-  return MakeFileTime(sec * 10000000ll + nsec / 100 + kFileTimeUnixOffset);
+  int64_t v = 0;
+  if (__builtin_mul_overflow(sec, int64_t{10000000}, &v) || __builtin_add_overflow(v, nsec / 100, &v) ||
+      __builtin_add_overflow(v, kFileTimeUnixOffset, &v) || v < 0)
+    v = 0;
+  return MakeFileTime(v);
 }
 
 BOOL FileTimeToLocalFileTime(const FILETIME* in, FILETIME* out) {
   if (!in || !out) return 0;
-  int64_t v = FileTimeValue(in);
+  *out = FILETIME{};
+  const int64_t v = FileTimeValue(in);
+  if (v < 0) return 0;
   time_t t = static_cast<time_t>((v - kFileTimeUnixOffset) / 10000000ll);
   std::tm tm{};
   if (!localtime_r(&t, &tm)) return 0;
-  *out = MakeFileTime(v + static_cast<int64_t>(tm.tm_gmtoff) * 10000000ll);
+  int64_t local = 0;
+  if (__builtin_add_overflow(v, static_cast<int64_t>(tm.tm_gmtoff) * 10000000ll, &local) || local < 0) return 0;
+  *out = MakeFileTime(local);
   return 1;
 }
 

@@ -287,6 +287,55 @@ TEST(JpegLoaderTest, AFileCutAfterItsFirstScanDecodesWithAWarning) {
       }
 }
 
+// A progressive file's coefficients are held for the whole image, at the size its
+// frame header declares. A few bytes that declare 10764 x 14592 would need
+// hundreds of megabytes before a single scan is read: refused up front, with
+// nothing left taken.
+TEST(JpegLoaderTest, AProgressiveFileDeclaringAHugeSizeIsRefusedUpFront) {
+  for (const int components : {1, 3}) {
+    JpegFile f;
+    f.width = 8;
+    f.height = 8;
+    f.components = components;
+    f.progressive = true;
+    f.samples = Gradient(8, 8, components);
+    Bytes jpeg = WriteJpeg(f);
+    size_t sof = 0;
+    for (size_t i = 2; i + 8 < jpeg.size(); i++)
+      if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC2) {
+        sof = i;
+        break;
+      }
+    ASSERT_GT(sof, 0u);
+    jpeg[sof + 5] = 14592 >> 8;  // height
+    jpeg[sof + 6] = 14592 & 255;
+    jpeg[sof + 7] = 10764 >> 8;  // width
+    jpeg[sof + 8] = 10764 & 255;
+    const int before = LiveTrackedBlocks();
+    testing::internal::CaptureStderr();
+    BaseImage out{};
+    EXPECT_EQ(LoadWith(LoadJpegImage, jpeg, &out), -1) << components;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Backing store not supported"), std::string::npos)
+        << components;
+    EXPECT_TRUE(IsZeroImage(out)) << components;
+    EXPECT_EQ(LiveTrackedBlocks(), before) << components;
+  }
+}
+
+TEST(JpegLoaderTest, ALargeProgressiveImageStillLoads) {
+  JpegFile f;
+  f.width = 2048;
+  f.height = 2048;
+  f.progressive = true;
+  f.quality = 75;
+  f.samples = Gradient(f.width, f.height, 3);
+  OwnedImage img;
+  ASSERT_EQ(LoadWith(LoadJpegImage, WriteJpeg(f), &img.img), 0);
+  EXPECT_EQ(img.img.width, f.width);
+  EXPECT_EQ(img.img.height, f.height);
+  EXPECT_EQ(img.img.pitch, f.width * 3);
+}
+
 TEST(JpegLoaderTest, RefusalsFreeThePixelsEvenAfterTheLibraryJumpsOut) {
   JpegFile cmyk;
   cmyk.width = 8;

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string>
 
 namespace {
 
@@ -101,6 +103,54 @@ TEST(OsFileTime, ConvertsUnixTimes) {
   SYSTEMTIME now;
   GetLocalTime(&now);
   EXPECT_GE(now.wYear, 2020);
+}
+
+// File times come from files: every 64-bit value converts without overflow, and
+// one out of range fails with a zero result.
+TEST(OsFileTime, OutOfRangeValuesFailWithAZeroResult) {
+  struct Case {
+    const char* zone;
+    int64_t value;
+    bool converts;
+    int64_t local;
+  };
+  constexpr int64_t kHour = 36000000000ll;
+  const Case cases[] = {
+      {"JST-9", -9223110683352550562ll, false, 0},  // from an archive entry
+      {"JST-9", INT64_MIN, false, 0},
+      {"UTC0", -1, false, 0},
+      {"JST-9", INT64_MAX, false, 0},
+      {"EST5", INT64_MAX, true, INT64_MAX - 5 * kHour},
+      {"EST5", 0, false, 0},
+      {"JST-9", 0, true, 9 * kHour},
+      {"UTC0", INT64_MAX, true, INT64_MAX},
+  };
+  const char* saved = std::getenv("TZ");
+  const std::string savedZone = saved ? saved : "";
+  for (const Case& c : cases) {
+    setenv("TZ", c.zone, 1);
+    tzset();
+    FILETIME in, out{0xAAAAAAAAu, 0xAAAAAAAAu};
+    in.dwLowDateTime = static_cast<uint32_t>(static_cast<uint64_t>(c.value));
+    in.dwHighDateTime = static_cast<uint32_t>(static_cast<uint64_t>(c.value) >> 32);
+    EXPECT_EQ(FileTimeToLocalFileTime(&in, &out), c.converts ? 1 : 0) << c.zone << " " << c.value;
+    EXPECT_EQ(static_cast<int64_t>(static_cast<uint64_t>(out.dwHighDateTime) << 32 | out.dwLowDateTime), c.local)
+        << c.zone << " " << c.value;
+    SYSTEMTIME st{};
+    EXPECT_EQ(FileTimeToSystemTime(&in, &st), c.value >= 0 ? 1 : 0) << c.value;
+  }
+  if (saved)
+    setenv("TZ", savedZone.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+
+  auto value = [](FILETIME ft) { return static_cast<uint64_t>(ft.dwHighDateTime) << 32 | ft.dwLowDateTime; };
+  EXPECT_EQ(value(UnixTimeToFileTime(INT64_MAX / 1000, 0)), 0u);
+  EXPECT_EQ(value(UnixTimeToFileTime(INT64_MIN, 0)), 0u);
+  EXPECT_EQ(value(UnixTimeToFileTime(-11644473601ll, 0)), 0u);  // before 1601
+  EXPECT_EQ(value(UnixTimeToFileTime(-11644473600ll, 0)), 0u);  // 1601-01-01 itself
+  EXPECT_EQ(value(UnixTimeToFileTime(-11644473600ll, 100)), 1u);
 }
 
 TEST(OsFiles, TempFileAndCurrentFolder) {
