@@ -13,9 +13,9 @@
 #include "core/log.h"
 #include "core/system.h"
 #include "core/window.h"
-#include "platform/input.h"
-#include "platform/os.h"
-#include "platform/window.h"
+#include "platform/input/input.h"
+#include "platform/os/os.h"
+#include "platform/window/window.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/os.h"
+#include "platform/os/os.h"
 
 struct DiskFile;
 

@@ -7,7 +7,7 @@
 #include "core/diskfile.h"
 #include "core/log.h"
 #include "core/memory.h"
-#include "platform/fs.h"
+#include "platform/os/fs.h"
 
 namespace {
 

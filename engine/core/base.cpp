@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/os.h"
+#include "platform/os/os.h"
 
 namespace {
 int g_charSet = 0;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/handle.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 // The ring keeps one slot free: at most CHAR_RING_SIZE - 1 bytes are queued.
 constexpr int CHAR_RING_SIZE = 1025;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/file.h"
-#include "platform/fs.h"
+#include "platform/os/fs.h"
 
 struct DiskFile;
 

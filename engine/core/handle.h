@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/os.h"
+#include "platform/os/os.h"
 
 using Handle = int32_t;
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/input.h"
+#include "platform/input/input.h"
 
 constexpr int PAD_MAX = 16;
 // Added to a pad number: merge the keyboard through the pad-to-key map.

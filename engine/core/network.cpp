@@ -9,7 +9,7 @@
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/syslib.h"
-#include "platform/net.h"
+#include "platform/net/net.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/cpu.h"
 #include "core/log.h"
 #include "core/timer.h"
-#include "platform/os.h"
+#include "platform/os/os.h"
 
 int MmxUsable = 0;
 int OsVersionCode = 0;

@@ -25,7 +25,7 @@
 #include "d3d9/model_init.h"
 #include "graphics/baseimage.h"
 #include "graphics/graphics_init.h"
-#include "platform/com.h"
+#include "platform/os/com.h"
 #include "sound/movie_init.h"
 #include "sound/sound_init.h"
 

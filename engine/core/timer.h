@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/os.h"
+#include "platform/os/os.h"
 
 // winmm's clock with the top bit masked (never negative); -1 when winmm is not loaded.
 int GetTimeMs();

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 // Window styles of a style-table row (0..10) for window mode; full screen is
 // always WS_POPUP with WS_EX_TOPMOST.

@@ -12,7 +12,7 @@
 #include "core/charinput.h"  // the window module reaches character input through here
 #include "core/input.h"
 #include "core/system.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 // ---- sound and movies ----
 int PauseAllMovies();

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 // One pump call: at most 5 messages per pass while the window is active (or
 // always-run is on); while it is inactive the call waits for activation or a

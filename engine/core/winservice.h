@@ -2,7 +2,7 @@
 // mouse position, desktop composition, and the dormant window extras.
 #pragma once
 
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 int SetWindowTitle(const char* text);
 int SetAlwaysRun(int flag);

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 constexpr int ACTIVATION_RING_SIZE = 512;
 constexpr int WINDOW_TEXT_MAX = 256;

@@ -7,7 +7,7 @@
 
 #include "graphics/baseimage.h"
 #include "graphics/imageload.h"
-#include "platform/dib.h"
+#include "platform/gdi/dib.h"
 
 // Loads fileName (opened through the settings' file table) or, with fromMemory,
 // the memSize bytes at memData. mirror 1 decompresses a DXT image and mirrors it

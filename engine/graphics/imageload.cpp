@@ -9,7 +9,7 @@
 #include "core/log.h"
 #include "core/memory.h"
 #include "graphics/pngjpeg.h"
-#include "platform/dib.h"
+#include "platform/gdi/dib.h"
 
 namespace {
 

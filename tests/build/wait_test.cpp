@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <gtest/gtest-spi.h>
 
-#include "platform/os.h"
+#include "platform/os/os.h"
 #include "wait_support.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "archive_support.h"
 #include "core/archivefile.h"
-#include "platform/fs.h"
+#include "platform/os/fs.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "archive_support.h"
-#include "platform/fs.h"
+#include "platform/os/fs.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "core/handle.h"
 #include "core/lock.h"
 #include "core/syslib.h"
-#include "platform/os.h"
+#include "platform/os/os.h"
 #include "wait_support.h"
 
 namespace {

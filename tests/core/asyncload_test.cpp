@@ -7,7 +7,7 @@
 
 #include "core/asyncload.h"
 #include "core/syslib.h"
-#include "platform/os.h"
+#include "platform/os/os.h"
 
 namespace {
 

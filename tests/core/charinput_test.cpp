@@ -14,8 +14,8 @@
 #include "core/window.h"
 #include "core/winproc.h"
 #include "core/winservice.h"
-#include "platform/os.h"
-#include "platform/window.h"
+#include "platform/os/os.h"
+#include "platform/window/window.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include "core/log_support.h"
 #include "core/system.h"
 #include "core/window.h"
-#include "platform/input.h"
-#include "platform/os.h"
-#include "platform/window.h"
+#include "platform/input/input.h"
+#include "platform/os/os.h"
+#include "platform/window/window.h"
 
 void EngineFixture::SetUp() {
   // The timer check at window start needs a clock that moves on its own.

@@ -9,7 +9,7 @@
 #include "core/asyncload.h"
 #include "core/handle.h"
 #include "core/log_support.h"
-#include "platform/os.h"
+#include "platform/os/os.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "core/engine_support.h"
 #include "core/input.h"
 #include "core/system.h"
-#include "platform/input.h"
+#include "platform/input/input.h"
 #include "wait_support.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "core/timer.h"
 #include "core/window.h"
 #include "core/winproc.h"
-#include "platform/input.h"
-#include "platform/os.h"
+#include "platform/input/input.h"
+#include "platform/os/os.h"
 
 namespace {
 

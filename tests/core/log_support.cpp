@@ -11,7 +11,7 @@
 
 #include "core/log.h"
 #include "core/syslib.h"
-#include "platform/os.h"
+#include "platform/os/os.h"
 
 std::string MakeTempFolder() {
   const char* base = std::getenv("TMPDIR");

@@ -11,7 +11,7 @@
 #include "core/log_support.h"
 #include "core/memory.h"
 #include "core/syslib.h"
-#include "platform/os.h"
+#include "platform/os/os.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "core/network.h"
 #include "core/network_support.h"
-#include "platform/net.h"
+#include "platform/net/net.h"
 
 namespace {
 

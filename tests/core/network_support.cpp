@@ -9,7 +9,7 @@
 
 #include <cerrno>
 
-#include "platform/net.h"
+#include "platform/net/net.h"
 
 bool PumpUntil(const char* what, const std::function<bool()>& done, std::source_location where) {
   return WaitUntil(what, done, [] { PumpNetworkMessages(1); }, kWaitBoundMs, where);

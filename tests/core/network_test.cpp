@@ -12,7 +12,7 @@
 #include "core/handle.h"
 #include "core/network_support.h"
 #include "core/syslib.h"
-#include "platform/net.h"
+#include "platform/net/net.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "core/log_support.h"
 #include "core/syslib.h"
 #include "core/sysinfo.h"
-#include "platform/os.h"
+#include "platform/os/os.h"
 
 namespace {
 

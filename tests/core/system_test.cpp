@@ -14,8 +14,8 @@
 #include "core/winhooks.h"
 #include "core/winservice.h"
 #include "graphics/graphics_init.h"
-#include "platform/input.h"
-#include "platform/window.h"
+#include "platform/input/input.h"
+#include "platform/window/window.h"
 
 namespace {
 

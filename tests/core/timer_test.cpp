@@ -10,7 +10,7 @@
 #include "core/log.h"
 #include "core/log_support.h"
 #include "core/syslib.h"
-#include "platform/os.h"
+#include "platform/os/os.h"
 
 namespace {
 

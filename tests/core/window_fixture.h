@@ -10,7 +10,7 @@
 #include "core/winhooks.h"
 #include "core/winproc.h"
 #include "core/winservice.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 class WindowFixture : public ::testing::Test {
  protected:

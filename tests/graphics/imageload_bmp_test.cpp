@@ -8,7 +8,7 @@
 
 #include "graphics/imageload.h"
 #include "imageload_support.h"
-#include "platform/dib.h"
+#include "platform/gdi/dib.h"
 
 using namespace imgtest;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/os.h"  // FILETIME
+#include "platform/os/os.h"  // FILETIME
 
 namespace zvapack {
 
