@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "core/log.h"
-#include "core/network.h"
 #include "core/syslib.h"
+#include "network/network.h"
 
 namespace {
 

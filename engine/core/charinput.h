@@ -52,6 +52,12 @@ struct ImeState {
   int refreshStep;  // 1: cancel, close and reopen on the next ProcessKeyInput
 };
 
+// The colours of key-input drawing (0xRRGGBB); the drawing converts them to
+// screen pixels.
+struct KeyInputColors {
+  int text, cursor, selectedText, selectionBack, imeText, imeCursor, imeClauseLine;
+};
+
 constexpr int KEY_INPUT_MAX = 256;
 constexpr uint32_t KEY_INPUT_KIND_BITS = static_cast<uint32_t>(KindKeyInput) << HANDLE_KIND_SHIFT;
 
@@ -146,8 +152,8 @@ int GetKeyInputCursorPosition(Handle handle);
 KeyInputRecord* GetKeyInputRecord(Handle handle);
 // Removes the selected bytes; the cursor goes to the selection's start.
 void DeleteSelection(KeyInputRecord* record);
-// INTERIM until the font module exists: checks the handle and advances the
-// cursor blink, draws nothing. 0, or -1 for an invalid handle.
+// Advances the cursor blink and has the graphics service draw the field. 0, or
+// -1 for an invalid handle.
 int DrawKeyInputString(int x, int y, Handle handle);
 // 1 while the blinking cursor shows.
 int IsKeyInputCursorVisible();

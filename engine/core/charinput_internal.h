@@ -5,12 +5,6 @@
 
 #include "core/charinput.h"
 
-// INTERIM: the colours of key-input drawing (0xRRGGBB), kept here until the
-// draw settings and fonts exist; the drawing converts them to screen pixels.
-struct KeyInputColors {
-  int text, cursor, selectedText, selectionBack, imeText, imeCursor, imeClauseLine;
-};
-
 constexpr KeyInputColors kDefaultColors = {0xFFFFFF, 0xFFFFFF, 0x000000, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
 
 struct CharInputState {

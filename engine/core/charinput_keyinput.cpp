@@ -9,6 +9,7 @@
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/memory.h"
+#include "core/services.h"
 #include "core/timer.h"
 #include "core/winservice.h"
 
@@ -377,14 +378,15 @@ void DeleteSelection(KeyInputRecord* r) {
   ClampDisplayOffset(r);
 }
 
-int DrawKeyInputString(int, int, Handle handle) {
-  if (IndexOf(handle) < 0) return -1;
+int DrawKeyInputString(int x, int y, Handle handle) {
+  const int index = IndexOf(handle);
+  if (index < 0) return -1;
   const int now = GetTimeMs();
   if (now - g_ci.blinkStart >= g_ci.blinkPeriod) {
     g_ci.blinkVisible ^= 1;
     g_ci.blinkStart = now;
   }
-  return 0;
+  return Services().graphics.DrawKeyInputField(x, y, &g_ci.records[index], &g_ci.colors, g_ci.blinkVisible);
 }
 
 int IsKeyInputCursorVisible() { return g_ci.blinkVisible; }

@@ -9,25 +9,19 @@
 #include "core/archivefile.h"
 #include "core/asyncload.h"
 #include "core/base.h"
+#include "core/charinput.h"
 #include "core/file.h"
 #include "core/input.h"
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/memory.h"
-#include "core/network.h"
-#include "core/startup_interim.h"
+#include "core/services.h"
 #include "core/sysinfo.h"
 #include "core/syslib.h"
 #include "core/timer.h"
 #include "core/window.h"
-#include "core/winhooks.h"
 #include "core/winproc.h"
-#include "d3d9/model_init.h"
-#include "graphics/baseimage.h"
-#include "graphics/graphics_init.h"
 #include "platform/os/com.h"
-#include "sound/movie_init.h"
-#include "sound/sound_init.h"
 
 namespace {
 
@@ -52,18 +46,19 @@ int FailStartUp() {
 // starts in window mode (a 320 x 240 screen may be emulated at 640 x 480).
 void CheckFullScreenMode() {
   if (GetWindowModeFlag()) return;
+  const GraphicsService& g = Services().graphics;
   int w = 0, h = 0;
-  GetScreenSizeVars(&w, &h);
+  g.GetScreenSizeVars(&w, &h);
   bool listed = false;
-  for (int i = 0, n = CountDisplayModes(); i < n && !listed; ++i) {
-    DisplayModeInfo m = GetDisplayModeEntry(i);
+  for (int i = 0, n = g.CountDisplayModes(); i < n && !listed; ++i) {
+    DisplayModeInfo m = g.GetDisplayModeEntry(i);
     listed = m.width == w && m.height == h;
   }
   const bool is320 = w == 320 && h == 240;
-  if (!listed && !(is320 && Is320x240EmulationAllowed())) ChangeWindowMode(1);
+  if (!listed && !(is320 && g.Is320x240EmulationAllowed())) ChangeWindowMode(1);
   if (is320 && !GetWindowModeFlag()) {
-    Set320x240Emulation(1);
-    SetScreenSizeVars(640, 480);
+    g.Set320x240Emulation(1);
+    g.SetScreenSizeVars(640, 480);
   }
 }
 
@@ -105,11 +100,12 @@ int PumpMessages() {
 int InitEngineUnlocked() {
   if (g_started.load()) return 0;
   g_starting.store(1);
+  const EngineServices& s = Services();
 
   ClearQuitMirror();
   LoadRuntimeDlls();
   CheckFullScreenMode();
-  BuildYuvToRgbTables();
+  s.movies.BuildYuvToRgbTables();
 
   InitArchives();
   SetFileFuncs(nullptr);
@@ -117,7 +113,7 @@ int InitEngineUnlocked() {
   if (GetLogFolder()[0] == 0) SetLogFolder(g_startFolder);
   StartLog();
 
-  if ((GetDesktopColorBits() == 24 && GetWindowModeFlag() == 1) || QueryColorDepth() == 24) {
+  if ((GetDesktopColorBits() == 24 && GetWindowModeFlag() == 1) || s.graphics.QueryColorDepth() == 24) {
     WriteLog("ザルヴォは２４ビットカラーモードに対応していません\n");
     g_starting.store(0);
     return -1;
@@ -125,7 +121,7 @@ int InitEngineUnlocked() {
 
   InitPerfCounter();
   LogSystemInfo();
-  SetRestoreCallback(nullptr);
+  s.graphics.SetRestoreCallback(nullptr);
   InitComLibrary();
 
   if (StartWindow() != 0) return FailStartUp();
@@ -133,23 +129,23 @@ int InitEngineUnlocked() {
 
   // Without them the system runs silent.
   LoadAcmDll();
-  InitSoundSystem();
+  s.sound.InitSoundSystem();
 
-  InitBaseImageModule();
-  InitSoftImageKind();
-  InitMovieModule();
-  if (InitGraphics() < 0) return FailStartUp();
+  s.graphics.InitBaseImageModule();
+  s.graphics.InitSoftImageKind();
+  s.movies.InitMovieModule();
+  if (s.graphics.InitGraphics() < 0) return FailStartUp();
 
   InitCharInput();
 
   g_started.store(1);
   if (!GetWindowModeFlag()) BringWindowToFront(GetMainWindow(), 1);
 
-  InitScreenLog();
-  SetDrawingTarget(-2);
-  SetDrawingTarget(-4);
+  s.screenLog.InitScreenLog();
+  s.graphics.SetDrawingTarget(-2);
+  s.graphics.SetDrawingTarget(-4);
 
-  InitModelHandles();
+  s.models.InitModelHandles();
   g_starting.store(0);
   return 0;
 }
@@ -159,17 +155,18 @@ int EndEngineUnlocked() {
   g_inLibraryEnd.store(1);
   SetEndingState(1);
 
-  DeleteAllSoftImages();
-  EndScreenLog();
-  EndNetwork();
-  StopCurrentMusic();
-  TermModelHandles();
-  EndGraphics();
-  EndBaseImageModule();
-  EndSoftImageKind();
-  TermMovieModule();
+  const EngineServices& s = Services();
+  s.graphics.DeleteAllSoftImages();
+  s.screenLog.EndScreenLog();
+  s.network.EndNetwork();
+  s.sound.StopCurrentMusic();
+  s.models.TermModelHandles();
+  s.graphics.EndGraphics();
+  s.graphics.EndBaseImageModule();
+  s.graphics.EndSoftImageKind();
+  s.movies.TermMovieModule();
   EndInput();
-  TermSoundSystem();
+  s.sound.TermSoundSystem();
   FreeAcmDll();
   EndWindow();
   EndComLibrary();

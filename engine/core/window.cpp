@@ -5,13 +5,15 @@
 
 #include "core/asyncload.h"
 #include "core/base.h"
+#include "core/charinput.h"
 #include "core/file.h"
 #include "core/log.h"
 #include "core/random.h"
 #include "core/sysinfo.h"
 #include "core/syslib.h"
+#include "core/system.h"
 #include "core/timer.h"
-#include "core/winhooks.h"
+#include "core/services.h"
 #include "core/winproc.h"
 #include "core/winservice.h"
 #include "core/winstate.h"
@@ -45,8 +47,8 @@ DWORD WindowModeStyle() { return CurrentRow().style | (g_winSettings.visibleStyl
 
 // The screen size the client area is made from: 640 x 480 under the 320 x 240 emulation.
 void ClientBaseSize(int* w, int* h) {
-  GetScreenSizeVars(w, h);
-  if (Is320x240Emulation()) {
+  Services().graphics.GetScreenSizeVars(w, h);
+  if (Services().graphics.Is320x240Emulation()) {
     *w = 640;
     *h = 480;
   }
@@ -290,19 +292,20 @@ int EndWindow() {
 int ChangeWindowMode(int flag) {
   WriteLog("ChangeWindowMode実行 \n");
   if (flag == g_winSettings.windowMode) return 0;
+  const GraphicsService& g = Services().graphics;
   if (!flag && g_win.mainWindow) {
     int w, h;
-    GetScreenSizeVars(&w, &h);
+    g.GetScreenSizeVars(&w, &h);
     bool listed = false;
-    for (int i = 0, n = CountDisplayModes(); i < n && !listed; ++i) {
-      DisplayModeInfo m = GetDisplayModeEntry(i);
+    for (int i = 0, n = g.CountDisplayModes(); i < n && !listed; ++i) {
+      DisplayModeInfo m = g.GetDisplayModeEntry(i);
       listed = m.width == w && m.height == h;
     }
     bool is320 = w == 320 && h == 240;
-    if (!listed && !(is320 && Is320x240EmulationAllowed())) return -1;
+    if (!listed && !(is320 && g.Is320x240EmulationAllowed())) return -1;
     if (is320) {
-      Set320x240Emulation(1);
-      SetScreenSizeVars(640, 480);
+      g.Set320x240Emulation(1);
+      g.SetScreenSizeVars(640, 480);
     }
   }
   g_winSettings.visibleStyle = 1;
@@ -311,7 +314,7 @@ int ChangeWindowMode(int flag) {
   if (!g_win.mainWindow) return 0;
   g_win.modeSwitching = 1;
   ApplyWindowStyle();
-  int result = ChangeScreenMode(-1, -1, -1, 1, -1);
+  int result = g.ChangeScreenMode(-1, -1, -1, 1, -1);
   g_win.modeSwitching = 0;
   return result;
 }
@@ -440,10 +443,11 @@ int UpdateClientRect(int packed) {
   RECT c = {0, 0, 0, 0};
   GetClientRect(g_win.mainWindow, &c);
   g_win.clientRect = {x, y, x + c.right - c.left, y + c.bottom - c.top};
-  if (GetDrawingTarget() == -4) {
-    int used = IsMaskScreenUsed();
-    SetMaskScreenUsed(0);
-    SetMaskScreenUsed(used);
+  const GraphicsService& g = Services().graphics;
+  if (g.GetDrawingTarget() == -4) {
+    int used = g.IsMaskScreenUsed();
+    g.SetMaskScreenUsed(0);
+    g.SetMaskScreenUsed(used);
   }
   return 0;
 }

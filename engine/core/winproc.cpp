@@ -2,12 +2,14 @@
 #include "core/winproc.h"
 
 #include "core/asyncload.h"
+#include "core/charinput.h"
+#include "core/input.h"
 #include "core/log.h"
-#include "core/network.h"
+#include "core/services.h"
 #include "core/sysinfo.h"
+#include "core/system.h"
 #include "core/timer.h"
 #include "core/window.h"
-#include "core/winhooks.h"
 #include "core/winservice.h"
 #include "core/winstate.h"
 
@@ -21,15 +23,22 @@ bool OneProcessor() { return GetSystemProcessorCount() == 1; }
 bool InactiveAndWaiting() { return (!g_win.active || g_win.minimised) && !g_winSettings.alwaysRun; }
 
 void PauseMedia() {
-  PauseAllMovies();
-  SetSoundHandlesPaused(1);
-  SetSoftSoundPlayersPaused(1);
+  const EngineServices& s = Services();
+  s.movies.PauseAllMovies();
+  s.sound.SetSoundHandlesPaused(1);
+  s.sound.SetSoftSoundPlayersPaused(1);
 }
 
 void ResumeMedia() {
-  ResumeAllMovies();
-  SetSoundHandlesPaused(0);
-  SetSoftSoundPlayersPaused(0);
+  const EngineServices& s = Services();
+  s.movies.ResumeAllMovies();
+  s.sound.SetSoundHandlesPaused(0);
+  s.sound.SetSoftSoundPlayersPaused(0);
+}
+
+void RefillSounds() {
+  Services().sound.RefillAllStreamSounds();
+  Services().sound.RefillAllSoftSoundPlayers();
 }
 
 void PostCloseOnce() {
@@ -63,33 +72,34 @@ void OnPaint(HWND window) {
   HDC dc = BeginPaint(window, &ps);
   if (!dc) return;
   g_win.handlingPaint = 1;
-  bool done = !g_win.active && RepaintFromSavedScreen(dc) == 0;
+  const GraphicsService& g = Services().graphics;
+  bool done = !g_win.active && g.RepaintFromSavedScreen(dc) == 0;
   if (!done && g_winSettings.windowMode) {
     if (!IsLibraryStarted()) {
       FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     } else {
-      int vsync = IsVSyncWait();
+      int vsync = g.IsVSyncWait();
       bool vsyncChanged = false;
-      if (GetDrawingTarget() == -2) {
-        SetVSyncWait(0);
+      if (g.GetDrawingTarget() == -2) {
+        g.SetVSyncWait(0);
         vsyncChanged = true;
       }
       RECT client = {0, 0, 0, 0};
       GetClientRect(GetDisplayWindow(), &client);
       const RECT& p = ps.rcPaint;
       if (p.left == client.left && p.top == client.top && p.right == client.right && p.bottom == client.bottom) {
-        FlipForRedraw();
+        g.FlipForRedraw();
       } else {
         int now = GetTimeMs();
         if (!g_win.repaintPending) {
           g_win.repaintPending = 1;
           g_win.lastRepaintTime = now;
         } else if (now - g_win.lastRepaintTime > kRepaintIntervalMs) {
-          FlipForRedraw();
+          g.FlipForRedraw();
           g_win.lastRepaintTime = now;
         }
       }
-      if (vsyncChanged) SetVSyncWait(vsync);
+      if (vsyncChanged) g.SetVSyncWait(vsync);
     }
   }
   EndPaint(window, &ps);
@@ -100,19 +110,20 @@ void OnDisplayChange(WPARAM wParam, LPARAM lParam) {
   if (!g_winSettings.windowMode || g_win.modeSwitching) return;
   int newDepth = static_cast<int>(wParam);
   int newW = LOWORD(static_cast<uintptr_t>(lParam)), newH = HIWORD(static_cast<uintptr_t>(lParam));
+  const GraphicsService& g = Services().graphics;
   int w, h;
-  GetScreenSizeVars(&w, &h);
-  int depth = QueryColorDepth();
+  g.GetScreenSizeVars(&w, &h);
+  int depth = g.QueryColorDepth();
   bool differs = newDepth != depth || newW != w || newH != h;
-  if (differs && (!HasRestoreCallback() || newDepth == 24 || (newDepth == 8 && depth != 8) || newW < w || newH < h)) {
+  if (differs && (!g.HasRestoreCallback() || newDepth == 24 || (newDepth == 8 && depth != 8) || newW < w || newH < h)) {
     WriteLog("復元関数が登録されていないためか画面が２４ビットカラーに変更されたため終了します\n");
     WriteLog("またはスクリーンが小さすぎるためか色ビット数の違いが大きいためか終了します\n");
     PostCloseOnce();
     return;
   }
   if (differs) {
-    CheckMovieModuleReady();
-    ResumeAllMovies();
+    Services().movies.CheckMovieModuleReady();
+    Services().movies.ResumeAllMovies();
   }
   g_win.displayChanged = 1;
 }
@@ -127,8 +138,6 @@ void HideCursorAgain() {
 }  // namespace
 
 int GetPendingActivationCount() { return g_win.ringCount; }
-
-int RepaintFromSavedScreen(HDC) { return -1; }
 
 LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -176,7 +185,9 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       HideCursorAgain();
       break;
     case WM_NCHITTEST:
-      if (!g_winSettings.windowMode && GetHardwareMode() && static_cast<int16_t>(HIWORD(lParam)) < 8) return HTMENU;
+      if (!g_winSettings.windowMode && Services().graphics.GetHardwareMode() &&
+          static_cast<int16_t>(HIWORD(lParam)) < 8)
+        return HTMENU;
       break;
     case WM_KEYDOWN: {
       static const uint8_t kKeys[][2] = {{VK_DELETE, 0x10}, {VK_LEFT, 0x1D}, {VK_RIGHT, 0x1C},
@@ -214,10 +225,10 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       if (!g_winSettings.windowMode && lParam) *reinterpret_cast<RECT*>(lParam) = g_win.windowRect;
       break;
     case MM_MCINOTIFY:
-      HandleMciMusicEnd();
+      Services().sound.HandleMciMusicEnd();
       break;
-    case 0x505:
-      return HandleSocketEvent(window, message, wParam, lParam);
+    case WM_NETWORK_EVENT:
+      return Services().network.HandleSocketMessage(window, message, wParam, lParam);
     default:
       break;
   }
@@ -234,14 +245,16 @@ int HandleActivation(uint32_t wParam, int) {
   if (active == g_win.active) return 0;
   g_win.active = active;
   bool windowMode = g_winSettings.windowMode != 0;
+  const GraphicsService& g = Services().graphics;
+  const DisplayService& d = Services().display;
 
   if (active) {
-    if (windowMode && HasD3D9Device()) {
-      EndD3D9Scene();
-      if (IsD3D9DeviceLost()) RestoreAfterDeviceLoss();
+    if (windowMode && d.HasD3D9Device()) {
+      d.EndD3D9Scene();
+      if (d.IsD3D9DeviceLost()) g.RestoreAfterDeviceLoss();
     }
     if (!windowMode && IsLibraryStarted()) {
-      RestoreAfterDeviceLoss();
+      g.RestoreAfterDeviceLoss();
       g_win.fullScreenPaused = 0;
       ResumeMedia();
     } else if (!g_winSettings.alwaysRun) {
@@ -252,14 +265,14 @@ int HandleActivation(uint32_t wParam, int) {
   } else {
     bool asWindowMode = windowMode;
     if (!windowMode) {
-      ReleaseGraphicsDevice();
-      if (OsVersionCode >= 0x108 || !GetHardwareMode()) {
+      g.ReleaseGraphicsDevice();
+      if (OsVersionCode >= 0x108 || !g.GetHardwareMode()) {
         ChangeDisplaySettingsA(nullptr, 0);
         ShowWindow(g_win.mainWindow, SW_MINIMIZE);
       }
-      if (GetDirectDrawObject()) {
+      if (d.GetDirectDrawObject()) {
         if (g_win.compositionOff) EnableDesktopComposition(1);
-        if (!HasRestoreCallback()) {
+        if (!g.HasRestoreCallback()) {
           WriteLog("復元関数が登録されていないため終了します\n");
           PostCloseOnce();
           return -1;
@@ -280,7 +293,7 @@ int HandleActivation(uint32_t wParam, int) {
 }
 
 int ShouldWaitWhileInactive() {
-  return InactiveAndWaiting() && !IsPresentingFrame() && !g_win.handlingPaint ? 1 : 0;
+  return InactiveAndWaiting() && !Services().graphics.IsPresentingFrame() && !g_win.handlingPaint ? 1 : 0;
 }
 
 int WaitWhileInactive() {
@@ -312,7 +325,7 @@ int PumpMessagesUnlocked() {
     if (InactiveAndWaiting()) {
       Sleep(1);
       if (g_win.repaintPending && GetTimeMs() - g_win.lastRepaintTime > kRepaintIntervalMs) {
-        FlipForRedraw();
+        Services().graphics.FlipForRedraw();
         g_win.lastRepaintTime = GetTimeMs();
         g_win.repaintPending = 0;
       }
@@ -343,11 +356,8 @@ int PumpMessagesUnlocked() {
     }
     if (leave) break;
     if (InactiveAndWaiting()) {
-      PumpNetworkMessages(1);
-      if (OneProcessor()) {
-        RefillAllStreamSounds();
-        RefillAllSoftSoundPlayers();
-      }
+      Services().network.PumpNetworkMessages(1);
+      if (OneProcessor()) RefillSounds();
       RunMainThreadRequests();
       Sleep(24);
     }
@@ -366,15 +376,12 @@ int PumpMessagesUnlocked() {
     }
   }
 
-  if (OneProcessor()) {
-    RefillAllStreamSounds();
-    RefillAllSoftSoundPlayers();
-  }
+  if (OneProcessor()) RefillSounds();
   if (!g_win.quit) RunMainThreadRequests();
-  PollMusicPlayback();
+  Services().sound.PollMusicPlayback();
   RefreshKeyboardState(0);
   UpdatePadVibration();
-  PumpNetworkMessages(1);
+  Services().network.PumpNetworkMessages(1);
   g_win.pumpGuard = 1;
   ProcessKeyInput();
   g_win.pumpGuard = 0;

@@ -13,8 +13,5 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 int HandleActivation(uint32_t wParam, int isActivateApp);
 int ShouldWaitWhileInactive();
 int WaitWhileInactive();
-// Repaint from a picture of the screen kept in a base image; no picture is ever
-// kept here, so -1.
-int RepaintFromSavedScreen(HDC dc);
 // Activation changes waiting to be applied after the pump pass.
 int GetPendingActivationCount();

@@ -8,7 +8,7 @@
 #include "core/memory.h"
 #include "core/syslib.h"
 #include "core/window.h"
-#include "core/winhooks.h"
+#include "core/services.h"
 #include "core/winstate.h"
 
 int SetWindowTitle(const char* text) {
@@ -115,10 +115,11 @@ int UpdateFullScreenCursor() {
   if (g_winSettings.windowMode) return 0;
   int x, y;
   GetMouseInWindow(&x, &y);
-  if (GetHardwareMode()) {
+  if (Services().graphics.GetHardwareMode()) {
     if (y > 60) SetCursorShown(g_win.cursorVisibleSetting);
   } else {
-    SetD3D9DialogMode(GetD3D9DialogMode());
+    const DisplayService& d = Services().display;
+    d.SetD3D9DialogMode(d.GetD3D9DialogMode());
     SetCursorShown(g_win.cursorVisibleSetting);
   }
   return 0;

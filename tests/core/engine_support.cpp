@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "core/log_support.h"
+#include "core/services_support.h"
 #include "core/system.h"
 #include "core/window.h"
 #include "platform/input/input.h"
@@ -14,6 +15,7 @@ void EngineFixture::SetUp() {
   SelectWindowBackend("headless");
   SetHeadlessDesktop(1920, 1080, 32);
   SelectInputBackend("scripted");
+  InstallFakeServices();
   folder_ = MakeTempFolder();
   ASSERT_FALSE(folder_.empty());
   ASSERT_EQ(SetLogFolder(folder_.c_str()), 0);

@@ -1,5 +1,6 @@
 // Test support for whole-engine start-ups: the headless window on a 1920 x 1080
-// desktop, scripted input, the log in a fresh folder, and log helpers.
+// desktop, scripted input, the recording fakes of the services above core, the
+// log in a fresh folder, and log helpers.
 #pragma once
 #include <gtest/gtest.h>
 

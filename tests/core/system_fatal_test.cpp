@@ -4,8 +4,8 @@
 
 #include "core/engine_support.h"
 #include "core/lock.h"
+#include "core/services_support.h"
 #include "core/system.h"
-#include "graphics/graphics_init.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ TEST_F(FatalExit, InsideLibraryEndDoesNotRunItAgain) {
   EXPECT_EXIT(
       {
         Start();
-        InterimGraphics().fatalInEnd = 1;
+        FakeGraphics().fatalInEnd = 1;
         EndEngine();
         std::_Exit(4);
       },

@@ -8,12 +8,11 @@
 #include "core/asyncload.h"
 #include "core/engine_support.h"
 #include "core/log.h"
+#include "core/services_support.h"
 #include "core/system.h"
 #include "core/syslib.h"
 #include "core/window.h"
-#include "core/winhooks.h"
 #include "core/winservice.h"
-#include "graphics/graphics_init.h"
 #include "platform/input/input.h"
 #include "platform/window/window.h"
 
@@ -66,7 +65,7 @@ TEST_F(EngineStart, TwoStartUpsLogTheModulesInOrderAndAlike) {
     EXPECT_EQ(IsLibraryStarting(), 0);
     EXPECT_NE(GetMainWindow(), nullptr);
     EXPECT_EQ(GetAsyncLoadThreadCount(), ASYNC_LOAD_THREADS);
-    EXPECT_EQ(InterimState().drawTarget, -4);  // the front screen when start-up ends
+    EXPECT_EQ(FakeServices().drawTarget, -4);  // the front screen when start-up ends
     EXPECT_EQ(PumpMessages(), 0);
     ASSERT_EQ(EndEngine(), 0);
     EXPECT_EQ(IsLibraryStarted(), 0);
@@ -122,7 +121,7 @@ TEST_P(EngineDepth, TwentyFourBitColourIsRefusedBeforeTheWindow) {
   const DepthCase& c = GetParam();
   SetWindowModeFlag(c.windowMode);
   SetHeadlessDesktop(1920, 1080, c.desktopBits);
-  InterimState().colorDepth = c.requestedDepth;
+  FakeServices().colorDepth = c.requestedDepth;
   const int result = InitEngine();
   std::vector<std::string> lines = LogLines();
   if (c.refused) {
@@ -179,12 +178,13 @@ class EngineFullScreen : public EngineFixture, public ::testing::WithParamInterf
 TEST_P(EngineFullScreen, ScreenSizeWithoutDisplayModeStartsInWindowMode) {
   const FullScreenCase& c = GetParam();
   SetWindowModeFlag(0);
-  SetScreenSizeVars(c.w, c.h);
+  const GraphicsService& g = Services().graphics;
+  g.SetScreenSizeVars(c.w, c.h);
   ASSERT_EQ(InitEngine(), 0);
   EXPECT_EQ(GetWindowModeFlag(), c.windowMode);
-  EXPECT_EQ(Is320x240Emulation(), c.emulation);
+  EXPECT_EQ(g.Is320x240Emulation(), c.emulation);
   int w = 0, h = 0;
-  GetScreenSizeVars(&w, &h);
+  g.GetScreenSizeVars(&w, &h);
   EXPECT_EQ(w, c.screenW);
   EXPECT_EQ(h, c.screenH);
 }
@@ -231,7 +231,7 @@ class EngineFailure : public EngineFixture, public ::testing::WithParamInterface
 // the loader threads that the window start made are stopped.
 TEST_P(EngineFailure, FailedStartUpStopsTheLoaderThreads) {
   const FailCase& c = GetParam();
-  InterimGraphics().initResult = c.graphicsResult;
+  FakeGraphics().initResult = c.graphicsResult;
   SetInputFault(INPUT_FAULT_KEYBOARD_EVENT, c.keyboardFault);
   EXPECT_EQ(InitEngine(), -1);
   SetInputFault(INPUT_FAULT_KEYBOARD_EVENT, 0);

@@ -1,13 +1,17 @@
 // Shared set-up of the window tests: the headless backend on a 1920 x 1080
-// desktop, the run-time libraries marked loaded, the neighbour stand-ins reset.
+// desktop, the run-time libraries marked loaded, the recording fakes of the
+// services above core registered.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "core/charinput.h"
+#include "core/input.h"
+#include "core/services_support.h"
 #include "core/syslib.h"
+#include "core/system.h"
 #include "core/window.h"
-#include "core/winhooks.h"
 #include "core/winproc.h"
 #include "core/winservice.h"
 #include "platform/window/window.h"
@@ -20,8 +24,7 @@ class WindowFixture : public ::testing::Test {
     SelectWindowBackend("headless");
     SetHeadlessDesktop(1920, 1080, 32);
     LoadSysLibs();
-    InterimState() = InterimModuleState{};
-    ClearInterimTrace();
+    InstallFakeServices();
   }
 
   void TearDown() override {
@@ -35,7 +38,7 @@ class WindowFixture : public ::testing::Test {
     SetAlwaysRun(alwaysRun);
     ASSERT_EQ(StartWindow(), 0);
     Drain();
-    ClearInterimTrace();
+    ClearServiceTrace();
     ResetInputCallCounts();
   }
 

@@ -85,7 +85,7 @@ TEST_F(PumpTest, ActivationRingIsAppliedAfterThePassInArrivalOrder) {
   EXPECT_EQ(PumpMessagesUnlocked(), 0);
   EXPECT_EQ(GetPendingActivationCount(), 0);
   EXPECT_EQ(IsWindowActive(), 0);
-  const std::string& t = InterimTrace();
+  const std::string& t = ServiceTrace();
   size_t pause1 = t.find("SetSoundHandlesPaused(1)");
   size_t resume = t.find("SetSoundHandlesPaused(0)");
   size_t pause2 = t.rfind("SetSoundHandlesPaused(1)");
@@ -101,12 +101,12 @@ TEST_F(PumpTest, ActivationOutsideThePumpIsAppliedAtOnce) {
   SendMessageA(GetMainWindow(), WM_ACTIVATE, WA_INACTIVE, 0);
   EXPECT_EQ(IsWindowActive(), 0);
   EXPECT_EQ(GetPendingActivationCount(), 0);
-  EXPECT_EQ(Count(InterimTrace(), "SetSoundHandlesPaused(1)"), 1);
+  EXPECT_EQ(Count(ServiceTrace(), "SetSoundHandlesPaused(1)"), 1);
   SendMessageA(GetMainWindow(), WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 1), 0);  // minimised: stays inactive
   EXPECT_EQ(IsWindowActive(), 0);
   SendMessageA(GetMainWindow(), WM_ACTIVATE, WA_CLICKACTIVE, 0);
   EXPECT_EQ(IsWindowActive(), 1);
-  EXPECT_EQ(Count(InterimTrace(), "SetSoundHandlesPaused(0)"), 1);
+  EXPECT_EQ(Count(ServiceTrace(), "SetSoundHandlesPaused(0)"), 1);
 }
 
 // With 512 entries queued the next change is applied at once, before the queued ones.
@@ -116,7 +116,7 @@ TEST_F(PumpTest, FullActivationRingAppliesTheChangeAtOnce) {
   for (int i = 0; i < 512; ++i) SendSystemMessage(w, WM_ACTIVATE, WA_ACTIVE, 0);
   SendSystemMessage(w, WM_ACTIVATE, WA_INACTIVE, 0);
   EXPECT_EQ(PumpMessagesUnlocked(), 0);
-  const std::string& t = InterimTrace();
+  const std::string& t = ServiceTrace();
   size_t pause = t.find("SetSoundHandlesPaused(1)");
   size_t resume = t.find("SetSoundHandlesPaused(0)");
   ASSERT_NE(pause, std::string::npos);
@@ -129,7 +129,7 @@ TEST_F(PumpTest, AlwaysRunKeepsMediaPlayingWhenDeactivated) {
   Start(1, 1);
   SendMessageA(GetMainWindow(), WM_ACTIVATE, WA_INACTIVE, 0);
   EXPECT_EQ(IsWindowActive(), 0);
-  EXPECT_EQ(Count(InterimTrace(), "SetSoundHandlesPaused"), 0);
+  EXPECT_EQ(Count(ServiceTrace(), "SetSoundHandlesPaused"), 0);
   EXPECT_EQ(GetReacquireCallCount(), 1);
   EXPECT_EQ(GetApplyVibrationCallCount(), 1);
   EXPECT_EQ(ShouldWaitWhileInactive(), 0);
@@ -141,9 +141,9 @@ TEST_F(PumpTest, WaitWhileInactiveRule) {
   EXPECT_EQ(WaitWhileInactive(), 0);  // active
   SendMessageA(GetMainWindow(), WM_ACTIVATE, WA_INACTIVE, 0);
   EXPECT_EQ(ShouldWaitWhileInactive(), 1);
-  InterimState().presenting = 1;
+  FakeServices().presenting = 1;
   EXPECT_EQ(ShouldWaitWhileInactive(), 0);
-  InterimState().presenting = 0;
+  FakeServices().presenting = 0;
   ScheduleMessage(30, GetMainWindow(), WM_ACTIVATE, WA_ACTIVE, 0, 1);
   EXPECT_EQ(WaitWhileInactive(), 0);
   EXPECT_EQ(IsWindowActive(), 1);
@@ -174,8 +174,8 @@ struct PaintStep {
 TEST_F(PumpTest, PaintThrottle) {
   Start(1, 1);
   SetLibraryStartedForTests(1);
-  InterimState().drawTarget = -2;
-  InterimState().vsyncWait = 1;
+  FakeServices().drawTarget = -2;
+  FakeServices().vsyncWait = 1;
   const PaintStep steps[] = {
       {0, false, 0},   // first partial paint: only marked
       {30, false, 0},  // 30 ms later
@@ -188,11 +188,11 @@ TEST_F(PumpTest, PaintThrottle) {
     VirtualClockAdvanceUs(static_cast<uint64_t>(s.advanceMs) * 1000);
     RECT part = {5, 5, 50, 40};
     InvalidateRect(GetMainWindow(), s.whole ? nullptr : &part, 0);
-    ClearInterimTrace();
+    ClearServiceTrace();
     PumpMessagesUnlocked();
-    EXPECT_EQ(Count(InterimTrace(), "FlipForRedraw"), s.flips) << "after " << s.advanceMs << " ms";
+    EXPECT_EQ(Count(ServiceTrace(), "FlipForRedraw"), s.flips) << "after " << s.advanceMs << " ms";
     // Presenting for a paint does not wait for the vertical blank; the setting comes back.
-    const std::string& t = InterimTrace();
+    const std::string& t = ServiceTrace();
     ASSERT_EQ(Count(t, "SetVSyncWait(0)"), 1);
     ASSERT_EQ(Count(t, "SetVSyncWait(1)"), 1);
     EXPECT_LT(t.find("SetVSyncWait(0)"), t.find("SetVSyncWait(1)"));
@@ -203,7 +203,7 @@ TEST_F(PumpTest, PaintBeforeLibraryStartPresentsNothing) {
   Start(1, 1);
   InvalidateRect(GetMainWindow(), nullptr, 0);
   PumpMessagesUnlocked();
-  EXPECT_EQ(Count(InterimTrace(), "FlipForRedraw"), 0);
+  EXPECT_EQ(Count(ServiceTrace(), "FlipForRedraw"), 0);
 }
 
 struct CharCase {
@@ -290,11 +290,11 @@ class DisplayChangeTest : public WindowFixture, public ::testing::WithParamInter
 TEST_P(DisplayChangeTest, FollowsOrClosesInOrder) {
   const DisplayCase& c = GetParam();
   Start(1, 1);
-  InterimState().hasRestoreCallback = c.restoreCallback;
+  FakeServices().hasRestoreCallback = c.restoreCallback;
   SendMessageA(GetMainWindow(), WM_DISPLAYCHANGE, static_cast<WPARAM>(c.depth), MAKELPARAM(c.width, c.height));
   EXPECT_EQ(IsWindowClosing(), c.closes ? 1 : 0);
   EXPECT_EQ(GetQueuedMessageCount(), c.closes ? 1 : 0);
-  EXPECT_EQ(Count(InterimTrace(), "ResumeAllMovies"), c.resumesMovies ? 1 : 0);
+  EXPECT_EQ(Count(ServiceTrace(), "ResumeAllMovies"), c.resumesMovies ? 1 : 0);
   if (c.closes) {
     EXPECT_EQ(PumpMessagesUnlocked(), -1);
     EXPECT_EQ(IsWindowDestroyed(), 1);
@@ -319,28 +319,28 @@ TEST_F(PumpTest, FullScreenDeactivationWithoutRestoreFunctionCloses) {
   static int directDraw;
   Start(0, 1);
   SetLibraryStartedForTests(1);
-  InterimState().directDrawObject = &directDraw;
-  InterimState().hasRestoreCallback = 0;
+  FakeServices().directDrawObject = &directDraw;
+  FakeServices().hasRestoreCallback = 0;
   EXPECT_EQ(HandleActivation(WA_INACTIVE, 0), -1);
-  EXPECT_NE(InterimTrace().find("ReleaseGraphicsDevice"), std::string::npos);
+  EXPECT_NE(ServiceTrace().find("ReleaseGraphicsDevice"), std::string::npos);
   EXPECT_EQ(IsWindowClosing(), 1);
   EXPECT_EQ(IsWindowMinimised(), 1);
-  EXPECT_EQ(Count(InterimTrace(), "SetSoundHandlesPaused"), 0);
+  EXPECT_EQ(Count(ServiceTrace(), "SetSoundHandlesPaused"), 0);
 }
 
 TEST_F(PumpTest, FullScreenDeactivationPausesAndActivationRestores) {
   static int directDraw;
   Start(0, 1);
   SetLibraryStartedForTests(1);
-  InterimState().directDrawObject = &directDraw;
+  FakeServices().directDrawObject = &directDraw;
   EXPECT_EQ(HandleActivation(WA_INACTIVE, 0), 0);
-  EXPECT_EQ(Count(InterimTrace(), "SetSoundHandlesPaused(1)"), 1);
-  EXPECT_EQ(Count(InterimTrace(), "PauseAllMovies"), 1);
+  EXPECT_EQ(Count(ServiceTrace(), "SetSoundHandlesPaused(1)"), 1);
+  EXPECT_EQ(Count(ServiceTrace(), "PauseAllMovies"), 1);
   EXPECT_EQ(IsWindowClosing(), 0);
-  ClearInterimTrace();
+  ClearServiceTrace();
   ResetInputCallCounts();
   EXPECT_EQ(HandleActivation(WA_ACTIVE, 0), 0);
-  const std::string& t = InterimTrace();
+  const std::string& t = ServiceTrace();
   EXPECT_LT(t.find("RestoreAfterDeviceLoss"), t.find("SetSoundHandlesPaused(0)"));
   EXPECT_EQ(GetReacquireCallCount(), 1);
 }
@@ -348,7 +348,7 @@ TEST_F(PumpTest, FullScreenDeactivationPausesAndActivationRestores) {
 TEST_F(PumpTest, FullScreenDeactivationWithoutDirectDrawActsAsWindowMode) {
   Start(0, 0);
   EXPECT_EQ(HandleActivation(WA_INACTIVE, 0), 0);
-  EXPECT_EQ(Count(InterimTrace(), "SetSoundHandlesPaused(1)"), 1);
+  EXPECT_EQ(Count(ServiceTrace(), "SetSoundHandlesPaused(1)"), 1);
   EXPECT_EQ(GetReacquireCallCount(), 1);
   EXPECT_EQ(IsWindowClosing(), 0);
 }
@@ -359,7 +359,7 @@ TEST_F(PumpTest, SystemCommandsAndHitTests) {
   EXPECT_EQ(SendMessageA(w, WM_SYSCOMMAND, SC_SCREENSAVE, 0), 1);
   EXPECT_EQ(SendMessageA(w, WM_SYSCOMMAND, SC_MONITORPOWER, 2), 1);
   EXPECT_EQ(SendMessageA(w, WM_NCHITTEST, 0, MAKELPARAM(100, 3)), HTCLIENT);  // software mode
-  InterimState().hardwareMode = 1;
+  FakeServices().hardwareMode = 1;
   EXPECT_EQ(SendMessageA(w, WM_NCHITTEST, 0, MAKELPARAM(100, 3)), HTMENU);
   EXPECT_EQ(SendMessageA(w, WM_NCHITTEST, 0, MAKELPARAM(100, 8)), HTCLIENT);
   // In full screen the window cannot be moved.
@@ -373,11 +373,11 @@ TEST_F(PumpTest, ImeAndSocketAndMciMessagesGoToTheirModules) {
   Start(1, 1);
   HWND w = GetMainWindow();
   SendMessageA(w, WM_IME_STARTCOMPOSITION, 0, 0);
-  SendMessageA(w, 0x505, 1, 2);
+  SendMessageA(w, WM_NETWORK_EVENT, 1, 2);
   SendMessageA(w, MM_MCINOTIFY, 1, 0);
-  const std::string& t = InterimTrace();
+  const std::string& t = ServiceTrace();
   EXPECT_EQ(GetImeState()->composing, 1);
-  EXPECT_EQ(Count(t, "HandleSocketEvent"), 1);
+  EXPECT_EQ(Count(t, "HandleSocketMessage"), 1);
   EXPECT_EQ(Count(t, "HandleMciMusicEnd"), 1);
 }
 

@@ -132,14 +132,14 @@ TEST_F(WindowTest, ChangeWindowModeBeforeStartOnlySetsTheFlag) {
   SetWindowModeFlag(1);
   EXPECT_EQ(ChangeWindowMode(0), 0);
   EXPECT_EQ(GetWindowModeFlag(), 0);
-  EXPECT_EQ(InterimTrace().find("ChangeScreenMode"), std::string::npos);
+  EXPECT_EQ(ServiceTrace().find("ChangeScreenMode"), std::string::npos);
 }
 
 TEST_F(WindowTest, ChangeToFullScreenRestylesAndRebuildsTheScreen) {
   SetWindowScale(1.5, 1.5);
   Start();
   EXPECT_EQ(ChangeWindowMode(0), 0);
-  EXPECT_NE(InterimTrace().find("ChangeScreenMode(-1,-1,-1,1,-1)"), std::string::npos);
+  EXPECT_NE(ServiceTrace().find("ChangeScreenMode(-1,-1,-1,1,-1)"), std::string::npos);
   RECT frame;
   GetWindowRect(GetMainWindow(), &frame);
   EXPECT_EQ(frame.left, 0);
@@ -147,7 +147,7 @@ TEST_F(WindowTest, ChangeToFullScreenRestylesAndRebuildsTheScreen) {
   EXPECT_EQ(frame.right, 640);
   EXPECT_EQ(frame.bottom, 480);
   EXPECT_TRUE(IsWindowFullScreen(GetMainWindow()));
-  ClearInterimTrace();
+  ClearServiceTrace();
   EXPECT_EQ(ChangeWindowMode(1), 0);
   Drain();
   RECT client;
@@ -157,21 +157,21 @@ TEST_F(WindowTest, ChangeToFullScreenRestylesAndRebuildsTheScreen) {
 }
 
 TEST_F(WindowTest, FullScreenWithoutSuchDisplayModeIsRefused) {
-  InterimState().screenWidth = 800;
-  InterimState().screenHeight = 600;
+  FakeServices().screenWidth = 800;
+  FakeServices().screenHeight = 600;
   Start();
   EXPECT_EQ(ChangeWindowMode(0), -1);
   EXPECT_EQ(GetWindowModeFlag(), 1);
-  EXPECT_EQ(InterimTrace().find("ChangeScreenMode"), std::string::npos);
+  EXPECT_EQ(ServiceTrace().find("ChangeScreenMode"), std::string::npos);
 }
 
 TEST_F(WindowTest, FullScreen320x240RunsEmulatedAt640x480) {
-  InterimState().screenWidth = 320;
-  InterimState().screenHeight = 240;
+  FakeServices().screenWidth = 320;
+  FakeServices().screenHeight = 240;
   Start();
   EXPECT_EQ(ChangeWindowMode(0), 0);
-  EXPECT_EQ(InterimState().emulate320x240, 1);
-  EXPECT_EQ(InterimState().screenWidth, 640);
+  EXPECT_EQ(FakeServices().emulate320x240, 1);
+  EXPECT_EQ(FakeServices().screenWidth, 640);
   RECT client;
   GetClientRect(GetMainWindow(), &client);
   EXPECT_EQ(client.right, 640);

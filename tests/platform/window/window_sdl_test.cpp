@@ -18,8 +18,7 @@ class SdlWindowTest : public WindowFixture {
     SelectWindowBackend("sdl");
     ASSERT_STREQ(GetWindowBackendName(), "sdl");
     LoadSysLibs();
-    InterimState() = InterimModuleState{};
-    ClearInterimTrace();
+    InstallFakeServices();
     // The single-instance lock is real here: tests running side by side each
     // need a title of their own.
     std::string title = std::string("zarvo ") + ::testing::UnitTest::GetInstance()->current_test_info()->name();

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/log_support.h"
-#include "core/network.h"
+#include "network/network.h"
 #include "wait_support.h"
 
 constexpr NetIPv4 kLoopback = {{127, 0, 0, 1}};

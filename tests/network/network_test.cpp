@@ -1,4 +1,4 @@
-#include "core/network.h"
+#include "network/network.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/handle.h"
-#include "core/network_support.h"
 #include "core/syslib.h"
+#include "network/network_support.h"
 #include "platform/net/net.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "core/network_support.h"
+#include "network/network_support.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

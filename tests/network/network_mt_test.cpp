@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "core/network.h"
-#include "core/network_support.h"
+#include "network/network.h"
+#include "network/network_support.h"
 #include "platform/net/net.h"
 
 namespace {

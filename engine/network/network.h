@@ -6,6 +6,7 @@
 
 #include "core/handle.h"
 #include "core/ringbuffer.h"
+#include "platform/window/window.h"
 
 // Largest packet taken from a peer; a longer (or negative) length puts the
 // connection in its error state. Longer outgoing data goes out as several packets.
@@ -79,6 +80,9 @@ int CloseNetWork(Handle handle);
 // The event handler: one socket notification (an FD_ bit and its error code).
 // 1, the accept result, or 0 when no handle has the socket.
 int HandleSocketEvent(uintptr_t socket, int event, int error);
+// The window procedure's turn for a socket notification message: the socket in
+// wParam, the event in the low and the error code in the high 16 bits of lParam.
+LRESULT HandleSocketMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Accepts one waiting connection on the listening handle; 1, or -1.
 int AcceptNetWork();
 // Takes what has arrived on the connection into its receive ring; 0, or -1.

@@ -1,4 +1,4 @@
-#include "core/network.h"
+#include "network/network.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -615,6 +615,11 @@ int SendSocket(Handle handle) {
   }
   g_net.inSend = 0;
   return result;
+}
+
+LRESULT HandleSocketMessage(HWND, UINT, WPARAM wParam, LPARAM lParam) {
+  const uintptr_t packed = static_cast<uintptr_t>(lParam);
+  return HandleSocketEvent(static_cast<uintptr_t>(wParam), LOWORD(packed), HIWORD(packed));
 }
 
 int PumpNetworkMessages(int deleteClosed) {

@@ -1,0 +1,280 @@
+#include "core/services_support.h"
+
+#include <cstdio>
+
+#include "core/system.h"
+
+namespace {
+
+std::string g_trace;
+
+void Note(const char* name) {
+  g_trace += name;
+  g_trace += "() ";
+}
+
+void Note(const char* name, long arg) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%s(%ld) ", name, arg);
+  g_trace += buf;
+}
+
+FakeServiceState& S() { return FakeServices(); }
+
+// ---- graphics and screen ----
+int InitGraphics() {
+  FakeGraphicsState& g = FakeGraphics();
+  ++g.initCount;
+  if (g.initResult < 0) return g.initResult;
+  S().hardwareMode = 0;  // software mode: no device
+  g.started = 1;
+  return 0;
+}
+int EndGraphics() {
+  FakeGraphicsState& g = FakeGraphics();
+  ++g.endCount;
+  if (g.fatalInEnd) ExitOnFatalError("グラフィックスの終了処理で回復できないエラーが起きました");
+  g.started = 0;
+  return 0;
+}
+int SetRestoreCallback(void (*)()) {
+  S().hasRestoreCallback = 1;
+  return 0;
+}
+int HasRestoreCallback() { return S().hasRestoreCallback; }
+int InitSoftImageKind() {
+  FakeGraphicsState& g = FakeGraphics();
+  if (g.softImageKind) return -1;
+  g.softImageKind = 1;
+  return 0;
+}
+int EndSoftImageKind() {
+  FakeGraphicsState& g = FakeGraphics();
+  if (!g.softImageKind) return -1;
+  g.softImageKind = 0;
+  return 0;
+}
+int DeleteAllSoftImages() { return 0; }
+int ChangeScreenMode(int w, int h, int bpp, int toWindow, int rate) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "ChangeScreenMode(%d,%d,%d,%d,%d) ", w, h, bpp, toWindow, rate);
+  g_trace += buf;
+  return S().changeScreenModeResult;
+}
+int CountDisplayModes() { return S().displayModeCount; }
+DisplayModeInfo GetDisplayModeEntry(int index) {
+  if (index < 0 || index >= S().displayModeCount || index >= 8) return DisplayModeInfo{-1, -1, -1, -1};
+  return S().displayModes[index];
+}
+void SetScreenSizeVars(int w, int h) {
+  S().screenWidth = w;
+  S().screenHeight = h;
+}
+void GetScreenSizeVars(int* w, int* h) {
+  if (w) *w = S().screenWidth;
+  if (h) *h = S().screenHeight;
+}
+int QueryColorDepth() { return S().colorDepth; }
+int Is320x240Emulation() { return S().emulate320x240; }
+void Set320x240Emulation(int flag) { S().emulate320x240 = flag; }
+int Is320x240EmulationAllowed() { return S().allow320x240; }
+int GetHardwareMode() { return S().hardwareMode; }
+int IsPresentingFrame() { return S().presenting; }
+int FlipForRedraw() {
+  Note("FlipForRedraw");
+  return 0;
+}
+int RepaintFromSavedScreen(HDC) { return -1; }
+void ReleaseGraphicsDevice() { Note("ReleaseGraphicsDevice"); }
+int RestoreAfterDeviceLoss() {
+  Note("RestoreAfterDeviceLoss");
+  return 0;
+}
+int SetDrawingTarget(int target) {
+  S().drawTarget = target;
+  return 0;
+}
+int GetDrawingTarget() { return S().drawTarget; }
+int SetVSyncWait(int flag) {
+  Note("SetVSyncWait", flag);
+  S().vsyncWait = flag;
+  return 0;
+}
+int IsVSyncWait() { return S().vsyncWait; }
+int SetMaskScreenUsed(int on) {
+  Note("SetMaskScreenUsed", on);
+  S().maskScreenUsed = on;
+  return 0;
+}
+int IsMaskScreenUsed() { return S().maskScreenUsed; }
+int DrawKeyInputField(int, int, const KeyInputRecord*, const KeyInputColors*, int) { return 0; }
+
+// ---- display device ----
+void* GetDirectDrawObject() { return S().directDrawObject; }
+int HasD3D9Device() { return S().hasD3D9Device; }
+int IsD3D9DeviceLost() { return S().d3d9DeviceLost; }
+void EndD3D9Scene() { Note("EndD3D9Scene"); }
+int SetD3D9DialogMode(int flag) {
+  S().dialogMode = flag;
+  return 0;
+}
+int GetD3D9DialogMode() { return S().dialogMode; }
+
+// ---- sound ----
+int InitSoundSystem() { return -1; }
+int TermSoundSystem() { return 0; }
+int StopCurrentMusic() { return 0; }
+void SetSoundHandlesPaused(int flag) { Note("SetSoundHandlesPaused", flag); }
+void SetSoftSoundPlayersPaused(int flag) { Note("SetSoftSoundPlayersPaused", flag); }
+int RefillAllStreamSounds() { return 0; }
+int RefillAllSoftSoundPlayers() { return 0; }
+int PollMusicPlayback() { return 0; }
+int HandleMciMusicEnd() {
+  Note("HandleMciMusicEnd");
+  return 0;
+}
+
+// ---- movies ----
+int BuildYuvToRgbTables() { return 0; }
+int InitMovieModule() {
+  if (S().movieModule) return -1;
+  S().movieModule = 1;
+  return 0;
+}
+int TermMovieModule() {
+  if (!S().movieModule) return -1;
+  S().movieModule = 0;
+  return 0;
+}
+int CheckMovieModuleReady() {
+  Note("CheckMovieModuleReady");
+  return 0;
+}
+int PauseAllMovies() {
+  Note("PauseAllMovies");
+  return 0;
+}
+int ResumeAllMovies() {
+  Note("ResumeAllMovies");
+  return 0;
+}
+
+// ---- models, on-screen log ----
+int InitModelHandles() { return 0; }
+int TermModelHandles() { return 0; }
+int InitScreenLog() { return 0; }
+int EndScreenLog() { return 0; }
+
+// ---- network ----
+int PumpNetworkMessages(int) { return 0; }
+LRESULT HandleSocketMessage(HWND, UINT, WPARAM, LPARAM) {
+  Note("HandleSocketMessage");
+  return 0;
+}
+int EndNetwork() { return 0; }
+
+const GraphicsService kGraphics = {
+    .InitGraphics = InitGraphics,
+    .EndGraphics = EndGraphics,
+    .SetRestoreCallback = SetRestoreCallback,
+    .HasRestoreCallback = HasRestoreCallback,
+    .InitBaseImageModule = nullptr,
+    .EndBaseImageModule = nullptr,
+    .InitSoftImageKind = InitSoftImageKind,
+    .EndSoftImageKind = EndSoftImageKind,
+    .DeleteAllSoftImages = DeleteAllSoftImages,
+    .ChangeScreenMode = ChangeScreenMode,
+    .CountDisplayModes = CountDisplayModes,
+    .GetDisplayModeEntry = GetDisplayModeEntry,
+    .SetScreenSizeVars = SetScreenSizeVars,
+    .GetScreenSizeVars = GetScreenSizeVars,
+    .QueryColorDepth = QueryColorDepth,
+    .Is320x240Emulation = Is320x240Emulation,
+    .Set320x240Emulation = Set320x240Emulation,
+    .Is320x240EmulationAllowed = Is320x240EmulationAllowed,
+    .GetHardwareMode = GetHardwareMode,
+    .IsPresentingFrame = IsPresentingFrame,
+    .FlipForRedraw = FlipForRedraw,
+    .RepaintFromSavedScreen = RepaintFromSavedScreen,
+    .ReleaseGraphicsDevice = ReleaseGraphicsDevice,
+    .RestoreAfterDeviceLoss = RestoreAfterDeviceLoss,
+    .SetDrawingTarget = SetDrawingTarget,
+    .GetDrawingTarget = GetDrawingTarget,
+    .SetVSyncWait = SetVSyncWait,
+    .IsVSyncWait = IsVSyncWait,
+    .SetMaskScreenUsed = SetMaskScreenUsed,
+    .IsMaskScreenUsed = IsMaskScreenUsed,
+    .DrawKeyInputField = DrawKeyInputField,
+};
+const DisplayService kDisplay = {
+    .GetDirectDrawObject = GetDirectDrawObject,
+    .HasD3D9Device = HasD3D9Device,
+    .IsD3D9DeviceLost = IsD3D9DeviceLost,
+    .EndD3D9Scene = EndD3D9Scene,
+    .SetD3D9DialogMode = SetD3D9DialogMode,
+    .GetD3D9DialogMode = GetD3D9DialogMode,
+};
+const SoundService kSound = {
+    .InitSoundSystem = InitSoundSystem,
+    .TermSoundSystem = TermSoundSystem,
+    .StopCurrentMusic = StopCurrentMusic,
+    .SetSoundHandlesPaused = SetSoundHandlesPaused,
+    .SetSoftSoundPlayersPaused = SetSoftSoundPlayersPaused,
+    .RefillAllStreamSounds = RefillAllStreamSounds,
+    .RefillAllSoftSoundPlayers = RefillAllSoftSoundPlayers,
+    .PollMusicPlayback = PollMusicPlayback,
+    .HandleMciMusicEnd = HandleMciMusicEnd,
+};
+const MovieService kMovies = {
+    .BuildYuvToRgbTables = BuildYuvToRgbTables,
+    .InitMovieModule = InitMovieModule,
+    .TermMovieModule = TermMovieModule,
+    .CheckMovieModuleReady = CheckMovieModuleReady,
+    .PauseAllMovies = PauseAllMovies,
+    .ResumeAllMovies = ResumeAllMovies,
+};
+const ModelService kModels = {.InitModelHandles = InitModelHandles, .TermModelHandles = TermModelHandles};
+const ScreenLogService kScreenLog = {.InitScreenLog = InitScreenLog, .EndScreenLog = EndScreenLog};
+const NetworkService kNetwork = {
+    .PumpNetworkMessages = PumpNetworkMessages,
+    .HandleSocketMessage = HandleSocketMessage,
+    .EndNetwork = EndNetwork,
+};
+
+}  // namespace
+
+FakeServiceState& FakeServices() {
+  static FakeServiceState s;
+  return s;
+}
+
+FakeGraphicsState& FakeGraphics() {
+  static FakeGraphicsState g;
+  return g;
+}
+
+const std::string& ServiceTrace() { return g_trace; }
+void ClearServiceTrace() { g_trace.clear(); }
+
+void InstallFakeServices() {
+  FakeServices() = FakeServiceState{};
+  FakeGraphics() = FakeGraphicsState{};
+  ClearServiceTrace();
+  RegisterGraphicsService(&kGraphics);
+  RegisterDisplayService(&kDisplay);
+  RegisterSoundService(&kSound);
+  RegisterMovieService(&kMovies);
+  RegisterModelService(&kModels);
+  RegisterScreenLogService(&kScreenLog);
+  RegisterNetworkService(&kNetwork);
+}
+
+void RemoveAllServices() {
+  RegisterGraphicsService(nullptr);
+  RegisterDisplayService(nullptr);
+  RegisterSoundService(nullptr);
+  RegisterMovieService(nullptr);
+  RegisterModelService(nullptr);
+  RegisterScreenLogService(nullptr);
+  RegisterNetworkService(nullptr);
+}

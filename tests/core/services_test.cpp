@@ -1,0 +1,90 @@
+// The service tables: empty slots and unregistered services answer as a machine
+// without the subsystem, and core with no service registered starts, runs its
+// window and ends as a machine without graphics, display device and sound.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/charinput.h"
+#include "core/engine_support.h"
+#include "core/services.h"
+#include "core/services_support.h"
+#include "core/system.h"
+#include "core/window.h"
+#include "core/winservice.h"
+#include "network/network.h"
+#include "platform/window/window.h"
+
+namespace {
+
+int StartsSound() { return 0; }
+
+TEST(ServiceTables, EmptySlotsAndRemovedTablesAnswerAsTheMachineWithout) {
+  SoundService sound{};
+  sound.InitSoundSystem = StartsSound;
+  RegisterSoundService(&sound);
+  EXPECT_EQ(Services().sound.InitSoundSystem, &StartsSound);
+  ASSERT_NE(Services().sound.TermSoundSystem, nullptr);
+  EXPECT_EQ(Services().sound.TermSoundSystem(), 0);
+  RegisterSoundService(nullptr);
+  EXPECT_EQ(Services().sound.InitSoundSystem(), -1);  // no sound device
+}
+
+// The engine's own registration, made when the program starts.
+TEST(ServiceTables, ProgramStartRegistersTheModulesThatExist) {
+  EXPECT_EQ(Services().network.HandleSocketMessage, &HandleSocketMessage);
+  EXPECT_EQ(Services().network.EndNetwork, &EndNetwork);
+}
+
+using NoServices = EngineFixture;
+
+TEST_F(NoServices, CoreStartsAndEndsAsAMachineWithoutGraphicsAndSound) {
+  RemoveAllServices();
+  SetWindowModeFlag(0);  // the 640 x 480 screen has a display mode: full screen stays
+  SetAlwaysRun(1);
+  ASSERT_EQ(InitEngine(), 0);
+  EXPECT_EQ(IsLibraryStarted(), 1);
+  EXPECT_EQ(GetWindowModeFlag(), 0);
+
+  const EngineServices& s = Services();
+  EXPECT_EQ(s.graphics.GetHardwareMode(), 0);  // software mode
+  EXPECT_EQ(s.graphics.GetDrawingTarget(), -4);
+  int w = 0, h = 0;
+  s.graphics.GetScreenSizeVars(&w, &h);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  EXPECT_EQ(s.display.GetDirectDrawObject(), nullptr);
+  EXPECT_EQ(s.display.HasD3D9Device(), 0);
+  EXPECT_EQ(s.sound.InitSoundSystem(), -1);
+  EXPECT_EQ(s.movies.CheckMovieModuleReady(), -1);
+
+  // Losing and regaining the focus in full screen: nothing to restore, nothing closes.
+  HWND window = GetMainWindow();
+  SetApplicationActive(window, 0);
+  EXPECT_EQ(PumpMessages(), 0);
+  EXPECT_EQ(IsWindowActive(), 0);
+  SetApplicationActive(window, 1);
+  EXPECT_EQ(PumpMessages(), 0);
+  EXPECT_EQ(IsWindowActive(), 1);
+  EXPECT_EQ(IsWindowClosing(), 0);
+
+  // A socket notification finds no network; a key-input field draws nothing.
+  EXPECT_EQ(SendMessageA(window, WM_NETWORK_EVENT, 5, MAKELPARAM(1, 0)), 0);
+  const Handle field = MakeKeyInput(8, 1, 0, 0, 0);
+  ASSERT_NE(field, -1);
+  EXPECT_EQ(DrawKeyInputString(0, 0, field), 0);
+
+  ASSERT_EQ(EndEngine(), 0);
+  EXPECT_EQ(IsLibraryStarted(), 0);
+  EXPECT_EQ(PumpMessages(), -1);
+  const std::vector<std::string> lines = LogLines();
+  EXPECT_TRUE(LinesInOrder(lines, {"ＣＯＭの初期化... 成功しました", "フルスクリーンモード用のウインドウを作成します",
+                                   "DirectInput 関連の初期化は正常に終了しました", "文字コードバッファの初期化を行います",
+                                   "DirectInput 関連の終了処理... 完了", "ソフトを終了する準備が整いました",
+                                   "ＣＯＭを終了... 完了", "Alloc memory dump"}))
+      << Log();
+  EXPECT_EQ(CountContaining(lines, "\tTotal size:0(0.000kb)  Alloc num:0"), 1);
+}
+
+}  // namespace
