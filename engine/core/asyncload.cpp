@@ -1,4 +1,5 @@
 #include "core/asyncload.h"
+#include "core/asyncload_hooks.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -73,9 +73,3 @@ int IsAsyncLoadThread();
 
 int SetAsyncLoadFlag(int flag);
 int GetAsyncLoadFlag();
-
-// Inspection (tests).
-int GetAsyncLoadThreadCount();   // loader threads that exist
-int GetAsyncLoadRunningCount();  // loader threads not suspended
-int GetAsyncLoadRunningLimit();
-int GetMainThreadRequestCount();

@@ -1,4 +1,5 @@
 #include "core/cpu.h"
+#include "core/cpu_hooks.h"
 
 #include <atomic>
 

@@ -20,7 +20,3 @@ bool CpuId(uint32_t leaf, CpuIdRegs* out);
 // The time-stamp counter (0 where there is none).
 using TscSource = uint64_t (*)();
 uint64_t ReadTimeStampCounter();
-// Tests: stand a fake processor in for the real one; NULL restores it.
-// ProcessorHasMmx and QueryCpuFeatures always ask the real processor.
-void SetCpuIdSource(CpuIdSource source);
-void SetTscSource(TscSource source);

@@ -1,4 +1,5 @@
 #include "core/diskfile.h"
+#include "core/diskfile_hooks.h"
 
 #include <atomic>
 #include <cstring>

@@ -38,8 +38,3 @@ void FillFindRecord(FindRecord* record, const FsFindData* data);
 // writing; its path goes to pathOut (FILE_PATH_MAX bytes) when given. NULL on
 // failure, and then nothing is written to pathOut.
 FsFile* CreateTempFile(char* pathOut);
-
-// Test hook: called on the file-access thread after each idle top-up of a cache
-// with the file offset of its first byte and the bytes it then holds.
-using DiskFileCacheHook = void (*)(DiskFile* file, int64_t cacheOffset, uint32_t cacheFill);
-void SetDiskFileCacheHook(DiskFileCacheHook hook);

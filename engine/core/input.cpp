@@ -1,6 +1,7 @@
 // Keyboard and pad input: start, end, device reacquisition and inspection. The
 // keyboard, the pads with their key map, and vibration have sources of their own.
 #include "core/input_internal.h"
+#include "core/input_hooks.h"
 
 #include <cstring>
 

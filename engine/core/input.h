@@ -64,15 +64,4 @@ int ReacquireInputDevices();
 int ApplyPadVibration();
 int UpdatePadVibration();
 int StopPadVibration(int inputType);
-
-// Inspection: 0 not started, 1 started with DirectInput, -1 without it.
-int GetInputMode();
 const uint8_t* GetKeyStateTable();
-int GetPadCount();
-// A pad's record (index 0..15), NULL outside; tests may switch vibration on through it.
-PadRecord* GetPadRecord(int padIndex);
-// Calls of ReacquireInputDevices and ApplyPadVibration since the last reset
-// (the window's activation handler makes them).
-int GetReacquireCallCount();
-int GetApplyVibrationCallCount();
-void ResetInputCallCounts();

@@ -1,6 +1,7 @@
 // Pad vibration: the DirectInput effects or XInput motors follow each pad's
 // vibration settings, stop while the window is inactive and after their time limit.
 #include "core/input_internal.h"
+#include "core/input_hooks.h"
 
 #include <cstring>
 

@@ -11,13 +11,6 @@ void ReleaseApiLock();
 // Kept while threads still wait in it.
 void DestroyApiLock();
 
-// Test hooks: the number of threads queued in the wait table; how often a thread
-// found the table full and polled; the table size (default 4096, set while nobody waits:
-// 0, else -1).
-int GetApiLockWaitCount();
-long GetApiLockFullTablePolls();
-int SetApiLockWaitTableSize(int slots);
-
 struct ThreadRecord;
 using ThreadRecordFunc = void (*)(ThreadRecord* record, void* param);
 struct ThreadRecord {

@@ -1,5 +1,6 @@
 // Library start-up, shutdown and the fatal exit.
 #include "core/system.h"
+#include "core/system_hooks.h"
 
 #include <atomic>
 #include <cstdarg>

@@ -35,6 +35,3 @@ int EndEngineUnlocked();
 int InitComLibrary();
 // 0, or -1 when COM is not started.
 int EndComLibrary();
-
-// Test hook: marks the library as started without starting it.
-void SetLibraryStartedForTests(int flag);

@@ -1,4 +1,5 @@
 #include "core/timer.h"
+#include "core/timer_hooks.h"
 
 #include <atomic>
 

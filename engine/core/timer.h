@@ -22,13 +22,3 @@ void InitTimerPrecision();
 void EndTimerPrecision();
 // 1 while GetTimeUs reads the performance counter.
 int IsPerfCounterInUse();
-
-// Test hooks: the clock sources (NULL for the platform's own), and the pump that
-// WaitMilliseconds calls (NULL for PumpMessages).
-struct TimerSources {
-  DWORD (*getTime)();
-  BOOL (*queryCounter)(int64_t* count);
-  BOOL (*queryFrequency)(int64_t* freq);
-};
-void SetTimerSources(const TimerSources* sources);
-void SetWaitPumpFunc(int (*pump)());

@@ -1,13 +1,67 @@
-// The engine's public entry points: the one header the game includes.
+// The engine's door: the engine calls that the game makes, with their constants.
+// The program includes this header and nothing else of the engine.
 #pragma once
+#include <cstdint>
 
-#include "core/archivefile.h"  // SetArchiveExtension
-#include "core/base.h"
-#include "core/file.h"         // SetUseArchive
-#include "core/input.h"        // CheckKeyDown, GetPadState, SetPadKeyMap
-#include "core/log.h"          // SetLogEnabled
-#include "core/random.h"
-#include "core/system.h"       // InitEngine, EndEngine, PumpMessages
-#include "core/timer.h"        // GetTimeMs, WaitMilliseconds
-#include "core/window.h"       // ChangeWindowMode, SetWindowScale
-#include "core/winservice.h"   // SetWindowTitle, SetAlwaysRun
+// ---- start, end and the message pump ----
+// The calling thread becomes the engine's main thread. 0, or -1 when a start-up
+// step fails (a second instance running, no window, no input).
+int InitEngine();
+// Ends every module and the window. 0.
+int EndEngine();
+// Processes pending window messages; 0, or -1 once the program is to quit.
+int PumpMessages();
+
+// ---- settings, made before InitEngine ----
+int SetLogEnabled(int flag);            // 0: no log file
+int SetWindowTitle(const char* text);   // code-page-932 text
+int ChangeWindowMode(int flag);         // 1 a window, 0 full screen
+int SetWindowScale(double x, double y);  // y of 0 or less: the same as x
+int SetAlwaysRun(int flag);             // 1: keep running while the window is inactive
+
+// ---- files ----
+int SetUseArchive(int flag);               // 1: folders may be packed into archives
+int SetArchiveExtension(const char* ext);  // of the archives, without the dot
+
+// ---- time ----
+int GetTimeMs();               // milliseconds
+int WaitMilliseconds(int ms);  // pumping messages meanwhile
+
+// ---- random numbers ----
+int SeedRandom(int seed);
+int RandomUpTo(int max);  // 0 to max inclusive
+
+// ---- keyboard and pads ----
+// Key codes of CheckKeyDown and SetPadKeyMap (the keyboard's scan-code order).
+constexpr int KEY_ESCAPE = 0x01;
+constexpr int KEY_A = 0x1E;
+constexpr int KEY_S = 0x1F;
+constexpr int KEY_D = 0x20;
+constexpr int KEY_F = 0x21;
+constexpr int KEY_Z = 0x2C;
+constexpr int KEY_X = 0x2D;
+constexpr int KEY_C = 0x2E;
+constexpr int KEY_V = 0x2F;
+
+// Pad state bits of GetPadState and SetPadKeyMap; button n (1..8) is bit 3 + n.
+constexpr uint32_t PAD_DOWN = 0x1;
+constexpr uint32_t PAD_LEFT = 0x2;
+constexpr uint32_t PAD_RIGHT = 0x4;
+constexpr uint32_t PAD_UP = 0x8;
+constexpr uint32_t PAD_BUTTON_1 = 0x10;
+constexpr uint32_t PAD_BUTTON_2 = 0x20;
+constexpr uint32_t PAD_BUTTON_3 = 0x40;
+constexpr uint32_t PAD_BUTTON_4 = 0x80;
+constexpr uint32_t PAD_BUTTON_5 = 0x100;
+constexpr uint32_t PAD_BUTTON_6 = 0x200;
+constexpr uint32_t PAD_BUTTON_7 = 0x400;
+constexpr uint32_t PAD_BUTTON_8 = 0x800;
+// Added to a pad number (1..16): the keyboard's keys count through the pad-to-key map.
+constexpr int PAD_WITH_KEYBOARD = 0x1000;
+
+// 1 while the key is down, else 0.
+int CheckKeyDown(int keyCode);
+// The pad state bits of a pad number, optionally + PAD_WITH_KEYBOARD.
+int GetPadState(int inputType);
+// The keys (up to four, -1 for none) that stand for each bit set in bits.
+int SetPadKeyMap(int inputType, uint32_t bits, int key1, int key2, int key3, int key4);

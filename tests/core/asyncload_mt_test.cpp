@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/asyncload.h"
+#include "core/asyncload_hooks.h"
 #include "core/handle.h"
 #include "core/lock.h"
 #include "core/syslib.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/asyncload.h"
+#include "core/asyncload_hooks.h"
 #include "core/syslib.h"
 #include "platform/os/os.h"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/diskfile.h"
+#include "core/diskfile_hooks.h"
 #include "core/file.h"
 #include "core/file_support.h"
 #include "wait_support.h"

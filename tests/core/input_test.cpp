@@ -9,6 +9,7 @@
 
 #include "core/engine_support.h"
 #include "core/input.h"
+#include "core/input_hooks.h"
 #include "core/system.h"
 #include "core/timer.h"
 #include "core/window.h"

@@ -1,4 +1,5 @@
 #include "core/lock.h"
+#include "core/lock_hooks.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/cpu.h"
+#include "core/cpu_hooks.h"
 #include "core/log_support.h"
 #include "core/syslib.h"
 #include "core/sysinfo.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/asyncload.h"
+#include "core/asyncload_hooks.h"
 #include "core/engine_support.h"
 #include "core/log.h"
 #include "core/services_support.h"

@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "core/log_support.h"
 #include "core/syslib.h"
+#include "core/timer_hooks.h"
 #include "platform/os/os.h"
 
 namespace {

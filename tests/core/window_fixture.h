@@ -8,6 +8,7 @@
 
 #include "core/charinput.h"
 #include "core/input.h"
+#include "core/input_hooks.h"
 #include "core/services_support.h"
 #include "core/syslib.h"
 #include "core/system.h"

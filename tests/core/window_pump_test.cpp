@@ -4,6 +4,8 @@
 // deactivation.
 #include <vector>
 
+#include "core/input_hooks.h"
+#include "core/system_hooks.h"
 #include "core/winstate.h"
 #include "window_fixture.h"
 
