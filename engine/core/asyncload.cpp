@@ -2,23 +2,13 @@
 #include "core/asyncload_hooks.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/memory.h"
+#include "core/system.h"
 #include "core/timer.h"
-
-[[noreturn]] void ExitOnFatalError(const char* text);
-
-// Stands in until library start-up provides the fatal exit (a strong definition
-// elsewhere replaces this one): log the text and end the process.
-[[noreturn]] __attribute__((weak)) void ExitOnFatalError(const char* text) {
-  WriteLog(text);
-  WriteLog("\n");
-  std::_Exit(-1);
-}
 
 namespace {
 

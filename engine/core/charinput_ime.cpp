@@ -168,7 +168,7 @@ int SetImeEnabled(int flag) {
 
 LRESULT HandleImeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   RestartCursorBlink();
-  const bool vistaOrLater = OsVersionCode >= 0x108;
+  const bool vistaOrLater = IsVistaOrLater() != 0;
   switch (message) {
     case WM_IME_COMPOSITION:
       OnComposition(window, lParam);

@@ -56,7 +56,7 @@ int g_refreshing = 0;
 
 int DoRefreshKeyboard(int pump) {
   bool windowsKeyboard = g_in.mode == -1 || g_windowsKeyboard || !g_in.keyboard ||
-                         (OsVersionCode >= 0x108 && !g_directInputKeyboardOnNewer);
+                         (IsVistaOrLater() && !g_directInputKeyboardOnNewer);
   if (windowsKeyboard) {
     if (GetCurrentThreadId() != GetMainThreadId()) return 0;
     int now = GetTimeMs();

@@ -14,6 +14,8 @@
 int MmxUsable = 0;
 int OsVersionCode = 0;
 
+int IsVistaOrLater() { return OsVersionCode >= OS_VERSION_VISTA ? 1 : 0; }
+
 namespace {
 
 SystemFacts g_facts;

@@ -22,6 +22,12 @@ struct SystemFacts {
 extern int MmxUsable;
 // 0 for a system the version table does not know (this one); set by LogSystemInfo.
 extern int OsVersionCode;
+// The code of Windows Vista. From it on the keyboard is read from the Windows
+// keyboard state, full screen gives the display back on deactivation, and the
+// IME counts as open while it composes.
+constexpr int OS_VERSION_VISTA = 0x108;
+// 1 when OsVersionCode is OS_VERSION_VISTA or a later system, else 0.
+int IsVistaOrLater();
 
 int LogSystemInfo();
 // The memory report of window start-up.

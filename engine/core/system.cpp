@@ -35,8 +35,9 @@ std::atomic<int> g_fatalExit{0};
 char g_startFolder[FILE_PATH_MAX];
 int g_comStarted = 0;
 
+// The library does not count as started yet, so library end would do nothing:
+// the modules started so far stay as they are.
 int FailStartUp() {
-  EndEngineUnlocked();
   // The window start made the loader threads; they would outlive a failed start.
   StopAsyncLoadThreads();
   g_starting.store(0);

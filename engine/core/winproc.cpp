@@ -189,23 +189,21 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
           static_cast<int16_t>(HIWORD(lParam)) < 8)
         return HTMENU;
       break;
-    case WM_KEYDOWN: {
-      static const uint8_t kKeys[][2] = {{VK_DELETE, 0x10}, {VK_LEFT, 0x1D}, {VK_RIGHT, 0x1C},
-                                          {VK_UP, 0x1E},     {VK_DOWN, 0x1F}, {VK_HOME, 0x1A},
-                                          {VK_END, 0x19},    {VK_PRIOR, 0x17}, {VK_NEXT, 0x15}};
-      for (const auto& k : kKeys) {
-        if (wParam == k[0]) {
-          PutCharCode(k[1]);
+    case WM_KEYDOWN:
+      // The editing keys become their codes in the character ring.
+      for (int i = 0; CtrlCodeTable[i][0] != 0; ++i) {
+        if (wParam == CtrlCodeTable[i][0]) {
+          PutCharCode(CtrlCodeTable[i][1]);
           break;
         }
       }
       break;
-    }
     case WM_CHAR: {
       if (wParam > 0xFF) break;
       uint8_t c = static_cast<uint8_t>(wParam);
-      if (c == 10) c = 13;
-      static const uint8_t kKept[] = {1, 3, 8, 9, 13, 16, 22, 24, 27};
+      if (c == '\n') c = CTRL_CODE_CR;
+      static const uint8_t kKept[] = {1, CTRL_CODE_COPY, CTRL_CODE_BACK, CTRL_CODE_TAB, CTRL_CODE_CR,
+                                      CTRL_CODE_DEL, CTRL_CODE_PASTE, CTRL_CODE_CUT, CTRL_CODE_ESC};
       bool keep = c >= 32;
       for (uint8_t k : kKept) keep = keep || c == k;
       if (keep) PutCharCode(c);
@@ -266,7 +264,7 @@ int HandleActivation(uint32_t wParam, int) {
     bool asWindowMode = windowMode;
     if (!windowMode) {
       g.ReleaseGraphicsDevice();
-      if (OsVersionCode >= 0x108 || !g.GetHardwareMode()) {
+      if (IsVistaOrLater() || !g.GetHardwareMode()) {
         ChangeDisplaySettingsA(nullptr, 0);
         ShowWindow(g_win.mainWindow, SW_MINIMIZE);
       }

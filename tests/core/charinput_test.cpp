@@ -10,6 +10,7 @@
 #include "core/base.h"
 #include "core/charinput.h"
 #include "core/engine_support.h"
+#include "core/sysinfo.h"
 #include "core/system.h"
 #include "core/window.h"
 #include "core/winproc.h"
@@ -381,6 +382,37 @@ TEST_F(ImeTest, InnerPumpOfTheOpenStatusWaitLeavesTheOuterPassDeferring) {
   EXPECT_EQ(IsWindowActive(), 0);
   g_fake.onReadOpen = nullptr;
 }
+
+struct ImeSystemCase {
+  const char* name;
+  int osCode;
+  bool composingOpens;
+};
+
+class ImeOnSystem : public ImeTest, public ::testing::WithParamInterface<ImeSystemCase> {};
+
+// From Vista on the IME counts as open from a composition's start to its end;
+// before, only its open-status notification changes that.
+TEST_P(ImeOnSystem, VistaAndLaterOpenTheImeWhileComposing) {
+  const ImeSystemCase& c = GetParam();
+  Start();
+  OsVersionCode = c.osCode;
+  Send(WM_IME_STARTCOMPOSITION);
+  EXPECT_EQ(Ime().openStatus, c.composingOpens ? 1 : 0);
+  g_fake.open = 1;
+  Send(WM_IME_NOTIFY, IMN_SETOPENSTATUS);
+  ASSERT_EQ(Ime().openStatus, 1);
+  Send(WM_IME_ENDCOMPOSITION);
+  EXPECT_EQ(Ime().openStatus, c.composingOpens ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, ImeOnSystem,
+                         ::testing::Values(ImeSystemCase{"BeforeVista", 0x107, false},
+                                           ImeSystemCase{"Vista", OS_VERSION_VISTA, true},
+                                           ImeSystemCase{"Later", 0x200, true}),
+                         [](const ::testing::TestParamInfo<ImeSystemCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(ImeTest, ReactivationCancelsClosesAndReopensAnOpenIme) {
   Start();

@@ -10,6 +10,7 @@
 #include "core/engine_support.h"
 #include "core/input.h"
 #include "core/input_hooks.h"
+#include "core/sysinfo.h"
 #include "core/system.h"
 #include "core/timer.h"
 #include "core/window.h"
@@ -129,6 +130,34 @@ TEST_F(KeyboardTest, WindowsKeyboardIsReadOnTheMainThreadOnly) {
   EXPECT_EQ(RefreshKeyboardState(0), 1);
   EXPECT_EQ(GetKeyStateTable()[DIK_C], 0x80);
 }
+
+struct SystemCase {
+  const char* name;
+  int osCode;
+  bool windowsKeyboard;
+};
+
+class KeyboardOnSystem : public InputTest, public ::testing::WithParamInterface<SystemCase> {};
+
+// From Vista on the keyboard is read from the Windows keyboard state even when
+// DirectInput's keyboard is there; that state gives keypad Enter with Return.
+TEST_P(KeyboardOnSystem, VistaAndLaterReadTheWindowsKeyboardState) {
+  Start();
+  ASSERT_EQ(GetInputMode(), 1);
+  OsVersionCode = GetParam().osCode;
+  ScriptKey(DIK_RETURN, 1);
+  Tick();
+  EXPECT_EQ(CheckKeyDown(DIK_RETURN), 1);
+  EXPECT_EQ(CheckKeyDown(DIK_NUMPADENTER), GetParam().windowsKeyboard ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, KeyboardOnSystem,
+                         ::testing::Values(SystemCase{"Unknown", 0, false}, SystemCase{"BeforeVista", 0x107, false},
+                                           SystemCase{"Vista", OS_VERSION_VISTA, true},
+                                           SystemCase{"Later", 0x200, true}),
+                         [](const ::testing::TestParamInfo<SystemCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // ---- the pad-to-key map ----
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/input_hooks.h"
+#include "core/sysinfo.h"
 #include "core/system_hooks.h"
 #include "core/winstate.h"
 #include "window_fixture.h"
@@ -354,6 +355,36 @@ TEST_F(PumpTest, FullScreenDeactivationWithoutDirectDrawActsAsWindowMode) {
   EXPECT_EQ(GetReacquireCallCount(), 1);
   EXPECT_EQ(IsWindowClosing(), 0);
 }
+
+struct ReleaseCase {
+  const char* name;
+  int osCode;
+  int hardwareMode;
+  int minimised;
+};
+
+class FullScreenRelease : public PumpTest, public ::testing::WithParamInterface<ReleaseCase> {};
+
+// Losing the focus in full screen gives the display back and minimises the
+// window in software mode, and in hardware mode from Vista on.
+TEST_P(FullScreenRelease, DeactivationMinimisesInSoftwareModeOrFromVistaOn) {
+  const ReleaseCase& c = GetParam();
+  Start(0, 1);
+  OsVersionCode = c.osCode;
+  FakeServices().hardwareMode = c.hardwareMode;
+  EXPECT_EQ(HandleActivation(WA_INACTIVE, 0), 0);
+  EXPECT_EQ(IsWindowMinimised(), c.minimised);
+  EXPECT_EQ(IsWindowClosing(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, FullScreenRelease,
+                         ::testing::Values(ReleaseCase{"SoftwareBeforeVista", 0x107, 0, 1},
+                                           ReleaseCase{"HardwareBeforeVista", 0x107, 1, 0},
+                                           ReleaseCase{"HardwareOnVista", OS_VERSION_VISTA, 1, 1},
+                                           ReleaseCase{"HardwareLater", 0x200, 1, 1}),
+                         [](const ::testing::TestParamInfo<ReleaseCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(PumpTest, SystemCommandsAndHitTests) {
   Start(0, 1);
