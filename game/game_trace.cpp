@@ -1,0 +1,16 @@
+#include "game_trace.h"
+
+namespace {
+bool enabled = false;
+std::vector<std::string> lines;
+}  // namespace
+
+void trace_enable(bool on) { enabled = on; }
+bool trace_enabled() { return enabled; }
+void trace_clear() { lines.clear(); }
+const std::vector<std::string>& trace_lines() { return lines; }
+
+void trace_event(const char* what, const std::string& text) {
+  if (!enabled) return;
+  lines.push_back(std::string(what) + " " + text);
+}

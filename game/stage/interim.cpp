@@ -1,0 +1,52 @@
+// Interim stage and bosses until the stage timeline and the boss scripts come:
+// the stage ends at once (back to the title); a boss is a still, shootable
+// record with one bar that the stage may count as present; the scripts only
+// clear the bar-break flag.
+#include "game_state.h"
+#include "objects.h"
+#include "stage/boss.h"
+
+void STG1_scene_m(StageState* s) { seq_step(s, 1, 0, true, false, 1); }
+
+namespace {
+
+void InterimBoss(ObjRecord* r, int kind, double shot_radius) {
+  GameState& g = G();
+  clear_obj(r);
+  r->vacant = 0;
+  r->alive = 1;
+  r->kind = kind;
+  r->slot = g.last_found;
+  r->shootable = 1;
+  r->radius_vs_shot = shot_radius;
+  r->x = r->base_x = 187.0;
+  r->y = r->base_y = -46.0;
+  set_obj_look(r, 1, 0, 0, 255.0);
+  BossState& b = g.stage.boss;
+  b.present = 1;
+  b.last_bar = 1;
+  b.current_bar = 1;
+  b.bar_hp[1] = 100.0;
+  b.bar_fill = 0.0;
+  b.bar_timer = 200;
+  r->hp = b.bar_hp[1];
+}
+
+void InterimScript(ObjRecord* r) { r->bar_break = 0; }
+
+}  // namespace
+
+void EN_BSA_n(ObjRecord* r) { InterimBoss(r, EN_BSA, 24.0); }
+void EN_BSB_n(ObjRecord* r) { InterimBoss(r, EN_BSB, 24.0); }
+void EN_BSC_n(ObjRecord* r) { InterimBoss(r, EN_BSC, 24.0); }
+void EN_BSD_n(ObjRecord* r) { InterimBoss(r, EN_BSD, 40.0); }
+void EN_BSE_n(ObjRecord* r) { InterimBoss(r, EN_BSE, 40.0); }
+
+void EN_BSA_m(ObjRecord* r) { InterimScript(r); }
+void EN_BSB_m(ObjRecord* r) { InterimScript(r); }
+void EN_BSB2_m(ObjRecord* r) { InterimScript(r); }
+void EN_BSC_m(ObjRecord* r) { InterimScript(r); }
+void EN_BSC2_m(ObjRecord* r) { InterimScript(r); }
+void EN_BSD_m(ObjRecord* r) { InterimScript(r); }
+void EN_BSE_m(ObjRecord* r) { InterimScript(r); }
+void EN_BSE2_m(ObjRecord* r) { InterimScript(r); }
