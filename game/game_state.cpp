@@ -4,6 +4,7 @@
 #include <new>
 
 #include "game_trace.h"
+#include "objects.h"
 
 namespace {
 // Several megabytes: static, never on a stack.
@@ -17,6 +18,8 @@ void reset_game() {
   new (&state) GameState();  // zero-initialised
   for (int s = 1; s <= 2; ++s)
     for (int n = 0; n < 3; ++n) state.stage.talk.line(s, n) = "";
+  state.stage.fade = 255.0;
+  reset_pools();
   trace_clear();
 }
 

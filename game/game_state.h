@@ -91,7 +91,8 @@ struct GameState {
 };
 
 GameState& G();
-// Everything zero, then the start values: empty dialogue lines, full fade.
+// Everything zero, then the start values: every pool record vacant, empty
+// dialogue lines, no fade.
 // The trace keeps its switch and loses its entries.
 void reset_game();
 

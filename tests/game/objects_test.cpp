@@ -8,6 +8,7 @@
 #include "game/world_fixture.h"
 #include "gmath.h"
 #include "stage_state.h"
+#include "zarvo.h"
 
 namespace {
 
@@ -300,18 +301,36 @@ TEST_F(Pools, SharedRoutines) {
   EXPECT_NEAR(r.wobble_y, 2.5, 1e-9);
 }
 
+TEST_F(Pools, ResetLeavesEveryPoolFreeAndTheFadeOpen) {
+  Create(G().fc, _FC_F1, FC_EXP);
+  G().quit_flag = 1;
+  G().stage.score = 5;
+  reset_game();
+  EXPECT_EQ(G().quit_flag, 0);
+  EXPECT_EQ(G().stage.score, 0);
+  EXPECT_EQ(G().stage.fade, 255.0);
+  EXPECT_STREQ(G().stage.talk.line(2, 2), "");
+  EXPECT_EQ(_FC_F1(), 0);
+  EXPECT_EQ(_EN_F1(), 0);
+  EXPECT_EQ(G().quit_flag, 0);
+  EXPECT_TRUE(trace_lines().empty());
+}
+
 TEST_F(Pools, ResetThenTheSameSequenceGivesTheSameTrace) {
   auto run = [] {
     reset_game();
     reset_pools();
+    SeedRandom(33557799);
     SpriteEntry* s = G().sprites;
     s[5] = {200, 8, 8, 1, 1, 6};
     s[6] = {201, 8, 8, 1, 1, 5};
     for (int f = 0; f < 12; ++f) {
       if (f % 3 == 0) {
         ObjRecord* r = Create(G().et, _ET_F1, ET_GEN, 5);
-        r->x = 10.25 * f;
-        r->y = -3.5 * f;
+        const double x = rand_range(420.0, 0.0);
+        const double y = rand_range(64.0, -32.0);
+        r->x = x;
+        r->y = y;
       }
       if (f == 7) kill_obj(&G().et[1]);
       Step();
