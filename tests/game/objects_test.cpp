@@ -36,6 +36,50 @@ TEST_F(Pools, AKilledRecordIsReusedFromTheNextFrameOn) {
   EXPECT_EQ(b->x, 300.0);
 }
 
+TEST_F(Pools, TheDrawPassFreesTheDeadOfEveryPoolButTheSelectObjects) {
+  GameState& g = G();
+  struct Row {
+    ObjRecord* r;
+    int layer;
+    bool freed;
+  } rows[] = {{&g.bg[3], 0, true},  {&g.at[3], 0, true}, {&g.mt[3], 0, true},  {&g.en[3], 0, true},
+              {&g.eg[3], 0, true},  {&g.et[3], 0, true}, {&g.fc[3], 0, true},  {&g.fc[4], 5, true},
+              {&g.sp[3], 0, false}, {&g.act[3], 0, false}};
+  for (const Row& row : rows) {
+    clear_obj(row.r);
+    row.r->layer = row.layer;
+    kill_obj(row.r);
+  }
+  update_all();
+  for (const Row& row : rows) EXPECT_EQ(row.r->vacant, 0);
+  draw_objects();
+  for (const Row& row : rows) EXPECT_EQ(row.r->vacant, row.freed) << row.r - g.bg;
+}
+
+void TraceKind(ObjRecord* r) { trace_event("update", std::to_string(r->kind)); }
+
+TEST_F(Pools, UpdateOrderPlayerThenTheEightPools) {
+  GameState& g = G();
+  const struct {
+    ObjRecord* r;
+    int kind;
+  } order[] = {{&g.en[0], EN_ZA},  {&g.eg[0], EG_1A},   {&g.mt[0], MT_SHOT}, {&g.et[0], ET_GEN},
+               {&g.at[0], AT_LIFE}, {&g.fc[0], FC_EXP}, {&g.sp[0], SP_SEL},  {&g.bg[0], BG_SUB}};
+  std::vector<std::string> want = {"update 0"};
+  for (int i = 7; i >= 0; --i) {
+    clear_obj(order[i].r);
+    order[i].r->alive = 1;
+    order[i].r->kind = order[i].kind;
+    OnUpdate(order[i].kind, TraceKind);
+  }
+  for (const auto& o : order) want.push_back("update " + std::to_string(o.kind));
+  g.player.alive = 1;
+  ReplacePlayerUpdate(TraceKind);
+  g.en[1].kind = EN_ZA;  // not alive: not updated
+  update_all();
+  EXPECT_EQ(trace_lines(), want);
+}
+
 TEST_F(Pools, AFullPoolEndsTheGameAndLeavesItsLiveRecordsAlone) {
   for (int i = 0; i < kEtCount; ++i) {
     ObjRecord* r = Create(G().et, _ET_F1, ET_GEN);
