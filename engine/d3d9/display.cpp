@@ -1,5 +1,7 @@
 #include "d3d9/display.h"
 
+#include "core/window.h"
+
 int hardwareMode = 0;
 int hardwareRefused = 0;
 int ProgrammableShadersOn = 0;
@@ -9,6 +11,10 @@ D3DFORMAT TextureFormatTable[kTextureFormatCount]{};
 D3DFORMAT MaskColorTextureFormat = D3DFMT_UNKNOWN;
 D3DFORMAT MaskAlphaTextureFormat = D3DFMT_UNKNOWN;
 D3DFORMAT BackBufferFormat = D3DFMT_UNKNOWN;
+void* MaskBlendShader = nullptr;
+int BuiltinShadersUsable = 0;
+void* BackBufferSurface = nullptr;
+void* SubBackBufferSurface = nullptr;
 
 namespace {
 
@@ -41,7 +47,7 @@ class InterimDisplayDevice : public DisplayDevice {
   }
   void TermDisplayDevice() override { ready_ = 0; }
   void* GetDirectDrawObject() override { return ready_ ? &ready_ : nullptr; }
-  int IsDirectDrawWindowReady() override { return ready_; }
+  int IsDirectDrawWindowReady() override { return ready_ && GetMainWindow() != nullptr ? 1 : 0; }
 
  private:
   int ready_ = 0;
@@ -65,6 +71,12 @@ int DisplayDevice::SetD3D9DialogMode(int flag) {
 }
 
 int DisplayDevice::GetD3D9DialogMode() { return dialogMode_; }
+
+int DisplayDevice::GetDisplayModeList(int* count, DisplayModeInfo* list) {
+  (void)list;
+  if (count != nullptr) *count = 0;
+  return -1;
+}
 
 void SetDisplayDevice(DisplayDevice* device) { g_device = device != nullptr ? device : &g_interim; }
 DisplayDevice* GetDisplayDevice() { return g_device; }
@@ -173,6 +185,49 @@ int DrawD3D9VertexArray(const VertexArrayArgs* args) { return g_device->DrawD3D9
 
 int CreateOriginalImageTextures(OriginalImage* image) { return g_device->CreateOriginalImageTextures(image); }
 void ReleaseOriginalImageTextures(OriginalImage* image) { g_device->ReleaseOriginalImageTextures(image); }
+
+int SetD3D9FogVertexMode(int mode) { return g_device->SetD3D9FogVertexMode(mode); }
+int SetD3D9FogColor(uint32_t colour) { return g_device->SetD3D9FogColor(colour); }
+int SetD3D9FogStartEnd(float start, float end) { return g_device->SetD3D9FogStartEnd(start, end); }
+int D3D9DevSetRenderState(int state, uint32_t value) { return g_device->D3D9DevSetRenderState(state, value); }
+void UpdateFixedShaderIndex() { g_device->UpdateFixedShaderIndex(); }
+int ResolveD3D9RenderTarget(OriginalImagePiece* piece) { return g_device->ResolveD3D9RenderTarget(piece); }
+int SetD3D9UserBlendInfo(const void* block, int flag) { return g_device->SetD3D9UserBlendInfo(block, flag); }
+int DrawD3D9UserShaderPrimitive(int drawKindBits, int declIndex, int is2D, int filterFlag) { return g_device->DrawD3D9UserShaderPrimitive(drawKindBits, declIndex, is2D, filterFlag); }
+int D3D9DevSetVertexShader(void* shader) { return g_device->D3D9DevSetVertexShader(shader); }
+int D3D9DevSetPixelShader(void* shader) { return g_device->D3D9DevSetPixelShader(shader); }
+int D3D9DevSetFVF(uint32_t code) { return g_device->D3D9DevSetFVF(code); }
+int D3D9DevDrawPrimitiveUP(int type, int count, const void* data, int stride) { return g_device->D3D9DevDrawPrimitiveUP(type, count, data, stride); }
+int InitShaderConstManager() { return g_device->InitShaderConstManager(); }
+int SetShaderHandleCode(int handle, const void* code, int size, int vertex, int async) { return g_device->SetShaderHandleCode(handle, code, size, vertex, async); }
+int LoadPixelShaderFromMem(const void* code, int size) { return g_device->LoadPixelShaderFromMem(code, size); }
+int InitModelHandles() { return g_device->InitModelHandles(); }
+int TermModelHandles() { return g_device->TermModelHandles(); }
+int DeleteAllModels() { return g_device->DeleteAllModels(); }
+int DeleteAllModelBases() { return g_device->DeleteAllModelBases(); }
+int RestoreModelTextures() { return g_device->RestoreModelTextures(); }
+int RestoreModelVertexBuffers() { return g_device->RestoreModelVertexBuffers(); }
+int GetDisplayModeList(int* count, DisplayModeInfo* list) { return g_device->GetDisplayModeList(count, list); }
+int D3D9DevClear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) { return g_device->D3D9DevClear(flags, colour, z, stencil); }
+int D3D9DevStretchRect(void* src, const RECT* srcRect, void* dst, const RECT* dstRect, int filter) { return g_device->D3D9DevStretchRect(src, srcRect, dst, dstRect, filter); }
+int D3D9DevSetDialogBoxMode(int on) { return g_device->D3D9DevSetDialogBoxMode(on); }
+int D3D9TexGetSurfaceLevel(void* texture, int level, void** out) { return g_device->D3D9TexGetSurfaceLevel(texture, level, out); }
+int D3D9DevGetDepthStencilSurface(void** out) { return g_device->D3D9DevGetDepthStencilSurface(out); }
+int D3D9DevSetDepthStencilSurface(void* surface) { return g_device->D3D9DevSetDepthStencilSurface(surface); }
+int ReleaseD3D9Object(void* object) { return g_device->ReleaseD3D9Object(object); }
+int D3D9DevCreateTexture(int w, int h, int levels, uint32_t usage, D3DFORMAT format, int pool, void** out, void* shared) { return g_device->D3D9DevCreateTexture(w, h, levels, usage, format, pool, out, shared); }
+int AcquirePieceMemTexture(OriginalImagePiece* piece, int allowLoading, OriginalImage* image) { return g_device->AcquirePieceMemTexture(piece, allowLoading, image); }
+int ReleaseD3D9MemTexture(int slot, int allowLoading) { return g_device->ReleaseD3D9MemTexture(slot, allowLoading); }
+int TransferImageToD3D9Texture(const TextureTransferArgs* args) { return g_device->TransferImageToD3D9Texture(args); }
+int TransferImageToD3D9TextureMips(const TextureTransferArgs* args) { return g_device->TransferImageToD3D9TextureMips(args); }
+int CreateOffscreenSurfaceOnMainThread(int w, int h, D3DFORMAT format, void** out) { return g_device->CreateOffscreenSurfaceOnMainThread(w, h, format, out); }
+int LockSurfaceOnMainThread(void* surface, const RECT* rect, void** bits, int* pitch, uint32_t flags) { return g_device->LockSurfaceOnMainThread(surface, rect, bits, pitch, flags); }
+int UnlockSurfaceOnMainThread(void* surface) { return g_device->UnlockSurfaceOnMainThread(surface); }
+int UpdateSurfaceOnMainThread(void* src, const RECT* srcRect, void* dst, const POINT* dstPoint) { return g_device->UpdateSurfaceOnMainThread(src, srcRect, dst, dstPoint); }
+int UpdateTextureOnMainThread(void* src, void* dst) { return g_device->UpdateTextureOnMainThread(src, dst); }
+int ColorFillOnMainThread(void* surface, const RECT* rect, uint32_t colour) { return g_device->ColorFillOnMainThread(surface, rect, colour); }
+int LockDrawScreenImage(const RECT* rect, BaseImage* out, int target, int readOnly, int piece) { return g_device->LockDrawScreenImage(rect, out, target, readOnly, piece); }
+int UnlockDrawScreenImage() { return g_device->UnlockDrawScreenImage(); }
 
 void UseD3D9SubBackBuffer() { g_device->UseD3D9SubBackBuffer(); }
 int PresentScreen(const RECT* dest) { return g_device->PresentScreen(dest); }

@@ -17,6 +17,7 @@ struct OriginalImage;
 struct OriginalImagePiece;
 struct DisplayModeInfo;
 struct ShaderConstManager;
+struct BaseImage;
 
 // ---------------------------------------------------------------------------
 // Flags, capabilities and formats
@@ -25,6 +26,12 @@ extern int hardwareMode;          // 1 display device, 0 software renderer
 extern int hardwareRefused;       // 1: SetupDisplayDevice tries no device
 extern int ProgrammableShadersOn;  // shader model 2.0 and the built-in shaders usable
 extern int DrawStatesChanged;     // the next draw re-applies the draw-kind states
+// Read by the mask code: the built-in mask-blend pixel shader, whether the
+// built-in shaders are usable, and the back buffer and sub back buffer surfaces.
+extern void* MaskBlendShader;
+extern int BuiltinShadersUsable;
+extern void* BackBufferSurface;
+extern void* SubBackBufferSurface;
 
 struct D3D9DeviceCapsRec {
   int maxTextureWidth;
@@ -127,6 +134,22 @@ struct RenderTargetArgs {
   int index;      // 0..15
 };
 
+// A rectangle of a base-image pair written into a texture (one level, or every
+// mip level by halving): colour converted, alpha from the alpha image, the
+// transparent colour honoured.
+struct TextureTransferArgs {
+  void* texture;
+  int level;
+  const BaseImage* image;
+  const BaseImage* alphaImage;  // null: none
+  RECT srcRect;
+  int dstX, dstY;
+  int useTransColor;
+  uint32_t transColor;
+  OriginalImage* orig;
+  OriginalImagePiece* piece;
+};
+
 struct BlendBlockArgs {
   const void* block;
   int flag1, flag2;
@@ -190,6 +213,49 @@ class DisplayDevice {
 
   virtual int CreateOriginalImageTextures(OriginalImage*) { return -1; }
   virtual void ReleaseOriginalImageTextures(OriginalImage*) {}
+
+  virtual int SetD3D9FogVertexMode(int) { return -1; }
+  virtual int SetD3D9FogColor(uint32_t) { return -1; }
+  virtual int SetD3D9FogStartEnd(float, float) { return -1; }
+  virtual int D3D9DevSetRenderState(int, uint32_t) { return -1; }
+  virtual void UpdateFixedShaderIndex() {}
+  virtual int ResolveD3D9RenderTarget(OriginalImagePiece*) { return -1; }
+  virtual int SetD3D9UserBlendInfo(const void*, int) { return -1; }
+  virtual int DrawD3D9UserShaderPrimitive(int, int, int, int) { return -1; }
+  virtual int D3D9DevSetVertexShader(void*) { return -1; }
+  virtual int D3D9DevSetPixelShader(void*) { return -1; }
+  virtual int D3D9DevSetFVF(uint32_t) { return -1; }
+  virtual int D3D9DevDrawPrimitiveUP(int, int, const void*, int) { return -1; }
+  virtual int InitShaderConstManager() { return -1; }
+  virtual int SetShaderHandleCode(int, const void*, int, int, int) { return -1; }
+  virtual int LoadPixelShaderFromMem(const void*, int) { return -1; }
+  virtual int InitModelHandles() { return 0; }
+  virtual int TermModelHandles() { return 0; }
+  virtual int DeleteAllModels() { return 0; }
+  virtual int DeleteAllModelBases() { return 0; }
+  virtual int RestoreModelTextures() { return -1; }
+  virtual int RestoreModelVertexBuffers() { return -1; }
+  virtual int GetDisplayModeList(int* count, DisplayModeInfo* list);
+  virtual int D3D9DevClear(uint32_t, uint32_t, float, uint32_t) { return -1; }
+  virtual int D3D9DevStretchRect(void*, const RECT*, void*, const RECT*, int) { return -1; }
+  virtual int D3D9DevSetDialogBoxMode(int) { return -1; }
+  virtual int D3D9TexGetSurfaceLevel(void*, int, void**) { return -1; }
+  virtual int D3D9DevGetDepthStencilSurface(void**) { return -1; }
+  virtual int D3D9DevSetDepthStencilSurface(void*) { return -1; }
+  virtual int ReleaseD3D9Object(void*) { return 0; }
+  virtual int D3D9DevCreateTexture(int, int, int, uint32_t, D3DFORMAT, int, void**, void*) { return -1; }
+  virtual int AcquirePieceMemTexture(OriginalImagePiece*, int, OriginalImage*) { return -1; }
+  virtual int ReleaseD3D9MemTexture(int, int) { return -1; }
+  virtual int TransferImageToD3D9Texture(const TextureTransferArgs*) { return -1; }
+  virtual int TransferImageToD3D9TextureMips(const TextureTransferArgs*) { return -1; }
+  virtual int CreateOffscreenSurfaceOnMainThread(int, int, D3DFORMAT, void**) { return -1; }
+  virtual int LockSurfaceOnMainThread(void*, const RECT*, void**, int*, uint32_t) { return -1; }
+  virtual int UnlockSurfaceOnMainThread(void*) { return -1; }
+  virtual int UpdateSurfaceOnMainThread(void*, const RECT*, void*, const POINT*) { return -1; }
+  virtual int UpdateTextureOnMainThread(void*, void*) { return -1; }
+  virtual int ColorFillOnMainThread(void*, const RECT*, uint32_t) { return -1; }
+  virtual int LockDrawScreenImage(const RECT*, BaseImage*, int, int, int) { return -1; }
+  virtual int UnlockDrawScreenImage() { return -1; }
 
   virtual void UseD3D9SubBackBuffer() {}
   virtual int PresentScreen(const RECT*) { return 0; }
@@ -261,6 +327,49 @@ int DrawD3D9VertexArray(const VertexArrayArgs* args);
 
 int CreateOriginalImageTextures(OriginalImage* image);
 void ReleaseOriginalImageTextures(OriginalImage* image);
+
+int SetD3D9FogVertexMode(int mode);
+int SetD3D9FogColor(uint32_t colour);
+int SetD3D9FogStartEnd(float start, float end);
+int D3D9DevSetRenderState(int state, uint32_t value);
+void UpdateFixedShaderIndex();
+int ResolveD3D9RenderTarget(OriginalImagePiece* piece);
+int SetD3D9UserBlendInfo(const void* block, int flag);
+int DrawD3D9UserShaderPrimitive(int drawKindBits, int declIndex, int is2D, int filterFlag);
+int D3D9DevSetVertexShader(void* shader);
+int D3D9DevSetPixelShader(void* shader);
+int D3D9DevSetFVF(uint32_t code);
+int D3D9DevDrawPrimitiveUP(int type, int count, const void* data, int stride);
+int InitShaderConstManager();
+int SetShaderHandleCode(int handle, const void* code, int size, int vertex, int async);
+int LoadPixelShaderFromMem(const void* code, int size);
+int InitModelHandles();
+int TermModelHandles();
+int DeleteAllModels();
+int DeleteAllModelBases();
+int RestoreModelTextures();
+int RestoreModelVertexBuffers();
+int GetDisplayModeList(int* count, DisplayModeInfo* list);
+int D3D9DevClear(uint32_t flags, uint32_t colour, float z, uint32_t stencil);
+int D3D9DevStretchRect(void* src, const RECT* srcRect, void* dst, const RECT* dstRect, int filter);
+int D3D9DevSetDialogBoxMode(int on);
+int D3D9TexGetSurfaceLevel(void* texture, int level, void** out);
+int D3D9DevGetDepthStencilSurface(void** out);
+int D3D9DevSetDepthStencilSurface(void* surface);
+int ReleaseD3D9Object(void* object);
+int D3D9DevCreateTexture(int w, int h, int levels, uint32_t usage, D3DFORMAT format, int pool, void** out, void* shared);
+int AcquirePieceMemTexture(OriginalImagePiece* piece, int allowLoading, OriginalImage* image);
+int ReleaseD3D9MemTexture(int slot, int allowLoading);
+int TransferImageToD3D9Texture(const TextureTransferArgs* args);
+int TransferImageToD3D9TextureMips(const TextureTransferArgs* args);
+int CreateOffscreenSurfaceOnMainThread(int w, int h, D3DFORMAT format, void** out);
+int LockSurfaceOnMainThread(void* surface, const RECT* rect, void** bits, int* pitch, uint32_t flags);
+int UnlockSurfaceOnMainThread(void* surface);
+int UpdateSurfaceOnMainThread(void* src, const RECT* srcRect, void* dst, const POINT* dstPoint);
+int UpdateTextureOnMainThread(void* src, void* dst);
+int ColorFillOnMainThread(void* surface, const RECT* rect, uint32_t colour);
+int LockDrawScreenImage(const RECT* rect, BaseImage* out, int target, int readOnly, int piece);
+int UnlockDrawScreenImage();
 
 void UseD3D9SubBackBuffer();
 int PresentScreen(const RECT* dest);

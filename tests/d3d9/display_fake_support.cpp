@@ -226,6 +226,172 @@ void RecordingDisplayDevice::ReleaseOriginalImageTextures(OriginalImage* image) 
   Log("ReleaseOriginalImageTextures", {{"image", P(image)}});
 }
 
+int RecordingDisplayDevice::SetD3D9FogVertexMode(int mode) {
+  Log("SetD3D9FogVertexMode", {{"mode", mode}});
+  return device_ ? 0 : -1;
+}
+int RecordingDisplayDevice::SetD3D9FogColor(uint32_t colour) {
+  Log("SetD3D9FogColor", {{"colour", colour}});
+  return device_ ? 0 : -1;
+}
+int RecordingDisplayDevice::SetD3D9FogStartEnd(float start, float end) {
+  Log("SetD3D9FogStartEnd", {{"start", start}, {"end", end}});
+  return device_ ? 0 : -1;
+}
+int RecordingDisplayDevice::D3D9DevSetRenderState(int state, uint32_t value) {
+  Log("D3D9DevSetRenderState", {{"state", state}, {"value", value}});
+  return device_ ? 0 : -1;
+}
+void RecordingDisplayDevice::UpdateFixedShaderIndex() { Log("UpdateFixedShaderIndex"); }
+int RecordingDisplayDevice::ResolveD3D9RenderTarget(OriginalImagePiece* piece) {
+  Log("ResolveD3D9RenderTarget", {{"piece", P(piece)}});
+  return device_ ? 0 : -1;
+}
+int RecordingDisplayDevice::SetD3D9UserBlendInfo(const void* block, int flag) {
+  Log("SetD3D9UserBlendInfo", {{"block", P(block)}, {"flag", flag}});
+  return device_ ? 0 : -1;
+}
+int RecordingDisplayDevice::DrawD3D9UserShaderPrimitive(int drawKindBits, int declIndex, int is2D, int filterFlag) {
+  Log("DrawD3D9UserShaderPrimitive", {{"drawKindBits", drawKindBits}, {"declIndex", declIndex}, {"is2D", is2D}, {"filterFlag", filterFlag}});
+  return device_ ? 0 : -1;
+}
+int RecordingDisplayDevice::D3D9DevSetVertexShader(void* shader) {
+  Log("D3D9DevSetVertexShader", {{"shader", P(shader)}});
+  return device_ ? 0 : -1;
+}
+int RecordingDisplayDevice::D3D9DevSetPixelShader(void* shader) {
+  Log("D3D9DevSetPixelShader", {{"shader", P(shader)}});
+  return device_ ? 0 : -1;
+}
+int RecordingDisplayDevice::D3D9DevSetFVF(uint32_t code) {
+  Log("D3D9DevSetFVF", {{"code", code}});
+  return device_ ? 0 : -1;
+}
+int RecordingDisplayDevice::D3D9DevDrawPrimitiveUP(int type, int count, const void* data, int stride) {
+  Log("D3D9DevDrawPrimitiveUP", {{"type", type}, {"count", count}, {"data", P(data)}, {"stride", stride}});
+  return device_ ? 0 : -1;
+}
+int RecordingDisplayDevice::InitShaderConstManager() {
+  Log("InitShaderConstManager");
+  return device_ ? 0 : -1;
+}
+int RecordingDisplayDevice::SetShaderHandleCode(int handle, const void* code, int size, int vertex, int async) {
+  Log("SetShaderHandleCode", {{"handle", handle}, {"code", P(code)}, {"size", size}, {"vertex", vertex}, {"async", async}});
+  return device_ ? 0 : -1;
+}
+int RecordingDisplayDevice::LoadPixelShaderFromMem(const void* code, int size) {
+  Log("LoadPixelShaderFromMem", {{"code", P(code)}, {"size", size}});
+  return device_ ? 0 : -1;
+}
+int RecordingDisplayDevice::InitModelHandles() {
+  Log("InitModelHandles");
+  return device_ ? 0 : -1;
+}
+int RecordingDisplayDevice::TermModelHandles() {
+  Log("TermModelHandles");
+  return device_ ? 0 : -1;
+}
+int RecordingDisplayDevice::DeleteAllModels() {
+  Log("DeleteAllModels");
+  return device_ ? 0 : -1;
+}
+int RecordingDisplayDevice::DeleteAllModelBases() {
+  Log("DeleteAllModelBases");
+  return device_ ? 0 : -1;
+}
+int RecordingDisplayDevice::RestoreModelTextures() {
+  Log("RestoreModelTextures");
+  return device_ ? 0 : -1;
+}
+int RecordingDisplayDevice::RestoreModelVertexBuffers() {
+  Log("RestoreModelVertexBuffers");
+  return device_ ? 0 : -1;
+}
+int RecordingDisplayDevice::GetDisplayModeList(int* count, DisplayModeInfo* list) {
+  Log("GetDisplayModeList", {{"count", P(count)}, {"list", P(list)}});
+  return DisplayDevice::GetDisplayModeList(count, list);
+}
+int RecordingDisplayDevice::D3D9DevClear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) {
+  Log("D3D9DevClear", {{"flags", flags}, {"colour", colour}, {"z", z}, {"stencil", stencil}});
+  return device_ ? 0 : -1;
+}
+int RecordingDisplayDevice::D3D9DevStretchRect(void* src, const RECT* srcRect, void* dst, const RECT* dstRect, int filter) {
+  Log("D3D9DevStretchRect", {{"src", P(src)}, {"srcRect", P(srcRect)}, {"dst", P(dst)}, {"dstRect", P(dstRect)}, {"filter", filter}});
+  return device_ ? 0 : -1;
+}
+int RecordingDisplayDevice::D3D9DevSetDialogBoxMode(int on) {
+  Log("D3D9DevSetDialogBoxMode", {{"on", on}});
+  return device_ ? 0 : -1;
+}
+int RecordingDisplayDevice::D3D9TexGetSurfaceLevel(void* texture, int level, void** out) {
+  Log("D3D9TexGetSurfaceLevel", {{"texture", P(texture)}, {"level", level}, {"out", P(out)}});
+  return device_ ? 0 : -1;
+}
+int RecordingDisplayDevice::D3D9DevGetDepthStencilSurface(void** out) {
+  Log("D3D9DevGetDepthStencilSurface", {{"out", P(out)}});
+  return device_ ? 0 : -1;
+}
+int RecordingDisplayDevice::D3D9DevSetDepthStencilSurface(void* surface) {
+  Log("D3D9DevSetDepthStencilSurface", {{"surface", P(surface)}});
+  return device_ ? 0 : -1;
+}
+int RecordingDisplayDevice::ReleaseD3D9Object(void* object) {
+  Log("ReleaseD3D9Object", {{"object", P(object)}});
+  return 0;
+}
+int RecordingDisplayDevice::D3D9DevCreateTexture(int w, int h, int levels, uint32_t usage, D3DFORMAT format, int pool, void** out, void* shared) {
+  Log("D3D9DevCreateTexture", {{"w", w}, {"h", h}, {"levels", levels}, {"usage", usage}, {"format", format}, {"pool", pool}, {"out", P(out)}, {"shared", P(shared)}});
+  return device_ ? 0 : -1;
+}
+int RecordingDisplayDevice::AcquirePieceMemTexture(OriginalImagePiece* piece, int allowLoading, OriginalImage* image) {
+  Log("AcquirePieceMemTexture", {{"piece", P(piece)}, {"allowLoading", allowLoading}, {"image", P(image)}});
+  return device_ ? 0 : -1;
+}
+int RecordingDisplayDevice::ReleaseD3D9MemTexture(int slot, int allowLoading) {
+  Log("ReleaseD3D9MemTexture", {{"slot", slot}, {"allowLoading", allowLoading}});
+  return device_ ? 0 : -1;
+}
+int RecordingDisplayDevice::TransferImageToD3D9Texture(const TextureTransferArgs* args) {
+  Log("TransferImageToD3D9Texture", {{"args", P(args)}});
+  return device_ ? 0 : -1;
+}
+int RecordingDisplayDevice::TransferImageToD3D9TextureMips(const TextureTransferArgs* args) {
+  Log("TransferImageToD3D9TextureMips", {{"args", P(args)}});
+  return device_ ? 0 : -1;
+}
+int RecordingDisplayDevice::CreateOffscreenSurfaceOnMainThread(int w, int h, D3DFORMAT format, void** out) {
+  Log("CreateOffscreenSurfaceOnMainThread", {{"w", w}, {"h", h}, {"format", format}, {"out", P(out)}});
+  return device_ ? 0 : -1;
+}
+int RecordingDisplayDevice::LockSurfaceOnMainThread(void* surface, const RECT* rect, void** bits, int* pitch, uint32_t flags) {
+  Log("LockSurfaceOnMainThread", {{"surface", P(surface)}, {"rect", P(rect)}, {"bits", P(bits)}, {"pitch", P(pitch)}, {"flags", flags}});
+  return device_ ? 0 : -1;
+}
+int RecordingDisplayDevice::UnlockSurfaceOnMainThread(void* surface) {
+  Log("UnlockSurfaceOnMainThread", {{"surface", P(surface)}});
+  return device_ ? 0 : -1;
+}
+int RecordingDisplayDevice::UpdateSurfaceOnMainThread(void* src, const RECT* srcRect, void* dst, const POINT* dstPoint) {
+  Log("UpdateSurfaceOnMainThread", {{"src", P(src)}, {"srcRect", P(srcRect)}, {"dst", P(dst)}, {"dstPoint", P(dstPoint)}});
+  return device_ ? 0 : -1;
+}
+int RecordingDisplayDevice::UpdateTextureOnMainThread(void* src, void* dst) {
+  Log("UpdateTextureOnMainThread", {{"src", P(src)}, {"dst", P(dst)}});
+  return device_ ? 0 : -1;
+}
+int RecordingDisplayDevice::ColorFillOnMainThread(void* surface, const RECT* rect, uint32_t colour) {
+  Log("ColorFillOnMainThread", {{"surface", P(surface)}, {"rect", P(rect)}, {"colour", colour}});
+  return device_ ? 0 : -1;
+}
+int RecordingDisplayDevice::LockDrawScreenImage(const RECT* rect, BaseImage* out, int target, int readOnly, int piece) {
+  Log("LockDrawScreenImage", {{"rect", P(rect)}, {"out", P(out)}, {"target", target}, {"readOnly", readOnly}, {"piece", piece}});
+  return device_ ? 0 : -1;
+}
+int RecordingDisplayDevice::UnlockDrawScreenImage() {
+  Log("UnlockDrawScreenImage");
+  return device_ ? 0 : -1;
+}
+
 void RecordingDisplayDevice::UseD3D9SubBackBuffer() { Log("UseD3D9SubBackBuffer"); }
 int RecordingDisplayDevice::PresentScreen(const RECT* dest) {
   Log("PresentScreen", {{"dest", P(dest)}});

@@ -14,7 +14,7 @@ TEST(InterimDisplay, FallsBackToSoftwareAndAnswersNoDevice) {
   EXPECT_EQ(SetupDisplayDevice(), 0);
   EXPECT_EQ(hardwareMode, 0);
   EXPECT_NE(GetDirectDrawObject(), nullptr);
-  EXPECT_EQ(IsDirectDrawWindowReady(), 1);
+  EXPECT_EQ(IsDirectDrawWindowReady(), 0);  // no main window
   EXPECT_EQ(HasD3D9Device(), 0);
   EXPECT_EQ(IsD3D9DeviceLost(), 0);
   const Mat4 m{};
@@ -25,6 +25,13 @@ TEST(InterimDisplay, FallsBackToSoftwareAndAnswersNoDevice) {
   EXPECT_EQ(DrawD3D9BoxFilled(0, 0, 1, 1, 0), -1);
   EXPECT_EQ(CreateOriginalImageTextures(nullptr), -1);
   EXPECT_EQ(PresentScreen(nullptr), 0);
+  int count = 5;
+  EXPECT_EQ(GetDisplayModeList(&count, nullptr), -1);
+  EXPECT_EQ(count, 0);
+  void* texture = nullptr;
+  EXPECT_EQ(D3D9DevCreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, 0, &texture, nullptr), -1);
+  EXPECT_EQ(texture, nullptr);
+  EXPECT_EQ(LockDrawScreenImage(nullptr, nullptr, -2, 1, 0), -1);
   EXPECT_EQ(SetD3D9DialogMode(1), 0);
   EXPECT_EQ(GetD3D9DialogMode(), 1);
   TermDisplayDevice();
