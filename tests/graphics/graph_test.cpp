@@ -345,3 +345,70 @@ TEST_F(GraphTest, SoftImageKind) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextureFormatRequest, FromTheCreationWords) {
+  GraphCreateSettings s;
+  TextureFormatRequest r;
+  hardwareMode = 1;
+  GraphScreen.colorDepth = 16;
+
+  SetDefaultGraphCreateSettings(&s);
+  MakeTextureFormatRequest(&s, 100, 30, 0, 0, 0, &r, -1);
+  EXPECT_EQ(r.hardware, 1);
+  EXPECT_EQ(r.software, 0);
+  EXPECT_EQ(r.drawTarget, 0);
+  EXPECT_EQ(r.directWrite, 1);
+  EXPECT_EQ(r.alphaTest, 1);
+  EXPECT_EQ(r.bitDepth, 16);  // the screen's depth without alpha
+  EXPECT_EQ(r.mipLevels, 1);
+
+  MakeTextureFormatRequest(&s, 100, 30, 1, 0, 3, &r, 5);
+  EXPECT_EQ(r.alphaTest, 0);
+  EXPECT_EQ(r.bitDepth, 32);  // 32 with alpha
+  EXPECT_EQ(r.compressedKind, 3);
+  EXPECT_EQ(r.mipLevels, 5);  // the caller's count
+
+  s.mipLevels = -1;  // a full chain: 100 x 30 -> 50 x 15 -> ... -> 1 x 1
+  MakeTextureFormatRequest(&s, 100, 30, 0, 0, 0, &r, -1);
+  EXPECT_EQ(r.mipLevels, 7);
+  s.mipLevels = 0x103;
+  MakeTextureFormatRequest(&s, 100, 30, 0, 0, 0, &r, -1);
+  EXPECT_EQ(r.mipLevels, 3);
+
+  SetDefaultGraphCreateSettings(&s);
+  s.blendImage = 1;
+  MakeTextureFormatRequest(&s, 8, 8, 0, 0, 0, &r, -1);
+  EXPECT_EQ(r.blendImage, 1);
+  EXPECT_EQ(r.alpha, 1);
+  EXPECT_EQ(r.bitDepth, 32);
+
+  SetDefaultGraphCreateSettings(&s);
+  s.drawTarget = 1;
+  s.drawTargetAlpha = 1;
+  s.multisampleType = 4;
+  s.mipLevels = -1;
+  MakeTextureFormatRequest(&s, 64, 64, 0, 0, 0, &r, -1);
+  EXPECT_EQ(r.drawTarget, 1);
+  EXPECT_EQ(r.alpha, 1);
+  EXPECT_EQ(r.directWrite, 0);
+  EXPECT_EQ(r.alphaTest, 0);
+  EXPECT_EQ(r.mipLevels, 1);
+  EXPECT_EQ(r.multisampleCount, 4);
+  EXPECT_EQ(GetTextureFormatIndex(&r), 13);
+
+  hardwareMode = 0;
+  SetDefaultGraphCreateSettings(&s);
+  s.colorBitDepth = 32;
+  MakeTextureFormatRequest(&s, 8, 8, 0, 1, 2, &r, 4);
+  EXPECT_EQ(r.software, 1);
+  EXPECT_EQ(r.drawTarget, 1);  // software: 1 unless a blend image
+  EXPECT_EQ(r.compressedKind, 0);
+  EXPECT_EQ(r.mipLevels, 0);
+  EXPECT_EQ(r.paletted, 1);
+  EXPECT_EQ(r.bitDepth, 32);
+  GraphScreen.colorDepth = 32;
+}
+
+}  // namespace
