@@ -154,15 +154,17 @@ int ApplyScreenMatrix(const Mat4* m) {
 
 int ApplyCameraProjection() {
   CameraStateRec& c = CameraState;
-  int made = 0;
+  // A make call that fails leaves the mode matrix as it was: the previous one
+  // is applied again.
   if (c.projectionMode == 2) {
     c.modeMatrix = c.userMatrix;
   } else {
     const float aspect = static_cast<float>(static_cast<double>(c.targetH) / c.targetW * c.aspectFactor);
-    made = c.projectionMode == 0 ? MakePerspectiveMatrix(&c.modeMatrix, c.fieldOfView, c.nearZ, c.farZ, aspect)
-                                 : MakeOrthoMatrix(&c.modeMatrix, c.orthoSize, c.nearZ, c.farZ, aspect);
+    if (c.projectionMode == 0)
+      MakePerspectiveMatrix(&c.modeMatrix, c.fieldOfView, c.nearZ, c.farZ, aspect);
+    else
+      MakeOrthoMatrix(&c.modeMatrix, c.orthoSize, c.nearZ, c.farZ, aspect);
   }
-  (void)made;  // a failed make applies the previous matrix again
   return ApplyProjectionMatrix(&c.modeMatrix);
 }
 
