@@ -330,6 +330,26 @@ TEST_F(GraphTest, ScreenSizesAndBadHandles) {
   EXPECT_EQ(w, 10);
 }
 
+TEST_F(GraphTest, AGraphStillLoadingAnswersOnlyItsSize) {
+  const int g = MakeGraph(30, 20);
+  ASSERT_NE(g, -1);
+  ASSERT_EQ(IncHandleLoadCount(g, 0), 0);
+  EXPECT_EQ(GetGraphRecord(g, 0), nullptr);
+  EXPECT_NE(GetGraphRecord(g, 1), nullptr);
+  EXPECT_EQ(IsGraphReady(g), 0);
+  int w = 0, h = 0;
+  EXPECT_EQ(QueryGraphSize(g, &w, &h), 0);
+  EXPECT_EQ(w, 30);
+  EXPECT_EQ(QueryGraphTextureSize(g, &w, &h), -1);
+  EXPECT_EQ(CutGraph(0, 0, 5, 5, g), -1);
+  const int cut = CutGraphEx(0, 0, 5, 5, g, 1);
+  EXPECT_NE(cut, -1);
+  int flag = 0;
+  EXPECT_EQ(SetGraphDeletedFlag(g, &flag), -1);
+  ASSERT_EQ(DecHandleLoadCount(g), 0);
+  EXPECT_EQ(IsGraphReady(g), 1);
+}
+
 TEST_F(GraphTest, SoftImageKind) {
   EXPECT_EQ(EndSoftImageKind(), -1);
   ASSERT_EQ(InitSoftImageKind(), 0);
