@@ -3,16 +3,33 @@
 // links the engine gets this object (see CMakeLists.txt). A module that is not
 // listed here, or a slot it leaves empty, answers as a machine without it.
 #include "core/services.h"
+#include "d3d9/display.h"
 #include "graphics/baseimage.h"
+#include "graphics/graph.h"
 #include "network/network.h"
 
 namespace {
+
+int CurrentHardwareMode() { return hardwareMode; }
 
 void RegisterEngineServices() {
   GraphicsService graphics{};
   graphics.InitBaseImageModule = InitBaseImageModule;
   graphics.EndBaseImageModule = EndBaseImageModule;
+  graphics.InitSoftImageKind = InitSoftImageKind;
+  graphics.EndSoftImageKind = EndSoftImageKind;
+  graphics.DeleteAllSoftImages = DeleteAllSoftImages;
+  graphics.GetHardwareMode = CurrentHardwareMode;
   RegisterGraphicsService(&graphics);
+
+  DisplayService display{};
+  display.GetDirectDrawObject = GetDirectDrawObject;
+  display.HasD3D9Device = HasD3D9Device;
+  display.IsD3D9DeviceLost = IsD3D9DeviceLost;
+  display.EndD3D9Scene = EndD3D9Scene;
+  display.SetD3D9DialogMode = SetD3D9DialogMode;
+  display.GetD3D9DialogMode = GetD3D9DialogMode;
+  RegisterDisplayService(&display);
 
   NetworkService network{};
   network.PumpNetworkMessages = PumpNetworkMessages;

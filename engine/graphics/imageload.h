@@ -9,6 +9,7 @@
 
 #include "core/file.h"
 #include "graphics/baseimage.h"
+#include "graphics/graphcreate.h"
 
 // What a loader reads: the stream functions and the stream value (a FileHandle
 // or a MemStream*). Loaders only call tell, seek and read.
@@ -30,7 +31,7 @@ struct ImageLoadSettings {
   StreamFuncs fileStreamFuncs;   // over FileHandle values
   StreamFuncs memStreamFuncs;    // over MemStream records
   uint32_t movieLoadSetting;
-  uint32_t graphCreateSettings[17];
+  GraphCreateSettings graphCreateSettings;
   uint32_t transOff;
   uint32_t alphaFromTransColor;
   uint32_t transColorFromPixel;

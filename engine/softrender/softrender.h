@@ -73,6 +73,18 @@ ColorFormat* GetMemImgColorFormat(int format, int alphaFlag, int paletteFlag);
 // Stores value into every pixel of rect (null: the whole view) clipped to the view.
 void FillMemImgRaw(MEMIMG* view, const int* rect, uint32_t value);
 
+// The image software drawing goes to: the screen image, a graph's view or the
+// mask image; text is drawn into it too.
+extern MEMIMG* SoftDrawTarget;
+// The current blend graph's 8-bit image, or null; passed to every blit.
+extern MEMIMG* SoftBlendImage;
+// The software screen image (screen size; 32-bit unless the screen depth is 16).
+extern MEMIMG ScreenMemImg;
+// Screen-sized scratch images of software text: without alpha, and with an alpha
+// channel for anti-aliased text.
+extern MEMIMG TextMemImg;
+extern MEMIMG TextAlphaMemImg;
+
 // ---------------------------------------------------------------------------
 // Draw state and tables
 

@@ -1,0 +1,378 @@
+// The display device as the graphics front-end sees it: flags, capabilities,
+// texture formats, device set-up and loss, cached states, the vertex batch, the
+// draws, textures and presentation. The front-end reaches the device only through
+// these free functions. Behind them sits one replaceable DisplayDevice: by default
+// the interim one, which never makes a device (software renderer; device calls
+// answer "no device": -1 or nothing). Main thread only.
+#pragma once
+#include <cstdint>
+
+#include "d3d9/display_types.h"
+#include "graphics/colorformat.h"
+#include "graphics/matrix.h"
+#include "platform/window/window.h"  // RECT
+
+struct GraphRecord;
+struct OriginalImage;
+struct OriginalImagePiece;
+struct DisplayModeInfo;
+struct ShaderConstManager;
+struct BaseImage;
+
+// ---------------------------------------------------------------------------
+// Flags, capabilities and formats
+
+extern int hardwareMode;          // 1 display device, 0 software renderer
+extern int hardwareRefused;       // 1: SetupDisplayDevice tries no device
+extern int ProgrammableShadersOn;  // shader model 2.0 and the built-in shaders usable
+extern int DrawStatesChanged;     // the next draw re-applies the draw-kind states
+// Read by the mask code: the built-in mask-blend pixel shader, whether the
+// built-in shaders are usable, and the back buffer and sub back buffer surfaces.
+extern void* MaskBlendShader;
+extern int BuiltinShadersUsable;
+extern void* BackBufferSurface;
+extern void* SubBackBufferSurface;
+
+struct D3D9DeviceCapsRec {
+  int maxTextureWidth;
+  int maxTextureHeight;
+  int pow2Required;            // textures must have power-of-two sides
+  int nonPow2Conditional;      // ... unless the conditional support applies
+  int squareOnly;              // texture capability bit 0x20
+  int reverseSubtract;         // blend mode 3 without the emulation
+  int simultaneousRenderTargets;  // 1..16
+  int shadersUsable;           // vertex and pixel shader 2.0 or later
+};
+extern D3D9DeviceCapsRec D3D9DeviceCaps;
+
+constexpr int kTextureFormatCount = 25;
+extern D3DFORMAT TextureFormatTable[kTextureFormatCount];
+extern D3DFORMAT MaskColorTextureFormat;
+extern D3DFORMAT MaskAlphaTextureFormat;
+extern D3DFORMAT BackBufferFormat;
+
+// What a texture format is chosen from; filled by MakeTextureFormatRequest.
+struct TextureFormatRequest {
+  uint8_t hardware;        // the image has textures
+  uint8_t alpha;           // the image keeps an alpha channel
+  uint8_t drawTarget;      // hardware: render target; software: 1 unless blendImage
+  uint8_t software;        // 1 in software mode
+  uint8_t managedPool;     // cleared by the device layer on an extended device
+  uint8_t directWrite;     // written without a system-memory staging texture
+  uint8_t compressedKind;  // 0 none, 1-5 DXT1 to DXT5
+  uint8_t mipLevels;
+  uint8_t alphaTest;       // colour key drawn with the alpha test
+  uint8_t floatChannels;
+  uint8_t bitDepth;
+  uint8_t channelLayout;   // 0 colour, 1 one channel, 2 two channels
+  uint8_t bitsPerChannel;  // 0: judge by the bit depth
+  uint8_t blendImage;      // 8-bit blend image
+  uint8_t paletted;        // software: paletted without alpha
+  uint8_t multisampleCount;
+  uint8_t multisampleQuality;
+};
+
+// The TextureFormatTable index for a request (pure; the same on every device).
+int GetTextureFormatIndex(const TextureFormatRequest* request);
+// The descriptor of a device format, or null for one without a descriptor.
+ColorFormat* GetD3D9ColorFormat(D3DFORMAT format);
+
+// ---------------------------------------------------------------------------
+// Argument records of the draws and states with many arguments
+
+struct GraphDrawArgs {
+  int x, y;
+  float fx, fy;
+  const GraphRecord* graph;
+  int trans;
+  const GraphRecord* blendGraph;  // null when none
+};
+
+struct GraphStretchArgs {
+  int x1, y1;
+  float fx1, fy1, fx2, fy2;
+  const GraphRecord* graph;
+  const GraphRecord* blendGraph;
+  int trans;
+  int intCorners;  // 1 integer corners, 0 float corners
+};
+
+struct GraphRotateArgs {
+  int x, y;
+  float fx, fy;
+  double scale, angle;  // angle in radians
+  const GraphRecord* blendGraph;
+  int turn;
+  const GraphRecord* graph;
+  int trans;
+};
+
+struct GraphQuadArgs {
+  float corners[8];  // top-left, top-right, bottom-left, bottom-right (x, y)
+  const GraphRecord* graph;
+  const GraphRecord* blendGraph;
+  int trans;
+  int flag;
+};
+
+struct Vertex2D {
+  float x, y, z, rhw;
+  uint32_t color;
+  float u, v;
+};
+
+struct VertexArrayArgs {
+  const Vertex2D* vertices;
+  int count;
+  int primitive;
+  const OriginalImagePiece* piece;  // null: untextured
+  int trans;
+};
+
+struct RenderTargetArgs {
+  void* surface;  // null unbinds
+  int index;      // 0..15
+};
+
+// A rectangle of a base-image pair written into a texture (one level, or every
+// mip level by halving): colour converted, alpha from the alpha image, the
+// transparent colour honoured.
+struct TextureTransferArgs {
+  void* texture;
+  int level;
+  const BaseImage* image;
+  const BaseImage* alphaImage;  // null: none
+  RECT srcRect;
+  int dstX, dstY;
+  int useTransColor;
+  uint32_t transColor;
+  OriginalImage* orig;
+  OriginalImagePiece* piece;
+};
+
+struct BlendBlockArgs {
+  const void* block;
+  int flag1, flag2;
+};
+
+// ---------------------------------------------------------------------------
+// The replaceable implementation. Every method's default is the answer of a
+// machine without a device.
+
+class DisplayDevice {
+ public:
+  virtual ~DisplayDevice() = default;
+
+  virtual int SetupDisplayDevice() { return 0; }
+  virtual void TermDisplayDevice() {}
+  virtual void* GetDirectDrawObject() { return nullptr; }
+  virtual int IsDirectDrawWindowReady() { return 0; }
+  virtual int HasD3D9Device() { return 0; }
+  virtual int IsD3D9DeviceLost() { return 0; }
+  virtual const ColorFormat* GetTextureColorFormat(int alpha, int alphaTest, int bits32, int drawTarget);
+
+  virtual void InitD3D9DrawStates(int atStartup) { (void)atStartup; }
+  virtual void ReapplyD3D9States() {}
+  virtual void ReapplyD3D9SceneStates() {}
+  virtual void ReleaseAllD3D9Resources() {}
+  virtual void RestoreD3D9Resources() {}
+  virtual void ReleaseAllD3D9MemTextures() {}
+  virtual ShaderConstManager* GetShaderConstManager() { return nullptr; }
+  virtual int SelectShaderConstAreas(ShaderConstManager*, int) { return -1; }
+  virtual int SetShaderConstData(ShaderConstManager*, int, int, int, const void*, int, int) { return -1; }
+  virtual int ResetShaderConstUsage(ShaderConstManager*, int, int, int, int) { return -1; }
+  virtual int LoadBuiltinShaderArchives() { return 0; }
+  virtual void FreeBuiltinShaderArchives() {}
+
+  virtual void BeginD3D9Scene() {}
+  virtual void EndD3D9Scene() {}
+  virtual void FlushVertexBatch(int flag) { (void)flag; }
+  virtual int SetD3D9SamplerFilter(int) { return -1; }
+  virtual int SetD3D9BlendTexture(void*, int, int) { return -1; }
+  virtual int SetD3D9BlendGraphParam(int, int, int) { return -1; }
+  virtual int SetD3D9Viewport(const D3DVIEWPORT9*) { return -1; }
+  virtual int SetD3D9ViewportRect(int, int, int, int) { return -1; }
+  virtual int SetD3D9ScissorRect(const RECT*) { return -1; }
+  virtual int SetD3D9RenderTarget(const RenderTargetArgs*) { return -1; }
+  virtual int SelectD3D9DepthSurface() { return -1; }
+  virtual int SetD3D9WorldMatrix(const Mat4*) { return -1; }
+  virtual int SetD3D9ViewMatrix(const Mat4*) { return -1; }
+  virtual int D3D9DevSetTransform(int, const Mat4*) { return -1; }
+  virtual int SetD3D9Lighting(int) { return -1; }
+  virtual int EnableD3D9Light(int, int, const D3DLIGHT9*) { return -1; }
+  virtual int SetD3D9ZEnable(int) { return -1; }
+  virtual int ApplyD3D9BlendBlock(const BlendBlockArgs*) { return -1; }
+
+  virtual int DrawD3D9Graph(const GraphDrawArgs*) { return -1; }
+  virtual int DrawD3D9GraphStretched(const GraphStretchArgs*) { return -1; }
+  virtual int DrawD3D9GraphRotated(const GraphRotateArgs*) { return -1; }
+  virtual int DrawD3D9GraphQuad(const GraphQuadArgs*) { return -1; }
+  virtual int DrawD3D9BoxFilled(int, int, int, int, uint32_t) { return -1; }
+  virtual int DrawD3D9BoxOutline(int, int, int, int, uint32_t) { return -1; }
+  virtual int DrawD3D9VertexArray(const VertexArrayArgs*) { return -1; }
+
+  virtual int CreateOriginalImageTextures(OriginalImage*) { return -1; }
+  virtual void ReleaseOriginalImageTextures(OriginalImage*) {}
+
+  virtual int SetD3D9FogVertexMode(int) { return -1; }
+  virtual int SetD3D9FogColor(uint32_t) { return -1; }
+  virtual int SetD3D9FogStartEnd(float, float) { return -1; }
+  virtual int D3D9DevSetRenderState(int, uint32_t) { return -1; }
+  virtual void UpdateFixedShaderIndex() {}
+  virtual int ResolveD3D9RenderTarget(OriginalImagePiece*) { return -1; }
+  virtual int SetD3D9UserBlendInfo(const void*, int) { return -1; }
+  virtual int DrawD3D9UserShaderPrimitive(int, int, int, int) { return -1; }
+  virtual int D3D9DevSetVertexShader(void*) { return -1; }
+  virtual int D3D9DevSetPixelShader(void*) { return -1; }
+  virtual int D3D9DevSetFVF(uint32_t) { return -1; }
+  virtual int D3D9DevDrawPrimitiveUP(int, int, const void*, int) { return -1; }
+  virtual int InitShaderConstManager() { return -1; }
+  virtual int SetShaderHandleCode(int, const void*, int, int, int) { return -1; }
+  virtual int LoadPixelShaderFromMem(const void*, int) { return -1; }
+  virtual int InitModelHandles() { return 0; }
+  virtual int TermModelHandles() { return 0; }
+  virtual int DeleteAllModels() { return 0; }
+  virtual int DeleteAllModelBases() { return 0; }
+  virtual int RestoreModelTextures() { return -1; }
+  virtual int RestoreModelVertexBuffers() { return -1; }
+  virtual int GetDisplayModeList(int* count, DisplayModeInfo* list);
+  virtual int D3D9DevClear(uint32_t, uint32_t, float, uint32_t) { return -1; }
+  virtual int D3D9DevStretchRect(void*, const RECT*, void*, const RECT*, int) { return -1; }
+  virtual int D3D9DevSetDialogBoxMode(int) { return -1; }
+  virtual int D3D9TexGetSurfaceLevel(void*, int, void**) { return -1; }
+  virtual int D3D9DevGetDepthStencilSurface(void**) { return -1; }
+  virtual int D3D9DevSetDepthStencilSurface(void*) { return -1; }
+  virtual int ReleaseD3D9Object(void*) { return 0; }
+  virtual int D3D9DevCreateTexture(int, int, int, uint32_t, D3DFORMAT, int, void**, void*) { return -1; }
+  virtual int AcquirePieceMemTexture(OriginalImagePiece*, int, OriginalImage*) { return -1; }
+  virtual int ReleaseD3D9MemTexture(int, int) { return -1; }
+  virtual int TransferImageToD3D9Texture(const TextureTransferArgs*) { return -1; }
+  virtual int TransferImageToD3D9TextureMips(const TextureTransferArgs*) { return -1; }
+  virtual int CreateOffscreenSurfaceOnMainThread(int, int, D3DFORMAT, void**) { return -1; }
+  virtual int LockSurfaceOnMainThread(void*, const RECT*, void**, int*, uint32_t) { return -1; }
+  virtual int UnlockSurfaceOnMainThread(void*) { return -1; }
+  virtual int UpdateSurfaceOnMainThread(void*, const RECT*, void*, const POINT*) { return -1; }
+  virtual int UpdateTextureOnMainThread(void*, void*) { return -1; }
+  virtual int ColorFillOnMainThread(void*, const RECT*, uint32_t) { return -1; }
+  virtual int LockDrawScreenImage(const RECT*, BaseImage*, int, int, int) { return -1; }
+  virtual int UnlockDrawScreenImage() { return -1; }
+
+  virtual void UseD3D9SubBackBuffer() {}
+  virtual int PresentScreen(const RECT*) { return 0; }
+  virtual int SetD3D9DialogMode(int flag);
+  virtual int GetD3D9DialogMode();
+  virtual int StartRedrawTimer(int) { return 0; }
+
+ protected:
+  int dialogMode_ = 0;
+};
+
+// The implementation in force; null restores the interim one. The caller keeps
+// the object alive while it is installed.
+void SetDisplayDevice(DisplayDevice* device);
+DisplayDevice* GetDisplayDevice();
+
+// ---------------------------------------------------------------------------
+// The free functions: each calls the implementation in force.
+
+int SetupDisplayDevice();
+void TermDisplayDevice();
+void* GetDirectDrawObject();
+int IsDirectDrawWindowReady();
+int HasD3D9Device();
+int IsD3D9DeviceLost();
+const ColorFormat* GetTextureColorFormat(int alpha, int alphaTest, int bits32, int drawTarget);
+
+void InitD3D9DrawStates(int atStartup);
+void ReapplyD3D9States();
+void ReapplyD3D9SceneStates();
+void ReleaseAllD3D9Resources();
+void RestoreD3D9Resources();
+void ReleaseAllD3D9MemTextures();
+ShaderConstManager* GetShaderConstManager();
+int SelectShaderConstAreas(ShaderConstManager* manager, int areaMask);
+int SetShaderConstData(ShaderConstManager* manager, int type, int area, int firstRegister, const void* data,
+                       int count, int addToUsed);
+int ResetShaderConstUsage(ShaderConstManager* manager, int type, int area, int firstRegister, int count);
+int LoadBuiltinShaderArchives();
+void FreeBuiltinShaderArchives();
+
+void BeginD3D9Scene();
+void EndD3D9Scene();
+void FlushVertexBatch(int flag);
+void FlushPendingVertices();
+int SetD3D9SamplerFilter(int mode);
+int SetD3D9BlendTexture(void* texture, int texW, int texH);
+int SetD3D9BlendGraphParam(int kind, int param1, int param2);
+int SetD3D9Viewport(const D3DVIEWPORT9* viewport);
+int SetD3D9ViewportRect(int x1, int y1, int x2, int y2);
+int SetD3D9ScissorRect(const RECT* rect);
+int SetD3D9RenderTarget(const RenderTargetArgs* args);
+int SelectD3D9DepthSurface();
+int SetD3D9WorldMatrix(const Mat4* m);
+int SetD3D9ViewMatrix(const Mat4* m);
+int D3D9DevSetTransform(int state, const Mat4* m);
+int SetD3D9Lighting(int on);
+int EnableD3D9Light(int index, int enable, const D3DLIGHT9* light);
+int SetD3D9ZEnable(int value);
+int ApplyD3D9BlendBlock(const BlendBlockArgs* args);
+
+int DrawD3D9Graph(const GraphDrawArgs* args);
+int DrawD3D9GraphStretched(const GraphStretchArgs* args);
+int DrawD3D9GraphRotated(const GraphRotateArgs* args);
+int DrawD3D9GraphQuad(const GraphQuadArgs* args);
+int DrawD3D9BoxFilled(int x1, int y1, int x2, int y2, uint32_t colour);
+int DrawD3D9BoxOutline(int x1, int y1, int x2, int y2, uint32_t colour);
+int DrawD3D9VertexArray(const VertexArrayArgs* args);
+
+int CreateOriginalImageTextures(OriginalImage* image);
+void ReleaseOriginalImageTextures(OriginalImage* image);
+
+int SetD3D9FogVertexMode(int mode);
+int SetD3D9FogColor(uint32_t colour);
+int SetD3D9FogStartEnd(float start, float end);
+int D3D9DevSetRenderState(int state, uint32_t value);
+void UpdateFixedShaderIndex();
+int ResolveD3D9RenderTarget(OriginalImagePiece* piece);
+int SetD3D9UserBlendInfo(const void* block, int flag);
+int DrawD3D9UserShaderPrimitive(int drawKindBits, int declIndex, int is2D, int filterFlag);
+int D3D9DevSetVertexShader(void* shader);
+int D3D9DevSetPixelShader(void* shader);
+int D3D9DevSetFVF(uint32_t code);
+int D3D9DevDrawPrimitiveUP(int type, int count, const void* data, int stride);
+int InitShaderConstManager();
+int SetShaderHandleCode(int handle, const void* code, int size, int vertex, int async);
+int LoadPixelShaderFromMem(const void* code, int size);
+int InitModelHandles();
+int TermModelHandles();
+int DeleteAllModels();
+int DeleteAllModelBases();
+int RestoreModelTextures();
+int RestoreModelVertexBuffers();
+int GetDisplayModeList(int* count, DisplayModeInfo* list);
+int D3D9DevClear(uint32_t flags, uint32_t colour, float z, uint32_t stencil);
+int D3D9DevStretchRect(void* src, const RECT* srcRect, void* dst, const RECT* dstRect, int filter);
+int D3D9DevSetDialogBoxMode(int on);
+int D3D9TexGetSurfaceLevel(void* texture, int level, void** out);
+int D3D9DevGetDepthStencilSurface(void** out);
+int D3D9DevSetDepthStencilSurface(void* surface);
+int ReleaseD3D9Object(void* object);
+int D3D9DevCreateTexture(int w, int h, int levels, uint32_t usage, D3DFORMAT format, int pool, void** out, void* shared);
+int AcquirePieceMemTexture(OriginalImagePiece* piece, int allowLoading, OriginalImage* image);
+int ReleaseD3D9MemTexture(int slot, int allowLoading);
+int TransferImageToD3D9Texture(const TextureTransferArgs* args);
+int TransferImageToD3D9TextureMips(const TextureTransferArgs* args);
+int CreateOffscreenSurfaceOnMainThread(int w, int h, D3DFORMAT format, void** out);
+int LockSurfaceOnMainThread(void* surface, const RECT* rect, void** bits, int* pitch, uint32_t flags);
+int UnlockSurfaceOnMainThread(void* surface);
+int UpdateSurfaceOnMainThread(void* src, const RECT* srcRect, void* dst, const POINT* dstPoint);
+int UpdateTextureOnMainThread(void* src, void* dst);
+int ColorFillOnMainThread(void* surface, const RECT* rect, uint32_t colour);
+int LockDrawScreenImage(const RECT* rect, BaseImage* out, int target, int readOnly, int piece);
+int UnlockDrawScreenImage();
+
+void UseD3D9SubBackBuffer();
+int PresentScreen(const RECT* dest);
+int SetD3D9DialogMode(int flag);
+int GetD3D9DialogMode();
+int StartRedrawTimer(int flag);
