@@ -47,3 +47,10 @@ void ReferencePaintRect(std::vector<uint8_t>& buffer, size_t dstOffset, const ME
 // would leave the view) and whether x is the major axis.
 int ReferencePlotLine(std::vector<uint8_t>& buffer, size_t dstOffset, const MEMIMG* dst, int x1, int y1, int x2,
                       int y2, uint32_t colour, const RefDrawState& st, bool* xMajor = nullptr);
+
+// Draws like RasterizeMemImgTriangle (src null: the flat colour), row by row and
+// pixel by pixel from the closed forms of the edges and the texel position; true
+// when a loop reached a pixel of a span.
+bool ReferenceTriangle(std::vector<uint8_t>& buffer, size_t dstOffset, const MEMIMG* dst, const MEMIMG* src,
+                       const MemImgVertex v[3], int trans, const MEMIMG* blend, uint32_t flatColour,
+                       const RefDrawState& st);
