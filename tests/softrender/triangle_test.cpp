@@ -283,3 +283,35 @@ TEST(RasterizeMemImgTriangle, LoopInventory) {
 }
 
 }  // namespace
+
+namespace {
+
+// The triangles share the stretched blit's rules: multiply skips alpha 0 under trans,
+// and a palette source in mode 3 at p = 0 draws nothing.
+TEST(RasterizeMemImgTriangle, SharesTheStretchRules) {
+  const Tri tri = {{{0, 0, 0, 0}, {4, 0, 2, 0}, {0, 4, 0, 2}}};
+  ResetDrawState(4, 4);
+  StoreMemImgBlend(4, 255);
+  OwnedImage alphaSrc(1, 2, 2, 0, 1);
+  alphaSrc.Fill(0x00000000u);  // alpha 0, black
+  SentinelTarget t(1, 4, 4);
+  t.Fill(0x00808080u);
+  RasterizeMemImgTriangle(t.View(), alphaSrc.Img(), tri.data(), 1, nullptr, 0);
+  EXPECT_EQ(t.Get(0, 0), 0x00808080u) << "alpha 0 under trans is skipped";
+  RasterizeMemImgTriangle(t.View(), alphaSrc.Img(), tri.data(), 0, nullptr, 0);
+  EXPECT_EQ(t.Get(0, 0), 0u) << "trans off: alpha 0 multiplies to black";
+  t.Fill(0x00808080u);
+
+  OwnedImage palSrc(1, 2, 2, 1);
+  SetPaletteEntry(*palSrc.Img(), 0, 0x00FFFFFFu);
+  palSrc.Fill(0);
+  StoreMemImgBlend(3, 0);
+  RasterizeMemImgTriangle(t.View(), palSrc.Img(), tri.data(), 0, nullptr, 0);
+  EXPECT_EQ(t.Get(0, 0), 0x00808080u);
+  StoreMemImgBlend(3, 255);
+  RasterizeMemImgTriangle(t.View(), palSrc.Img(), tri.data(), 0, nullptr, 0);
+  EXPECT_EQ(t.Get(0, 0), 0u);
+  EXPECT_TRUE(t.BorderIntact());
+}
+
+}  // namespace
