@@ -98,7 +98,21 @@ TEST(RasterizeMemImgTriangle, FlatCoverageIgnoresVertexOrder) {
     const std::vector<uint32_t> first = Counts(s, 12, 12);
     EXPECT_NE(std::count(first.begin(), first.end(), 1u), 0);
     EXPECT_EQ(std::count_if(first.begin(), first.end(), [](uint32_t v) { return v > 1; }), 0);
-    for (const Tri& o : Orders(s)) EXPECT_EQ(Counts(o, 12, 12), first);
+    for (const Tri& o : Orders(s)) {
+      EXPECT_EQ(Counts(o, 12, 12), first);
+      // The textured path covers the same pixels, each showing its own position.
+      Tri mapped = o;
+      for (auto& v : mapped) v.u = v.x, v.v = v.y;
+      ResetDrawState(12, 12);
+      Textured tx(13, 13, 12, 12);
+      tx.Draw(mapped);
+      for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 12; ++x) {
+          EXPECT_EQ(tx.Column(x, y) >= 0, first[y * 12 + x] != 0) << x << "," << y;
+          if (tx.Column(x, y) >= 0) EXPECT_TRUE(tx.Column(x, y) == x && tx.Row(x, y) == y) << x << "," << y;
+        }
+      }
+    }
   }
 }
 
