@@ -2,7 +2,6 @@
 // destination format and blend mode.
 #include "softrender/flat_ops.h"
 
-#include <cstring>
 #include <utility>
 
 #include "softrender/fill_select.h"
