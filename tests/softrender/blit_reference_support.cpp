@@ -472,3 +472,118 @@ bool ReferenceStretchBlit(std::vector<uint8_t>& buffer, size_t dstOffset, const 
   }
   return true;
 }
+
+namespace {
+
+// One edge segment: start x (18 fractional bits), slope per row, rows.
+struct RefSegment {
+  i64 x, slope, rows;
+};
+i64 Wrap32(i64 v) { return i64(int32_t(uint32_t(uint64_t(v)))); }
+RefSegment MakeSegment(i64 xStart, i64 xEnd, i64 rows) { return {xStart, Wrap32(xEnd - xStart) / rows, rows}; }
+// x of the side on row i of the scan: the segment holding the row, stepped in 32 bits.
+i64 SideX(const std::vector<RefSegment>& side, i64 i) {
+  for (const RefSegment& s : side) {
+    if (i < s.rows) return Wrap32(s.x + i * s.slope);
+    i -= s.rows;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool ReferenceTriangle(std::vector<uint8_t>& buffer, size_t dstOffset, const MEMIMG* dst, const MEMIMG* src,
+                       const MemImgVertex v[3], int trans, const MEMIMG* blend, uint32_t flatColour,
+                       const RefDrawState& st) {
+  const MemImgBody* db = dst->body;
+  if (src && src->body->format != db->format) return false;
+  if (db->paletteFlag || db->alphaFlag || (db->format != 0 && db->format != 1)) return false;
+  auto inside = [](i64 c) { return c >= -8192 && c <= 8191; };
+  for (int i = 0; i < 3; ++i) {
+    if (!inside(v[i].x) || !inside(v[i].y) || (src && (!inside(v[i].u) || !inside(v[i].v)))) return false;
+  }
+  Model m;
+  RefFlat flat{};
+  if (src) {
+    if (src->width > 16383 || src->height > 16383) return false;
+    if (blend && (blend->width < src->width || blend->height < src->height)) return false;
+    if (!MakeModel(src, trans, blend, st, false, m)) return false;
+    m.mmx = false;
+  } else {
+    flat = MakeRefFlat(db->format, flatColour, st, true);
+    if (flat.mode < 0) return false;
+  }
+  const i64 one = 262144;
+  i64 X[3], Y[3], U[3], V[3];
+  for (int i = 0; i < 3; ++i) X[i] = v[i].x * one + one / 2, Y[i] = v[i].y * one + one / 2, U[i] = v[i].u * one, V[i] = v[i].v * one;
+  auto order = [](const i64* key) {
+    std::vector<int> idx = {0, 1, 2};
+    for (int i = 0; i < 2; ++i) {
+      for (int j = i + 1; j < 3; ++j) {
+        if (key[idx[i]] > key[idx[j]]) std::swap(idx[i], idx[j]);
+      }
+    }
+    return idx;
+  };
+  const std::vector<int> a = order(X), b = order(Y);
+  const int r = a[0];
+  auto d = [&](const i64* c, int k) { return (c[a[k]] - c[r]) / one; };
+  const i64 D = d(Y, 1) * d(X, 2) - d(Y, 2) * d(X, 1);
+  if (D == 0) return false;
+  auto grad = [&](i64 N) { return i64(DoubleToInt(double(N) * 262144.0 / double(D))); };
+  const i64 ux = grad(d(Y, 1) * d(U, 2) - d(Y, 2) * d(U, 1)), uy = grad(d(U, 1) * d(X, 2) - d(X, 1) * d(U, 2));
+  const i64 vx = grad(d(Y, 1) * d(V, 2) - d(V, 1) * d(Y, 2)), vy = grad(d(V, 1) * d(X, 2) - d(V, 2) * d(X, 1));
+  const int t0 = b[0], t1 = b[1], t2 = b[2];
+  std::vector<RefSegment> left, right;
+  if (Y[t0] == Y[t1]) {
+    const int lt = X[t0] <= X[t1] ? t0 : t1, rt = lt == t0 ? t1 : t0;
+    left = {MakeSegment(X[lt], X[t2], (Y[t2] - Y[lt]) / one)};
+    right = {MakeSegment(X[rt], X[t2], (Y[t2] - Y[rt]) / one)};
+  } else if (Y[t1] == Y[t2]) {
+    const int lb = X[t1] <= X[t2] ? t1 : t2, rb = lb == t1 ? t2 : t1;
+    left = {MakeSegment(X[t0], X[lb], (Y[lb] - Y[t0]) / one)};
+    right = {MakeSegment(X[t0], X[rb], (Y[rb] - Y[t0]) / one)};
+  } else {
+    const i64 h01 = (Y[t1] - Y[t0]) / one, h12 = (Y[t2] - Y[t1]) / one, h02 = (Y[t2] - Y[t0]) / one;
+    const double sA = double(X[t1] - X[t0]) / double(h01), sB = double(X[t2] - X[t0]) / double(h02);
+    if (sA < sB) {
+      left = {MakeSegment(X[t0], X[t1], h01), MakeSegment(X[t1], X[t2], h12)};
+      right = {MakeSegment(X[t0], X[t2], h02)};
+    } else {
+      left = {MakeSegment(X[t0], X[t2], h02)};
+      right = {MakeSegment(X[t0], X[t1], h01), MakeSegment(X[t1] + 1, X[t2], h12)};
+    }
+  }
+  // Rows from the top vertex's own row to the row above the bottom vertex's.
+  const i64 yTop = FloorDiv(Y[t0], one), rows = (Y[t2] - Y[t0]) / one;
+  const i64 xr0 = X[r] / one, yr0 = FloorDiv(Y[r], one);
+  const i64 cx1 = std::clamp<i64>(st.clip[0], 0, dst->width), cx2 = std::clamp<i64>(st.clip[2], cx1, dst->width);
+  const i64 cy1 = std::clamp<i64>(st.clip[1], 0, dst->height), cy2 = std::clamp<i64>(st.clip[3], cy1, dst->height);
+  const bool is16 = db->format == 0;
+  const int dbpp = is16 ? 2 : 4;
+  const i64 W = src ? src->width : 0, H = src ? src->height : 0;
+  bool reached = false;
+  for (i64 i = 0; i < rows; ++i) {
+    const i64 y = yTop + i;
+    if (y < cy1 || y >= cy2) continue;
+    const i64 xl = SideX(left, i) / one, xr = SideX(right, i) / one;
+    for (i64 x = std::max(xl, cx1); x <= xr && x < cx2; ++x) {
+      reached = true;
+      uint8_t* dp = buffer.data() + dstOffset + y * db->pitch + x * dbpp;
+      uint32_t dv = Load(dp, dbpp);
+      if (!src) {
+        Store(dp, dbpp, RefFlatPixel(flat, dv));
+        continue;
+      }
+      const uint32_t Ut = uint32_t(uint64_t(U[r] + (y - yr0) * uy + (x - xr0) * ux));
+      const uint32_t Vt = uint32_t(uint64_t(V[r] + (y - yr0) * vy + (x - xr0) * vx));
+      if (Ut >= uint64_t(W) * one || Vt >= uint64_t(H) * one) continue;
+      uint32_t s, al, idx;
+      int wgt;
+      SourcePixel(src, blend, st, Ut / one, Vt / one, s, al, idx, wgt);
+      const bool drawn = is16 ? m.Pixel16(s, al, idx, wgt, dv) : m.Pixel32(s, idx, wgt, dv);
+      if (drawn) Store(dp, dbpp, dv);
+    }
+  }
+  return reached;
+}
