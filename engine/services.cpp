@@ -5,6 +5,7 @@
 #include "core/services.h"
 #include "graphics/baseimage.h"
 #include "network/network.h"
+#include "sound/sound.h"
 
 namespace {
 
@@ -13,6 +14,18 @@ void RegisterEngineServices() {
   graphics.InitBaseImageModule = InitBaseImageModule;
   graphics.EndBaseImageModule = EndBaseImageModule;
   RegisterGraphicsService(&graphics);
+
+  SoundService sound{};
+  sound.InitSoundSystem = InitSoundSystem;
+  sound.TermSoundSystem = TermSoundSystem;
+  sound.StopCurrentMusic = StopCurrentMusic;
+  sound.SetSoundHandlesPaused = SetSoundHandlesPaused;
+  sound.SetSoftSoundPlayersPaused = [](int flag) { SetSoftSoundPlayersPaused(flag); };
+  sound.RefillAllStreamSounds = RefillAllStreamSounds;
+  sound.RefillAllSoftSoundPlayers = RefillAllSoftSoundPlayers;
+  sound.PollMusicPlayback = PollMusicPlayback;
+  sound.HandleMciMusicEnd = HandleMciMusicEnd;
+  RegisterSoundService(&sound);
 
   NetworkService network{};
   network.PumpNetworkMessages = PumpNetworkMessages;
