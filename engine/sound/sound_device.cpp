@@ -41,7 +41,7 @@ void ReleaseDevice() {
 }
 
 BOOL LogSoundDevice(GUID*, const char* description, const char* module, void*) {
-  LogText("モジュール名:%15s  ドライバ記述:%s ", module ? module : "", description ? description : "");
+  WriteLogF("モジュール名:%15s  ドライバ記述:%s ", module ? module : "", description ? description : "");
   return 1;
 }
 
