@@ -252,6 +252,10 @@ int ConvertWholeSound(SoundConverter* c, WAVEFORMATEX* format, void** pcm, int* 
     Seek(c, c->dataStart);
     uint32_t n = length > 0 ? Read(c, block, static_cast<uint32_t>(length)) : 0;
     got = static_cast<int>(n - n % c->output.nBlockAlign);
+    // The output stands where the stream does: at the end.
+    c->outputPos = n;
+    c->valid = c->readOffset = 0;
+    c->endReached = 1;
   } else {
     got = ReadSoundConverter(c, block, static_cast<int>(length));
     if (got < 0) got = 0;
