@@ -1,7 +1,9 @@
 // Loading sound files: every RIFF layout the WAVE reader meets, float samples,
 // refused format chunks, cut data chunks, keep modes, missing files, the
 // 181-second limit and WAVE images.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -191,6 +193,38 @@ TEST_F(SoundLoad, WaveImageLoadsBack) {
   EXPECT_EQ(LoadSoundFromImage(&s, h, image, size, 11, -1, 0), -1);
   TrackedFree(image);
   DeleteHandle(h);
+}
+
+}  // namespace
+
+namespace {
+
+// Files written by another program (see tests/fixtures/sound/README.md).
+TEST_F(SoundLoad, FilesMadeBySox) {
+  const std::string dir = std::string(ZARVO_FIXTURES) + "/sound/";
+  struct Case {
+    const char* name;
+    int channels, bits, rate, frames, peak;  // peak: 0 unchecked
+  } cases[] = {
+      {"sine-u8-mono.wav", 1, 8, 22050, 2205, 0},
+      {"sine-s16-stereo.wav", 2, 16, 44100, 4410, 0},
+      {"sine-f32-mono.wav", 1, 16, 44100, 4410, 16384},
+  };
+  for (const Case& c : cases) {
+    Handle h = LoadSoundFile((dir + c.name).c_str(), 1, -1);
+    ASSERT_NE(h, -1) << c.name;
+    const WAVEFORMATEX& f = Record(h)->format;
+    EXPECT_EQ(f.nChannels, c.channels) << c.name;
+    EXPECT_EQ(f.wBitsPerSample, c.bits) << c.name;
+    EXPECT_EQ(static_cast<int>(f.nSamplesPerSec), c.rate) << c.name;
+    EXPECT_EQ(GetSoundLengthSamples(h), c.frames) << c.name;
+    if (c.peak == 0) continue;
+    int peak = 0;
+    for (int16_t s : Pcm16(h)) peak = std::max(peak, std::abs(static_cast<int>(s)));
+    EXPECT_NEAR(peak, c.peak, c.peak / 50) << c.name;
+  }
+  // The extensible tag belongs to the compressed-format method, not built here.
+  EXPECT_EQ(LoadSoundFile((dir + "sine-s24-stereo.wav").c_str(), 1, -1), -1);
 }
 
 }  // namespace
