@@ -31,8 +31,8 @@ enum class DsOp : int {
 void SetDsFault(DsOp op, int nth);
 void ClearDsFaults();
 
-// The capabilities GetCaps reports; DefaultDsCaps: the eight format flags and
-// continuous rates, 100..200000 Hz.
+// The capabilities GetCaps reports; DefaultDsCaps: the eight format flags,
+// 100..200000 Hz.
 DSCAPS DefaultDsCaps();
 void SetDsCapsProfile(const DSCAPS& caps);
 

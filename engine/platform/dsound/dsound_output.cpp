@@ -68,7 +68,8 @@ void SdlCallback(void*, Uint8* stream, int len) {
 }
 
 bool OpenSdl() {
-  if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  // Counted by SDL: each open pairs with the quit in CloseSdl.
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   WAVEFORMATEX f = GetDsMixFormat();
   SDL_AudioSpec want{};
   want.freq = static_cast<int>(f.nSamplesPerSec);

@@ -108,6 +108,40 @@ TEST_F(Mixer, EightBitMixAndEightBitData) {
   EXPECT_EQ(out, std::vector<uint8_t>(data, data + 8));
 }
 
+// Wider samples give their top 16 bits; channels past the second are not heard.
+TEST_F(Mixer, WideSamplesAndManyChannels) {
+  struct Case {
+    int channels, bits;
+  } cases[] = {{1, 24}, {2, 32}, {8, 16}, {6, 24}};
+  for (const Case& c : cases) {
+    WAVEFORMATEX f = PcmFormat(44100, c.channels, c.bits);
+    DSBUFFERDESC desc{36, 0x80E2, 16u * f.nBlockAlign, 0, &f, {}};
+    IDirectSoundBuffer* b = nullptr;
+    ASSERT_EQ(device_->CreateSoundBuffer(&desc, &b, nullptr), DS_OK);
+    buffers_.push_back(b);
+    void *p1, *p2;
+    uint32_t n1, n2;
+    ASSERT_EQ(b->Lock(0, desc.dwBufferBytes, &p1, &n1, &p2, &n2, 0), DS_OK);
+    auto* bytes = static_cast<uint8_t*>(p1);
+    const int width = c.bits / 8;
+    for (int i = 0; i < 16; ++i)
+      for (int ch = 0; ch < c.channels; ++ch) {
+        uint8_t* s = bytes + (i * c.channels + ch) * width;
+        const int value = ch == 0 ? i : ch == 1 ? -i : 30000;
+        std::memset(s, 0x5A, static_cast<size_t>(width - 2));  // low bits dropped
+        s[width - 2] = static_cast<uint8_t>(value & 0xFF);
+        s[width - 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+      }
+    b->Unlock(p1, n1, p2, n2);
+    b->Play(0, 0, 0);
+    std::vector<int16_t> out = Render(16);
+    for (int i = 0; i < 16; ++i) {
+      ASSERT_EQ(out[2 * i], i) << c.channels << "x" << c.bits;
+      ASSERT_EQ(out[2 * i + 1], c.channels == 1 ? i : -i) << c.channels << "x" << c.bits;
+    }
+  }
+}
+
 TEST_F(Mixer, DuplicatesShareDataButNotCursorOrControls) {
   IDirectSoundBuffer* a = Ramp(100, 44100, 1);
   IDirectSoundBuffer* d = nullptr;
