@@ -82,6 +82,26 @@ TEST_F(Mixer, FrequencySetsTheStepThroughTheData) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(out[2 * i], want[i]) << i;
 }
 
+// A mono mix hears the mean of the two sides; the write cursor of a playing
+// buffer leads its play cursor by 10 ms of its data.
+TEST_F(Mixer, MonoMixAndTheWriteCursor) {
+  SetMix(44100, 1, 16);
+  IDirectSoundBuffer* b = Ramp(1000, 44100, 2, 0x80E2, 300);
+  ASSERT_EQ(b->SetPan(-10000), DS_OK);  // right side silent
+  ASSERT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+  EXPECT_EQ(Render(4)[3], 150);
+  uint32_t play = 0, write = 0;
+  ASSERT_EQ(b->GetCurrentPosition(&play, &write), DS_OK);
+  EXPECT_EQ(play, 16u);
+  EXPECT_EQ(write, 16u + 441 * 4);
+  Render(800);
+  ASSERT_EQ(b->GetCurrentPosition(&play, &write), DS_OK);
+  EXPECT_EQ(write, (804u * 4 + 441 * 4) % 4000);  // wraps
+  b->Stop();
+  ASSERT_EQ(b->GetCurrentPosition(&play, &write), DS_OK);
+  EXPECT_EQ(write, play);
+}
+
 TEST_F(Mixer, SumsSaturate) {
   for (int i = 0; i < 2; ++i) Ramp(16, 44100, 1, 0x80E2, 30000)->Play(0, 0, 0);
   std::vector<int16_t> out = Render(4);
