@@ -412,18 +412,34 @@ HRESULT IDirectSoundBuffer::Lock(uint32_t offset, uint32_t bytes, void** ptr1, u
   if (bytes2) *bytes2 = 0;
   if (core->primary) return DSERR_INVALIDCALL;
   if (Fault(DsOp::Lock)) return DSERR_GENERIC;
-  if (flags & DSBLOCK_ENTIREBUFFER) bytes = core->bytes;
+  if (flags & DSBLOCK_ENTIREBUFFER) {
+    offset = 0;
+    bytes = core->bytes;
+  }
   if (flags & DSBLOCK_FROMWRITECURSOR) {
     uint32_t play = 0;
     GetCurrentPosition(&play, &offset);
   }
   if (bytes == 0 || bytes > core->bytes || offset >= core->bytes) return DSERR_INVALIDPARAM;
-  uint8_t* base = core->data->data();
   uint32_t first = std::min(bytes, core->bytes - offset);
-  *ptr1 = base + offset;
+  if (first < bytes && !(ptr2 && bytes2)) bytes = first;
+  std::lock_guard<std::mutex> hold(g_mix);
+  try {
+    core->staging.resize(bytes);
+  } catch (const std::bad_alloc&) {
+    return DSERR_OUTOFMEMORY;
+  }
+  const uint8_t* base = core->data->data();
+  std::memcpy(core->staging.data(), base + offset, first);
+  std::memcpy(core->staging.data() + first, base, bytes - first);
+  core->lockOffset = offset;
+  core->lockFirst = first;
+  core->lockBytes = bytes;
+  core->locked = 1;
+  *ptr1 = core->staging.data();
   *bytes1 = first;
-  if (first < bytes && ptr2 && bytes2) {
-    *ptr2 = base;
+  if (first < bytes) {
+    *ptr2 = core->staging.data() + first;
     *bytes2 = bytes - first;
   }
   return DS_OK;
@@ -432,13 +448,16 @@ HRESULT IDirectSoundBuffer::Lock(uint32_t offset, uint32_t bytes, void** ptr1, u
 HRESULT IDirectSoundBuffer::Unlock(void* ptr1, uint32_t bytes1, void* ptr2, uint32_t bytes2) {
   if (core->primary) return DSERR_INVALIDCALL;
   if (Fault(DsOp::Unlock)) return DSERR_GENERIC;
-  const uint8_t* base = core->data->data();
-  auto inside = [&](void* p, uint32_t n) {
-    if (!p) return n == 0;
-    const uint8_t* q = static_cast<const uint8_t*>(p);
-    return q >= base && q <= base + core->bytes && n <= static_cast<uint32_t>(base + core->bytes - q);
-  };
-  if (!inside(ptr1, bytes1) || !inside(ptr2, bytes2)) return DSERR_INVALIDPARAM;
+  std::lock_guard<std::mutex> hold(g_mix);
+  uint8_t* staging = core->staging.data();
+  if (!core->locked || ptr1 != staging || bytes1 > core->lockFirst) return DSERR_INVALIDPARAM;
+  if (ptr2 ? (ptr2 != staging + core->lockFirst || bytes2 > core->lockBytes - core->lockFirst) : bytes2 != 0)
+    return DSERR_INVALIDPARAM;
+  uint8_t* base = core->data->data();
+  std::memcpy(base + core->lockOffset, staging, bytes1);
+  if (ptr2) std::memcpy(base, ptr2, bytes2);
+  core->locked = 0;
+  std::vector<uint8_t>().swap(core->staging);
   return DS_OK;
 }
 

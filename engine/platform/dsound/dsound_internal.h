@@ -14,6 +14,11 @@ struct DsBufferCore {
   WAVEFORMATEX format{};
   uint32_t bytes = 0;
   std::shared_ptr<std::vector<uint8_t>> data;  // shared by duplicates
+  // A lock hands out a copy of the region; unlock writes it back under the
+  // mixer lock, so the mixer never reads bytes being written.
+  std::vector<uint8_t> staging;
+  uint32_t lockOffset = 0, lockFirst = 0, lockBytes = 0;
+  int locked = 0;
   // Mixer state, under the mixer lock.
   int playing = 0;
   int looping = 0;

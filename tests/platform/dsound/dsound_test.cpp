@@ -214,23 +214,37 @@ TEST_F(Mixer, CursorMovesByFramesConsumedAndLoopsWrap) {
   EXPECT_EQ(b->SetCurrentPosition(40), DSERR_INVALIDPARAM);
 }
 
+// A lock past the end goes on at byte 0; what is written reaches the data at unlock.
 TEST_F(Mixer, LockWrapsAtTheEnd) {
   IDirectSoundBuffer* b = Ramp(10, 44100, 1);  // 20 bytes
-  void *p1, *p2, *whole, *none;
-  uint32_t n1, n2, wn, nn;
-  ASSERT_EQ(b->Lock(0, 20, &whole, &wn, &none, &nn, 0), DS_OK);
-  EXPECT_EQ(wn, 20u);
-  EXPECT_EQ(none, nullptr);
-  b->Unlock(whole, wn, none, nn);
+  void *p1, *p2;
+  uint32_t n1, n2;
   ASSERT_EQ(b->Lock(16, 8, &p1, &n1, &p2, &n2, 0), DS_OK);
-  EXPECT_EQ(static_cast<uint8_t*>(p1), static_cast<uint8_t*>(whole) + 16);
-  EXPECT_EQ(n1, 4u);
-  EXPECT_EQ(p2, whole);
-  EXPECT_EQ(n2, 4u);
+  ASSERT_EQ(n1, 4u);
+  ASSERT_EQ(n2, 4u);
+  EXPECT_EQ(static_cast<int16_t*>(p1)[0], 8);  // the region's bytes as they stand
+  EXPECT_EQ(static_cast<int16_t*>(p2)[0], 0);
+  const int16_t tail[2] = {500, 600}, head[2] = {700, 800};
+  std::memcpy(p1, tail, 4);
+  std::memcpy(p2, head, 4);
   EXPECT_EQ(b->Unlock(p1, n1, p2, n2), DS_OK);
+  EXPECT_EQ(b->Unlock(p1, n1, p2, n2), DSERR_INVALIDPARAM);  // nothing locked
+  ASSERT_EQ(b->Play(0, 0, 0), DS_OK);
+  std::vector<int16_t> out = Render(10);
+  const int want[10] = {700, 800, 2, 3, 4, 5, 6, 7, 500, 600};
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(out[2 * i], want[i]) << i;
+  // Without a second pointer the lock stops at the end.
+  ASSERT_EQ(b->Lock(16, 8, &p1, &n1, nullptr, nullptr, 0), DS_OK);
+  EXPECT_EQ(n1, 4u);
+  EXPECT_EQ(b->Unlock(static_cast<uint8_t*>(p1) + 2, 2, nullptr, 0), DSERR_INVALIDPARAM);
+  EXPECT_EQ(b->Unlock(p1, 8, nullptr, 0), DSERR_INVALIDPARAM);
+  EXPECT_EQ(b->Unlock(p1, n1, nullptr, 0), DS_OK);
   EXPECT_EQ(b->Lock(0, 21, &p1, &n1, &p2, &n2, 0), DSERR_INVALIDPARAM);
   EXPECT_EQ(b->Lock(20, 1, &p1, &n1, &p2, &n2, 0), DSERR_INVALIDPARAM);
-  EXPECT_EQ(b->Unlock(static_cast<uint8_t*>(whole) + 16, 8, nullptr, 0), DSERR_INVALIDPARAM);
+  ASSERT_EQ(b->Lock(0, 0, &p1, &n1, &p2, &n2, DSBLOCK_ENTIREBUFFER), DS_OK);
+  EXPECT_EQ(n1, 20u);
+  EXPECT_EQ(p2, nullptr);
+  EXPECT_EQ(b->Unlock(p1, n1, p2, 0), DS_OK);
 }
 
 TEST_F(Mixer, BufferFormatsAccepted) {
