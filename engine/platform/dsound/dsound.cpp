@@ -83,6 +83,16 @@ void MixBuffer(DsBufferCore* b, int32_t* acc, int frames, int outChannels, uint3
   const uint8_t* data = b->data->data();
   uint64_t pos = b->cursor / block;
   uint32_t phase = b->phase;
+  // A cursor set into a part frame at the end stands past the last whole frame.
+  if (pos >= total) {
+    if (!b->looping) {
+      b->playing = 0;
+      b->cursor = 0;
+      b->phase = 0;
+      return;
+    }
+    pos %= total;
+  }
   for (int i = 0; i < frames; ++i) {
     const uint8_t* p = data + pos * block;
     int32_t l = Sample16(p, bits);

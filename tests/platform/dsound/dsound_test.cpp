@@ -215,6 +215,24 @@ TEST_F(Mixer, CursorMovesByFramesConsumedAndLoopsWrap) {
 }
 
 // A lock past the end goes on at byte 0; what is written reaches the data at unlock.
+// A buffer whose size is not a whole number of frames: the part frame is never read.
+TEST_F(Mixer, PartFrameAtTheEndIsNotRead) {
+  WAVEFORMATEX f = PcmFormat(44100, 2, 16);
+  DSBUFFERDESC desc{36, 0x80E2, 10, 0, &f, {}};
+  IDirectSoundBuffer* b = nullptr;
+  ASSERT_EQ(device_->CreateSoundBuffer(&desc, &b, nullptr), DS_OK);
+  buffers_.push_back(b);
+  for (uint32_t flags : {0u, DSBPLAY_LOOPING}) {
+    ASSERT_EQ(b->SetCurrentPosition(9), DS_OK);
+    ASSERT_EQ(b->Play(0, 0, flags), DS_OK);
+    Render(5);
+    uint32_t play = 99;
+    b->GetCurrentPosition(&play, nullptr);
+    EXPECT_LT(play, 8u);
+    b->Stop();
+  }
+}
+
 TEST_F(Mixer, LockWrapsAtTheEnd) {
   IDirectSoundBuffer* b = Ramp(10, 44100, 1);  // 20 bytes
   void *p1, *p2;
