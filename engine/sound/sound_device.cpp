@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/handle.h"
@@ -141,6 +142,15 @@ void SoundThreadMain(void*) {
   g_sound.stopState = 2;
 }
 
+// A program that ends without ending the sound system: the thread stops
+// before the state it walks goes.
+void StopThreadAtExit() {
+  if (!g_sound.thread) return;
+  g_sound.stopState = 1;
+  JoinOsThread(g_sound.thread);
+  g_sound.thread = nullptr;
+}
+
 }  // namespace
 
 SoundSystemState& SoundState() { return g_sound; }
@@ -211,6 +221,8 @@ int InitSoundSystem() {
   g_sound.currentMidi = -1;
   g_sound.stopState = 0;
   if (GetSystemProcessorCount() > 1 && !g_threadDisabled) {
+    static const bool registered = (std::atexit(StopThreadAtExit), true);
+    (void)registered;
     g_sound.thread = CreateOsThread(SoundThreadMain, nullptr, true);
     if (g_sound.thread) {
       SetOsThreadPriority(g_sound.thread, 2);

@@ -18,7 +18,7 @@ enum class Output { None, Sdl, Null, Manual };
 
 Output g_output = Output::None;
 SDL_AudioDeviceID g_sdlDevice = 0;
-std::thread g_nullThread;
+std::thread* g_nullThread = nullptr;  // never a static object: none may be left joinable at exit
 std::atomic<bool> g_nullStop{false};
 
 uint64_t MonotonicNs() {
@@ -67,7 +67,11 @@ void SdlCallback(void*, Uint8* stream, int len) {
   DsMixLocked(stream, len / f.nBlockAlign);
 }
 
+void StopOutputAtExit();
+
 bool OpenSdl() {
+  static const bool registered = (std::atexit(StopOutputAtExit), true);
+  (void)registered;
   // Counted by SDL: each open pairs with the quit in CloseSdl.
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   WAVEFORMATEX f = GetDsMixFormat();
@@ -93,9 +97,28 @@ void CloseSdl() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void StopNull() {
+  g_nullStop = true;
+  if (g_nullThread) {
+    g_nullThread->join();
+    delete g_nullThread;
+    g_nullThread = nullptr;
+  }
+}
+
+// A program that ends without ending the device: the output stops before the
+// mixer's state goes.
+void StopOutputAtExit() {
+  if (g_output == Output::Null) StopNull();
+  if (g_output == Output::Sdl && SDL_WasInit(SDL_INIT_AUDIO)) CloseSdl();
+  g_output = Output::None;
+}
+
 void StartNull() {
+  static const bool registered = (std::atexit(StopOutputAtExit), true);
+  (void)registered;
   g_nullStop = false;
-  g_nullThread = std::thread(NullThreadMain);
+  g_nullThread = new std::thread(NullThreadMain);
 }
 
 }  // namespace
@@ -122,10 +145,7 @@ int DsStartOutput() {
 
 void DsStopOutput() {
   if (g_output == Output::Sdl) CloseSdl();
-  if (g_output == Output::Null) {
-    g_nullStop = true;
-    if (g_nullThread.joinable()) g_nullThread.join();
-  }
+  if (g_output == Output::Null) StopNull();
   g_output = Output::None;
 }
 
