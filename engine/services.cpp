@@ -7,6 +7,7 @@
 #include "graphics/baseimage.h"
 #include "graphics/graph.h"
 #include "network/network.h"
+#include "sound/sound.h"
 
 namespace {
 
@@ -30,6 +31,18 @@ void RegisterEngineServices() {
   display.SetD3D9DialogMode = SetD3D9DialogMode;
   display.GetD3D9DialogMode = GetD3D9DialogMode;
   RegisterDisplayService(&display);
+
+  SoundService sound{};
+  sound.InitSoundSystem = InitSoundSystem;
+  sound.TermSoundSystem = TermSoundSystem;
+  sound.StopCurrentMusic = StopCurrentMusic;
+  sound.SetSoundHandlesPaused = SetSoundHandlesPaused;
+  sound.SetSoftSoundPlayersPaused = [](int flag) { SetSoftSoundPlayersPaused(flag); };
+  sound.RefillAllStreamSounds = RefillAllStreamSounds;
+  sound.RefillAllSoftSoundPlayers = RefillAllSoftSoundPlayers;
+  sound.PollMusicPlayback = PollMusicPlayback;
+  sound.HandleMciMusicEnd = HandleMciMusicEnd;
+  RegisterSoundService(&sound);
 
   NetworkService network{};
   network.PumpNetworkMessages = PumpNetworkMessages;

@@ -65,3 +65,14 @@ int CheckKeyDown(int keyCode);
 int GetPadState(int inputType);
 // The keys (up to four, -1 for none) that stand for each bit set in bits.
 int SetPadKeyMap(int inputType, uint32_t bits, int key1, int key2, int key3, int key4);
+
+// ---- sound ----
+// A sound file loaded with the current keep mode into bufferCount buffers (at
+// most 10); shareHandle -1. The new sound handle, or -1.
+int LoadSoundFile(const char* path, int bufferCount, int32_t shareHandle);
+int SetSoundVolume255(int volume, int32_t handle);  // 0..255, 255 full
+int SetSoundLoopStartMs(int ms, int32_t handle);    // -1: no loop point
+// playMode 1 once in the background, 3 looping, 0 until the end; fromStart 1 rewinds.
+int PlaySoundHandle(int32_t handle, int playMode, int fromStart);
+int StopSoundHandle(int32_t handle);
+int SetSoundKeepMode(int mode);  // 0..3, before loading

@@ -14,6 +14,7 @@
 #include "core/syslib.h"
 #include "core/window.h"
 #include "core/winservice.h"
+#include "sound/sound_support.h"
 #include "platform/input/input.h"
 #include "platform/window/window.h"
 
@@ -32,7 +33,12 @@ const std::vector<std::string> kModuleOrder = {
     "ＩＭＥを無効にしました",
     "DirectInput関係初期化処理",
     "DirectInput 関連の初期化は正常に終了しました",
+    "DirectSound の初期化を行います",
+    "DirectSound インターフェースの取得を行います....  成功",
+    "DirectSound デバイスを列挙します",
+    "DirectSound の初期化は正常に終了しました",
     "DirectInput 関連の終了処理... 完了",
+    "DirectSound の終了処理は正常に終了しました",
     "ウインドウを閉じようとしています",
     "ソフトを終了する準備が整いました",
     "ＣＯＭを終了... 完了",
@@ -59,6 +65,7 @@ std::string MaskDigits(std::string text) {
 }
 
 TEST_F(EngineStart, TwoStartUpsLogTheModulesInOrderAndAlike) {
+  RegisterRealSoundService();
   std::string logs[2];
   for (std::string& log : logs) {
     ASSERT_EQ(InitEngine(), 0);

@@ -16,6 +16,7 @@
 #include "core/window.h"
 #include "core/winservice.h"
 #include "platform/input/input.h"
+#include "sound/sound.h"
 
 namespace {
 
@@ -32,6 +33,8 @@ static_assert(DeclaredOnce(&SetUseArchive) && DeclaredOnce(&SetArchiveExtension)
 static_assert(DeclaredOnce(&GetTimeMs) && DeclaredOnce(&WaitMilliseconds));
 static_assert(DeclaredOnce(&SeedRandom) && DeclaredOnce(&RandomUpTo));
 static_assert(DeclaredOnce(&CheckKeyDown) && DeclaredOnce(&GetPadState) && DeclaredOnce(&SetPadKeyMap));
+static_assert(DeclaredOnce(&LoadSoundFile) && DeclaredOnce(&SetSoundVolume255) && DeclaredOnce(&SetSoundLoopStartMs) &&
+              DeclaredOnce(&PlaySoundHandle) && DeclaredOnce(&StopSoundHandle) && DeclaredOnce(&SetSoundKeepMode));
 
 static_assert(KEY_ESCAPE == DIK_ESCAPE && KEY_A == DIK_A && KEY_S == DIK_S && KEY_D == DIK_D && KEY_F == DIK_F &&
               KEY_Z == DIK_Z && KEY_X == DIK_X && KEY_C == DIK_C && KEY_V == DIK_V);

@@ -1,0 +1,182 @@
+// Where the mix goes: SDL2 audio, a null sink that renders elapsed real time
+// every 10 ms on its own thread, or a manual sink that tests drive.
+#include <SDL.h>
+#include <time.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "platform/dsound/dsound_hooks.h"
+#include "platform/dsound/dsound_internal.h"
+
+namespace {
+
+enum class Output { None, Sdl, Null, Manual };
+
+Output g_output = Output::None;
+SDL_AudioDeviceID g_sdlDevice = 0;
+std::thread* g_nullThread = nullptr;  // never a static object: none may be left joinable at exit
+std::atomic<bool> g_nullStop{false};
+
+uint64_t MonotonicNs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+// Real time, whatever clock the engine runs on.
+void SleepRealMs(int ms) {
+  timespec ts{ms / 1000, (ms % 1000) * 1000000L};
+  while (nanosleep(&ts, &ts) != 0) {
+  }
+}
+
+void NullThreadMain() {
+  std::vector<uint8_t> scratch;
+  uint64_t start = MonotonicNs();
+  uint64_t done = 0;
+  uint32_t rate = 0;
+  while (!g_nullStop.load()) {
+    SleepRealMs(10);
+    std::lock_guard<std::mutex> hold(DsMixLock());
+    WAVEFORMATEX f = GetDsMixFormatUnlocked();
+    if (f.nSamplesPerSec != rate) {
+      rate = f.nSamplesPerSec;
+      start = MonotonicNs();
+      done = 0;
+      continue;
+    }
+    uint64_t due = (MonotonicNs() - start) * rate / 1000000000ull;
+    // After a long stall the sink skips ahead rather than catching up.
+    if (due - done > rate) done = due - rate / 10;
+    int frames = static_cast<int>(due - done);
+    if (frames <= 0) continue;
+    scratch.resize(static_cast<size_t>(frames) * f.nBlockAlign);
+    DsMixLocked(scratch.data(), frames);
+    done = due;
+  }
+}
+
+void SdlCallback(void*, Uint8* stream, int len) {
+  std::lock_guard<std::mutex> hold(DsMixLock());
+  WAVEFORMATEX f = GetDsMixFormatUnlocked();
+  std::memset(stream, f.wBitsPerSample == 8 ? 0x80 : 0, static_cast<size_t>(len));
+  DsMixLocked(stream, len / f.nBlockAlign);
+}
+
+void StopOutputAtExit();
+
+bool OpenSdl() {
+  static const bool registered = (std::atexit(StopOutputAtExit), true);
+  (void)registered;
+  // Counted by SDL: each open pairs with the quit in CloseSdl.
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  WAVEFORMATEX f = GetDsMixFormat();
+  SDL_AudioSpec want{};
+  want.freq = static_cast<int>(f.nSamplesPerSec);
+  want.format = f.wBitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+  want.channels = static_cast<Uint8>(f.nChannels);
+  want.samples = 1024;
+  want.callback = SdlCallback;
+  SDL_AudioSpec have{};
+  g_sdlDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (g_sdlDevice == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  SDL_PauseAudioDevice(g_sdlDevice, 0);
+  return true;
+}
+
+void CloseSdl() {
+  if (g_sdlDevice) SDL_CloseAudioDevice(g_sdlDevice);
+  g_sdlDevice = 0;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void StopNull() {
+  g_nullStop = true;
+  if (g_nullThread) {
+    g_nullThread->join();
+    delete g_nullThread;
+    g_nullThread = nullptr;
+  }
+}
+
+// A program that ends without ending the device: the output stops before the
+// mixer's state goes.
+void StopOutputAtExit() {
+  if (g_output == Output::Null) StopNull();
+  if (g_output == Output::Sdl && SDL_WasInit(SDL_INIT_AUDIO)) CloseSdl();
+  g_output = Output::None;
+}
+
+void StartNull() {
+  static const bool registered = (std::atexit(StopOutputAtExit), true);
+  (void)registered;
+  g_nullStop = false;
+  g_nullThread = new std::thread(NullThreadMain);
+}
+
+}  // namespace
+
+int DsStartOutput() {
+  const char* want = std::getenv("ZARVO_AUDIO");
+  std::string kind = want ? want : "";
+  if (kind == "manual") {
+    g_output = Output::Manual;
+  } else if (kind == "null") {
+    StartNull();
+    g_output = Output::Null;
+  } else if (kind == "sdl") {
+    if (!OpenSdl()) return -1;
+    g_output = Output::Sdl;
+  } else if (OpenSdl()) {
+    g_output = Output::Sdl;
+  } else {
+    StartNull();
+    g_output = Output::Null;
+  }
+  return 0;
+}
+
+void DsStopOutput() {
+  if (g_output == Output::Sdl) CloseSdl();
+  if (g_output == Output::Null) StopNull();
+  g_output = Output::None;
+}
+
+void DsOutputFormatChanged() {
+  if (g_output != Output::Sdl) return;
+  CloseSdl();
+  if (!OpenSdl()) {
+    StartNull();
+    g_output = Output::Null;
+  }
+}
+
+const char* GetDsOutputName() {
+  switch (g_output) {
+    case Output::Sdl:
+      return "sdl";
+    case Output::Null:
+      return "null";
+    case Output::Manual:
+      return "manual";
+    default:
+      return "";
+  }
+}
+
+int DsManualRender(int frames, std::vector<uint8_t>* out) {
+  if (g_output != Output::Manual || frames < 0 || !out) return -1;
+  std::lock_guard<std::mutex> hold(DsMixLock());
+  WAVEFORMATEX f = GetDsMixFormatUnlocked();
+  size_t at = out->size();
+  out->resize(at + static_cast<size_t>(frames) * f.nBlockAlign);
+  DsMixLocked(out->data() + at, frames);
+  return 0;
+}
