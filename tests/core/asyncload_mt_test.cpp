@@ -19,7 +19,13 @@
 
 namespace {
 
-int ReadProcessThreads() {
+int CountProcessThreads() {
+  // A first thread lets helper threads of the run time (a sanitizer's) start first.
+  static const bool warmed = [] {
+    std::thread([] {}).join();
+    return true;
+  }();
+  (void)warmed;
   int n = 0;
   if (DIR* d = opendir("/proc/self/task")) {
     while (dirent* e = readdir(d))
@@ -27,24 +33,6 @@ int ReadProcessThreads() {
     closedir(d);
   }
   return n;
-}
-
-int CountProcessThreads() {
-  // A first thread lets helper threads of the run time (a sanitizer's) start first.
-  static const bool warmed = [] {
-    const int n = ReadProcessThreads();
-    std::thread([] {}).join();
-    // A joined thread can stay listed for a moment after the join returns.
-    WaitUntil("the warm-up thread to leave the task list", [&] { return ReadProcessThreads() <= n; });
-    return true;
-  }();
-  (void)warmed;
-  return ReadProcessThreads();
-}
-
-// After threads were joined: the count they leave, once the kernel has let them go.
-void ExpectProcessThreads(int expected) {
-  WaitUntil("the joined threads to leave the task list", [&] { return ReadProcessThreads() == expected; });
 }
 
 // A counter that threads raise and others wait on.
@@ -136,13 +124,13 @@ TEST_P(AsyncStartStopTest, ThirtyTwoThreadsStaySuspendedAndAllEnd) {
 
   EXPECT_EQ(StopAsyncLoadThreads(), 0);
   EXPECT_EQ(GetAsyncLoadThreadCount(), 0);
-  ExpectProcessThreads(before);
+  EXPECT_EQ(CountProcessThreads(), before);
 
   // They can be started again, and ending the module stops them.
   ASSERT_EQ(StartAsyncLoadThreads(GetParam().processors), 0);
   EXPECT_EQ(CountProcessThreads(), before + ASYNC_LOAD_THREADS);
   EXPECT_EQ(EndAsyncLoad(), 0);
-  ExpectProcessThreads(before);
+  EXPECT_EQ(CountProcessThreads(), before);
   ASSERT_EQ(InitAsyncLoad(GetCurrentThreadId()), 0);
 }
 
@@ -273,7 +261,7 @@ TEST_F(AsyncThreadsTest, StopServesAWaitingLoaderAndEndsEveryThread) {
   EXPECT_EQ(g_requestsDone.Get(), 1);
   EXPECT_EQ(g_requestResults, (std::vector<int>{15}));
   EXPECT_EQ(GetAsyncLoadThreadCount(), 0);
-  ExpectProcessThreads(before);
+  EXPECT_EQ(CountProcessThreads(), before);
 }
 
 // An entry taken out of the queue while it runs stays valid for its loader and
