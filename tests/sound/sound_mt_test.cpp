@@ -10,25 +10,9 @@
 #include "platform/dsound/dsound_hooks.h"
 #include "sound/sound_hooks.h"
 #include "sound/sound_support.h"
+#include "wait_support.h"
 
 namespace {
-
-double NowSeconds() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
-}
-
-// Polls until ready or 30 s of real time have passed.
-bool WaitUntil(const std::function<bool()>& ready) {
-  const double deadline = NowSeconds() + 30.0;
-  while (!ready()) {
-    if (NowSeconds() > deadline) return false;
-    timespec ts{0, 1000000};
-    nanosleep(&ts, nullptr);
-  }
-  return true;
-}
 
 class SoundThread : public SoundEngine {
  protected:
@@ -54,7 +38,7 @@ TEST_F(SoundThread, EndJoinsTheThreadEvenWhenThePumpIsQuitting) {
 
 TEST_F(SoundThread, NullOutputPlaysInRealTimeAndPlayModeZeroWaitsForTheEnd) {
   const uint64_t before = GetDsFramesMixed();
-  ASSERT_TRUE(WaitUntil([&] { return GetDsFramesMixed() > before + 441; }));
+  ASSERT_TRUE(WaitUntil("the output to mix", [&] { return GetDsFramesMixed() > before + 441; }));
   Handle h = LoadSoundFile(WriteFile("b.wav", RampWav(2205, 2, 44100)).c_str(), 1, -1);  // 50 ms
   ASSERT_NE(h, -1);
   ASSERT_EQ(PlaySoundHandle(h, 0, 1), 0);
@@ -72,7 +56,7 @@ TEST_F(SoundThread, PauseAndResumeBesideTheThread) {
     EXPECT_EQ(CheckSoundPlaying(h), 1);
   }
   const uint64_t before = GetDsFramesMixed();
-  ASSERT_TRUE(WaitUntil([&] { return GetDsFramesMixed() > before + 441; }));
+  ASSERT_TRUE(WaitUntil("the output to mix", [&] { return GetDsFramesMixed() > before + 441; }));
   EXPECT_GT(GetSoundPosition(h), 0);
 }
 

@@ -14,24 +14,9 @@
 #include "core/log_support.h"
 #include "platform/dsound/dsound_hooks.h"
 #include "platform/dsound/dsound_support.h"
+#include "wait_support.h"
 
 namespace {
-
-double NowSeconds() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
-}
-
-bool WaitUntil(const std::function<bool()>& ready) {
-  const double deadline = NowSeconds() + 30.0;
-  while (!ready()) {
-    if (NowSeconds() > deadline) return false;
-    timespec ts{0, 2000000};
-    nanosleep(&ts, nullptr);
-  }
-  return true;
-}
 
 class ThreadOutput : public ManualDevice {
  protected:
@@ -56,7 +41,7 @@ TEST_F(ThreadOutput, NullOutputConsumesRealTime) {
   IDirectSoundBuffer* b = Ramp(441, 44100, 2);  // 10 ms
   ASSERT_EQ(b->Play(0, 0, 0), DS_OK);
   uint32_t status = 1;
-  ASSERT_TRUE(WaitUntil([&] {
+  ASSERT_TRUE(WaitUntil("the output to mix", [&] {
     b->GetStatus(&status);
     return status == 0;
   }));
@@ -73,13 +58,13 @@ TEST_F(ThreadOutput, SdlDiskDriverWritesTheRampToItsFile) {
   IDirectSoundBuffer* b = Ramp(frames, 44100, 2);
   ASSERT_EQ(b->Play(0, 0, 0), DS_OK);
   uint32_t status = 1;
-  ASSERT_TRUE(WaitUntil([&] {
+  ASSERT_TRUE(WaitUntil("the output to mix", [&] {
     b->GetStatus(&status);
     return status == 0;
   }));
   // The driver writes what the mixer gave once its next buffer is asked for.
   const uint64_t done = GetDsFramesMixed();
-  ASSERT_TRUE(WaitUntil([&] { return GetDsFramesMixed() > done + 4096; }));
+  ASSERT_TRUE(WaitUntil("the output to mix", [&] { return GetDsFramesMixed() > done + 4096; }));
   primary_->Release();
   primary_ = nullptr;
   device_->Release();
