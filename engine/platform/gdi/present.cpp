@@ -134,6 +134,7 @@ int Present(PresentCall call, HDC dc, const RECT& dest, const BITMAPINFO* info, 
   f.window = window;
   f.dest = dest;
   f.shown = 0;
+  f.vsync = g_present.vsync;
   if (window && std::strcmp(GetWindowBackendName(), "sdl") == 0)
     f.shown = ShowFrameOnWindow(window, f.pixels.data(), f.width, f.height, dest, g_present.vsync) ? 1 : 0;
   CaptureFrame(f.number, f.pixels.data(), f.width, f.height);

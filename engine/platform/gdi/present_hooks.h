@@ -16,6 +16,7 @@ struct PresentedFrame {
   int width = 0, height = 0;     // of the source rectangle
   std::vector<uint32_t> pixels;  // XRGB8888, top byte 0, rows top to bottom
   int shown = 0;                 // 1 when a renderer drew it
+  int vsync = 0;                 // the swap interval asked for it
 };
 
 const PresentedFrame& GetLastPresentedFrame();
