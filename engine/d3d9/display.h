@@ -3,7 +3,8 @@
 // draws, textures and presentation. The front-end reaches the device only through
 // these free functions. Behind them sits one replaceable DisplayDevice: by default
 // the interim one, which never makes a device (software renderer; device calls
-// answer "no device": -1 or nothing). Main thread only.
+// answer "no device": -1 or nothing) and presents the software screen image
+// through platform/gdi. Main thread only.
 #pragma once
 #include <cstdint>
 
