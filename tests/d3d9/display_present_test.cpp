@@ -2,6 +2,7 @@
 // list: the screen image reaches the DIB stand-in with the right rectangles
 // and call, the timer flips while the front screen is the draw target, and
 // the fixed mode list.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -185,6 +186,38 @@ TEST_F(DisplayPresentTest, ScreenImagesThatCannotBeShown) {
     EXPECT_EQ(GetLastPresentedFrame().number, 0u) << c.what;
     FreeMemImg(&ScreenMemImg);
   }
+}
+
+// The whole road on the SDL window backend under the dummy video driver: the
+// renderer comes with the first present and goes with the device's end.
+TEST_F(DisplayPresentTest, PresentsThroughAnSdlRendererUntilTheDeviceEnds) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  SelectWindowBackend("sdl");
+  ASSERT_STREQ(GetWindowBackendName(), "sdl");
+  // The instance lock is real on this backend: a title of its own.
+  SetWindowTitle("zarvo PresentsThroughAnSdlRendererUntilTheDeviceEnds");
+  SetWindowScale(2.0, 2.0);
+  Start(1);
+  ASSERT_EQ(SetupDisplayDevice(), 0);
+  const std::vector<uint32_t> shown = MakeScreen(640, 480, 16);
+  ASSERT_EQ(PresentScreen(nullptr), 0);
+  const PresentedFrame& f = GetLastPresentedFrame();
+  EXPECT_EQ(f.shown, 1);
+  EXPECT_EQ(f.call, PresentCall::StretchDIBits);
+  EXPECT_EQ(f.pixels, shown);
+  ASSERT_NE(GetPresentRendererName(), nullptr);
+  SDL_Window* sw = static_cast<SDL_Window*>(GetNativeWindow(GetMainWindow()));
+  SDL_Renderer* r = SDL_GetRenderer(sw);
+  ASSERT_NE(r, nullptr);
+  // Screen pixel (10, 20) fills output pixels 20..21 x 40..41.
+  uint32_t v = 0;
+  const SDL_Rect at{21, 41, 1, 1};
+  ASSERT_EQ(SDL_RenderReadPixels(r, &at, SDL_PIXELFORMAT_RGB888, &v, 4), 0) << SDL_GetError();
+  EXPECT_EQ(v & 0xFFFFFF, shown[20 * 640 + 10]);
+
+  TermDisplayDevice();
+  EXPECT_EQ(GetPresentRendererName(), nullptr);
+  EXPECT_EQ(SDL_GetRenderer(sw), nullptr);
 }
 
 // ---- redraw timer ----
