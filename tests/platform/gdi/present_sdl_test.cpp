@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/gdi/present.h"
@@ -141,6 +143,39 @@ TEST_F(SdlPresentTest, SwapIntervalFollowsTheVSyncSettingAndTheEndRemovesTheRend
   EXPECT_EQ(GetLastPresentedFrame().shown, 1);
   EXPECT_NE(SDL_GetRenderer(sw), nullptr);
   EXPECT_EQ(GetLastPresentedFrame().number, 3u);
+}
+
+TEST_F(SdlPresentTest, WithoutARendererFramesAreOnlyKeptUntilTheEnd) {
+  HWND window = Open(0, 64, 48);
+  SDL_Window* sw = static_cast<SDL_Window*>(GetNativeWindow(window));
+  // A window holds one renderer: with another one in place ours cannot be made.
+  SDL_Renderer* other = SDL_CreateRenderer(sw, -1, SDL_RENDERER_SOFTWARE);
+  ASSERT_NE(other, nullptr);
+  const Picture pic(64, 48);
+  auto present = [&] {
+    HDC dc = GetDC(window);
+    const int rows = StretchDIBits(dc, 0, 0, 64, 48, 0, 0, 64, 48, pic.pixels.data(), &pic.block.info,
+                                   DIB_RGB_COLORS, SRCCOPY);
+    ReleaseDC(window, dc);
+    return rows;
+  };
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(present(), 48);
+    EXPECT_EQ(GetLastPresentedFrame().shown, 0);
+    EXPECT_EQ(GetLastPresentedFrame().pixels, pic.pixels);
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;  // one line, not one per frame
+  EXPECT_EQ(GetPresentRendererName(), nullptr);
+  EXPECT_EQ(SDL_GetRenderer(sw), other);  // left alone
+
+  // After the end the next present tries again.
+  SDL_DestroyRenderer(other);
+  EndPresentation();
+  ASSERT_EQ(present(), 48);
+  EXPECT_EQ(GetLastPresentedFrame().shown, 1);
+  EXPECT_EQ(GetLastPresentedFrame().number, 4u);
 }
 
 }  // namespace
