@@ -1,6 +1,14 @@
 #include "d3d9/display.h"
 
+#include <cstdlib>
+
+#include "core/base.h"
+#include "core/log.h"
+#include "core/services.h"
 #include "core/window.h"
+#include "core/winservice.h"
+#include "platform/gdi/present.h"
+#include "softrender/softrender.h"
 
 int hardwareMode = 0;
 int hardwareRefused = 0;
@@ -45,9 +53,18 @@ class InterimDisplayDevice : public DisplayDevice {
     ready_ = 1;
     return 0;
   }
-  void TermDisplayDevice() override { ready_ = 0; }
+  void TermDisplayDevice() override {
+    ready_ = 0;
+    EndPresentation();
+  }
   void* GetDirectDrawObject() override { return ready_ ? &ready_ : nullptr; }
   int IsDirectDrawWindowReady() override { return ready_ && GetMainWindow() != nullptr ? 1 : 0; }
+  int GetDisplayModeList(int* count, DisplayModeInfo** list) override;
+  int PresentScreen(const RECT*) override { return PresentSoftwareScreen(); }
+  int StartRedrawTimer(int flag) override {
+    if (flag) SetTimer(GetMainWindow(), kRedrawTimerId, kRedrawTimerMs, RedrawTimerProc);
+    return 0;
+  }
 
  private:
   int ready_ = 0;
@@ -55,6 +72,102 @@ class InterimDisplayDevice : public DisplayDevice {
 
 InterimDisplayDevice g_interim;
 DisplayDevice* g_device = &g_interim;
+
+// The DIB description of a screen image: rows of the pitch in pixels, top down,
+// with the colour format's masks; false for an image that is not 5:6:5 or
+// 32-bit XRGB without alpha or palette.
+bool DescribeScreenImage(const MEMIMG& image, DibInfoBlock* block) {
+  const MemImgBody* body = image.body;
+  const ColorFormat* format = body->colorFormat;
+  const bool plain = body->alphaFlag == 0 && body->paletteFlag == 0 && format != nullptr;
+  if (!plain || (body->format != MEMIMG_FORMAT_565 && body->format != MEMIMG_FORMAT_XRGB8)) return false;
+  if (format->bytesPerPixel != 2 && format->bytesPerPixel != 4) return false;
+  *block = DibInfoBlock{};
+  BITMAPINFOHEADER& h = block->info.bmiHeader;
+  h.biSize = 40;
+  h.biWidth = body->pitch / format->bytesPerPixel;
+  h.biHeight = -image.height;
+  h.biPlanes = 1;
+  h.biBitCount = static_cast<uint16_t>(format->bytesPerPixel * 8);
+  h.biCompression = BI_BITFIELDS;
+  const uint32_t masks[3] = {format->redMask, format->greenMask, format->blueMask};
+  uint8_t* words = reinterpret_cast<uint8_t*>(block->info.bmiColors);
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 4; ++k) words[i * 4 + k] = static_cast<uint8_t>(masks[i] >> (8 * k));
+  return true;
+}
+
+}  // namespace
+
+int PresentSoftwareScreen() {
+  const MEMIMG& screen = ScreenMemImg;
+  if (!CheckMemImgReady(&screen)) return 0;
+  const GraphicsService& g = Services().graphics;
+  SetPresentVSync(g.IsVSyncWait());
+  DibInfoBlock block;
+  if (!DescribeScreenImage(screen, &block)) {
+    WriteLog("スクリーンイメージの形式が表示できません\n");
+    return -1;
+  }
+  // The screen image has the screen size.
+  const int width = screen.width, height = screen.height;
+  const bool emulate = g.Is320x240Emulation() && width == 640 && height == 480;
+  HWND window = GetDisplayWindow();
+  HDC dc = GetDC(window);
+  if (!dc) return 0;
+  if (emulate) {
+    StretchDIBits(dc, 0, 0, 640, 480, 0, 240, 320, 240, screen.pixels, &block.info, DIB_RGB_COLORS, SRCCOPY);
+  } else {
+    int destW = width, destH = height;
+    if (GetWindowModeFlag()) {
+      double xs = 1.0, ys = 1.0;
+      GetWindowScale(&xs, &ys);
+      destW = DoubleToInt(width * xs);
+      destH = DoubleToInt(height * ys);
+    }
+    if (destW == width && destH == height)
+      SetDIBitsToDevice(dc, 0, 0, width, height, 0, 0, 0, height, screen.pixels, &block.info, DIB_RGB_COLORS);
+    else
+      StretchDIBits(dc, 0, 0, destW, destH, 0, 0, width, height, screen.pixels, &block.info, DIB_RGB_COLORS,
+                    SRCCOPY);
+  }
+  ReleaseDC(window, dc);
+  return 0;
+}
+
+void RedrawTimerProc(HWND, UINT, uintptr_t, DWORD) {
+  KillTimer(GetMainWindow(), kRedrawTimerId);
+  const GraphicsService& g = Services().graphics;
+  if (g.GetDrawingTarget() != -4) return;
+  if (IsWindowActive()) g.FlipForRedraw();
+  SetTimer(GetMainWindow(), kRedrawTimerId, kRedrawTimerMs, RedrawTimerProc);
+}
+
+namespace {
+
+int InterimDisplayDevice::GetDisplayModeList(int* count, DisplayModeInfo** list) {
+  if (count) *count = 0;
+  if (!count || !list) return -1;
+  std::free(*list);
+  *list = nullptr;
+  *count = 0;
+  int desktopW = 0, desktopH = 0;
+  GetDesktopInfo(&desktopW, &desktopH, nullptr);
+  const int rate = GetDesktopRefreshRate();
+  int sizes[4][2] = {{640, 480}, {800, 600}, {1024, 768}, {desktopW, desktopH}};
+  int sizeCount = 3;
+  bool listed = desktopW <= 0 || desktopH <= 0;
+  for (int i = 0; i < 3; ++i) listed = listed || (sizes[i][0] == desktopW && sizes[i][1] == desktopH);
+  if (!listed) sizeCount = 4;
+  auto* modes = static_cast<DisplayModeInfo*>(std::malloc(sizeof(DisplayModeInfo) * sizeCount * 2));
+  if (!modes) return -1;
+  int n = 0;
+  for (int i = 0; i < sizeCount; ++i)
+    for (int bits : {16, 32}) modes[n++] = DisplayModeInfo{sizes[i][0], sizes[i][1], bits, rate};
+  *list = modes;
+  *count = n;
+  return 0;
+}
 
 }  // namespace
 
@@ -72,8 +185,11 @@ int DisplayDevice::SetD3D9DialogMode(int flag) {
 
 int DisplayDevice::GetD3D9DialogMode() { return dialogMode_; }
 
-int DisplayDevice::GetDisplayModeList(int* count, DisplayModeInfo* list) {
-  (void)list;
+int DisplayDevice::GetDisplayModeList(int* count, DisplayModeInfo** list) {
+  if (list != nullptr) {
+    std::free(*list);
+    *list = nullptr;
+  }
   if (count != nullptr) *count = 0;
   return -1;
 }
@@ -207,7 +323,7 @@ int DeleteAllModels() { return g_device->DeleteAllModels(); }
 int DeleteAllModelBases() { return g_device->DeleteAllModelBases(); }
 int RestoreModelTextures() { return g_device->RestoreModelTextures(); }
 int RestoreModelVertexBuffers() { return g_device->RestoreModelVertexBuffers(); }
-int GetDisplayModeList(int* count, DisplayModeInfo* list) { return g_device->GetDisplayModeList(count, list); }
+int GetDisplayModeList(int* count, DisplayModeInfo** list) { return g_device->GetDisplayModeList(count, list); }
 int D3D9DevClear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) { return g_device->D3D9DevClear(flags, colour, z, stencil); }
 int D3D9DevStretchRect(void* src, const RECT* srcRect, void* dst, const RECT* dstRect, int filter) { return g_device->D3D9DevStretchRect(src, srcRect, dst, dstRect, filter); }
 int D3D9DevSetDialogBoxMode(int on) { return g_device->D3D9DevSetDialogBoxMode(on); }

@@ -3,7 +3,8 @@
 // draws, textures and presentation. The front-end reaches the device only through
 // these free functions. Behind them sits one replaceable DisplayDevice: by default
 // the interim one, which never makes a device (software renderer; device calls
-// answer "no device": -1 or nothing). Main thread only.
+// answer "no device": -1 or nothing) and presents the software screen image
+// through platform/gdi. Main thread only.
 #pragma once
 #include <cstdint>
 
@@ -235,7 +236,7 @@ class DisplayDevice {
   virtual int DeleteAllModelBases() { return 0; }
   virtual int RestoreModelTextures() { return -1; }
   virtual int RestoreModelVertexBuffers() { return -1; }
-  virtual int GetDisplayModeList(int* count, DisplayModeInfo* list);
+  virtual int GetDisplayModeList(int* count, DisplayModeInfo** list);
   virtual int D3D9DevClear(uint32_t, uint32_t, float, uint32_t) { return -1; }
   virtual int D3D9DevStretchRect(void*, const RECT*, void*, const RECT*, int) { return -1; }
   virtual int D3D9DevSetDialogBoxMode(int) { return -1; }
@@ -349,7 +350,12 @@ int DeleteAllModels();
 int DeleteAllModelBases();
 int RestoreModelTextures();
 int RestoreModelVertexBuffers();
-int GetDisplayModeList(int* count, DisplayModeInfo* list);
+// Frees *list (std::free) and stores a new list (std::malloc; the caller frees
+// it) of the display modes of 16 bits and more, and its count: 0, or -1 with an
+// empty list (count 0) when none can be given. The interim device lists 640 x 480,
+// 800 x 600, 1024 x 768 and the desktop size (when it is none of them), each at
+// 16 and 32 bits, all at the desktop's refresh rate.
+int GetDisplayModeList(int* count, DisplayModeInfo** list);
 int D3D9DevClear(uint32_t flags, uint32_t colour, float z, uint32_t stencil);
 int D3D9DevStretchRect(void* src, const RECT* srcRect, void* dst, const RECT* dstRect, int filter);
 int D3D9DevSetDialogBoxMode(int on);
@@ -372,7 +378,18 @@ int LockDrawScreenImage(const RECT* rect, BaseImage* out, int target, int readOn
 int UnlockDrawScreenImage();
 
 void UseD3D9SubBackBuffer();
+// Shows the finished frame. The interim device presents ScreenMemImg through
+// platform/gdi (dest is not read): 0, or -1 for a screen image of a format
+// that cannot be shown.
 int PresentScreen(const RECT* dest);
+// The software branch on its own: ScreenMemImg through platform/gdi.
+int PresentSoftwareScreen();
 int SetD3D9DialogMode(int flag);
 int GetD3D9DialogMode();
+// flag not 0: arms the main window's redraw timer (RedrawTimerProc, every 32 ms).
 int StartRedrawTimer(int flag);
+constexpr uintptr_t kRedrawTimerId = 32767;
+constexpr UINT kRedrawTimerMs = 32;
+// Kills the redraw timer; while the front screen is the draw target it flips
+// (when the window is active) and arms the timer again.
+void RedrawTimerProc(HWND window, UINT message, uintptr_t id, DWORD time);

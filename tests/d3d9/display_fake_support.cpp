@@ -307,7 +307,7 @@ int RecordingDisplayDevice::RestoreModelVertexBuffers() {
   Log("RestoreModelVertexBuffers");
   return device_ ? 0 : -1;
 }
-int RecordingDisplayDevice::GetDisplayModeList(int* count, DisplayModeInfo* list) {
+int RecordingDisplayDevice::GetDisplayModeList(int* count, DisplayModeInfo** list) {
   Log("GetDisplayModeList", {{"count", P(count)}, {"list", P(list)}});
   return DisplayDevice::GetDisplayModeList(count, list);
 }

@@ -104,7 +104,7 @@ class RecordingDisplayDevice : public DisplayDevice {
   int DeleteAllModelBases() override;
   int RestoreModelTextures() override;
   int RestoreModelVertexBuffers() override;
-  int GetDisplayModeList(int* count, DisplayModeInfo* list) override;
+  int GetDisplayModeList(int* count, DisplayModeInfo** list) override;
   int D3D9DevClear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) override;
   int D3D9DevStretchRect(void* src, const RECT* srcRect, void* dst, const RECT* dstRect, int filter) override;
   int D3D9DevSetDialogBoxMode(int on) override;

@@ -1,0 +1,175 @@
+#include "platform/gdi/present.h"
+
+#include <cstring>
+
+#include "platform/gdi/capture.h"
+#include "platform/gdi/present_hooks.h"
+#include "platform/gdi/present_internal.h"
+
+namespace {
+
+struct PresentState {
+  PresentedFrame frame;
+  uint64_t presented = 0;  // frames so far
+  int vsync = 0;
+};
+
+PresentState g_present;
+
+// One channel of a bit-field pixel, widened to 8 bits: narrower channels by
+// c x 255 / (2^width - 1) truncated, wider ones keep their top 8 bits.
+struct Channel {
+  int shift = 0;
+  int width = 0;  // 0: the channel reads as 0
+  uint8_t widen[256] = {};
+
+  void Set(uint32_t mask) {
+    shift = width = 0;
+    if (mask == 0) return;
+    while (!(mask >> shift & 1)) ++shift;
+    while (shift + width < 32 && (mask >> (shift + width) & 1)) ++width;
+    if (width <= 8) {
+      const uint32_t top = (1u << width) - 1;
+      for (uint32_t c = 0; c <= top; ++c) widen[c] = static_cast<uint8_t>(c * 255 / top);
+    }
+  }
+
+  uint32_t Of(uint32_t v) const {
+    if (width == 0) return 0;
+    if (width > 8) return (v >> (shift + width - 8)) & 0xFF;
+    return widen[(v >> shift) & ((1u << width) - 1)];
+  }
+};
+
+struct SourceRect {
+  int x, top, width, height;  // top: first row counted from the top of the image
+};
+
+bool KnownDc(HDC dc, HWND* window) {
+  if (!dc) return false;
+  if (dc == GetDC(nullptr)) {
+    *window = nullptr;
+    return true;
+  }
+  HWND w = reinterpret_cast<HWND>(dc);
+  if (!IsWindow(w)) return false;
+  *window = w;
+  return true;
+}
+
+// Checks the description and the source rectangle (x, ySrc from the bottom) and
+// converts it into the kept frame.
+bool KeepSource(const BITMAPINFO* info, const void* bits, int xSrc, int ySrc, int srcWidth, int srcHeight) {
+  if (!info || !bits) return false;
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  const int bpp = h.biBitCount;
+  if (bpp != 16 && bpp != 24 && bpp != 32) return false;
+  const int64_t stride = GetDibSourceStride(info);
+  if (stride < 0 || GetDibSourceSize(info) < 0) return false;
+  const int rows = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  if (srcWidth <= 0 || srcHeight <= 0 || xSrc < 0 || ySrc < 0) return false;
+  if (static_cast<int64_t>(xSrc) + srcWidth > h.biWidth || static_cast<int64_t>(ySrc) + srcHeight > rows)
+    return false;
+  const SourceRect r{xSrc, rows - ySrc - srcHeight, srcWidth, srcHeight};
+
+  Channel red, green, blue;
+  if (bpp != 24) {
+    uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
+    if (bpp == 32) {
+      masks[0] = 0xFF0000;
+      masks[1] = 0xFF00;
+      masks[2] = 0xFF;
+    }
+    if (h.biCompression == BI_BITFIELDS) {
+      for (int i = 0; i < 3; ++i) masks[i] = GetDibMask(info, i);
+      const uint32_t inside = bpp == 32 ? 0xFFFFFFFFu : 0xFFFFu;
+      if ((masks[0] | masks[1] | masks[2]) == 0) return false;
+      if ((masks[0] & masks[1]) || (masks[0] & masks[2]) || (masks[1] & masks[2])) return false;
+      if ((masks[0] | masks[1] | masks[2]) & ~inside) return false;
+    }
+    red.Set(masks[0]);
+    green.Set(masks[1]);
+    blue.Set(masks[2]);
+  }
+
+  PresentedFrame& f = g_present.frame;
+  f.pixels.resize(static_cast<size_t>(r.width) * r.height);
+  f.width = r.width;
+  f.height = r.height;
+  f.source = {r.x, r.top, r.x + r.width, r.top + r.height};
+  const uint8_t* base = static_cast<const uint8_t*>(bits);
+  for (int y = 0; y < r.height; ++y) {
+    const int imageRow = r.top + y;
+    const int storedRow = h.biHeight < 0 ? imageRow : rows - 1 - imageRow;
+    const uint8_t* s = base + storedRow * stride;
+    uint32_t* d = f.pixels.data() + static_cast<size_t>(y) * r.width;
+    for (int x = 0; x < r.width; ++x) {
+      const int sx = r.x + x;
+      if (bpp == 24) {
+        const uint8_t* p = s + sx * 3;
+        d[x] = static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
+        continue;
+      }
+      uint32_t v;
+      if (bpp == 16) {
+        v = static_cast<uint32_t>(s[sx * 2]) | static_cast<uint32_t>(s[sx * 2 + 1]) << 8;
+      } else {
+        std::memcpy(&v, s + sx * 4, 4);
+      }
+      d[x] = red.Of(v) << 16 | green.Of(v) << 8 | blue.Of(v);
+    }
+  }
+  return true;
+}
+
+int Present(PresentCall call, HDC dc, const RECT& dest, const BITMAPINFO* info, const void* bits, int xSrc, int ySrc,
+            int srcWidth, int srcHeight) {
+  HWND window = nullptr;
+  if (!KnownDc(dc, &window)) return 0;
+  if (dest.right <= dest.left || dest.bottom <= dest.top) return 0;
+  if (!KeepSource(info, bits, xSrc, ySrc, srcWidth, srcHeight)) return 0;
+  PresentedFrame& f = g_present.frame;
+  f.number = ++g_present.presented;
+  f.call = call;
+  f.window = window;
+  f.dest = dest;
+  f.shown = 0;
+  f.vsync = g_present.vsync;
+  if (window && std::strcmp(GetWindowBackendName(), "sdl") == 0)
+    f.shown = ShowFrameOnWindow(window, f.pixels.data(), f.width, f.height, dest, g_present.vsync) ? 1 : 0;
+  CaptureFrame(f.number, f.pixels.data(), f.width, f.height);
+  return srcHeight;
+}
+
+}  // namespace
+
+int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc,
+                      UINT startScan, UINT scanLines, const void* bits, const BITMAPINFO* info, UINT colorUse) {
+  if (!info || colorUse != DIB_RGB_COLORS || width > 0x7FFFFFFF || height > 0x7FFFFFFF) return 0;
+  const int32_t rows = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
+  if (startScan != 0 || static_cast<int64_t>(scanLines) != rows) return 0;
+  const int w = static_cast<int>(width), h = static_cast<int>(height);
+  const RECT dest = {xDest, yDest, static_cast<LONG>(int64_t{xDest} + w), static_cast<LONG>(int64_t{yDest} + h)};
+  return Present(PresentCall::SetDIBitsToDevice, dc, dest, info, bits, xSrc, ySrc, w, h);
+}
+
+int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
+                  int srcHeight, const void* bits, const BITMAPINFO* info, UINT colorUse, DWORD rop) {
+  if (colorUse != DIB_RGB_COLORS || rop != SRCCOPY || destWidth <= 0 || destHeight <= 0) return 0;
+  const RECT dest = {xDest, yDest, static_cast<LONG>(int64_t{xDest} + destWidth),
+                     static_cast<LONG>(int64_t{yDest} + destHeight)};
+  return Present(PresentCall::StretchDIBits, dc, dest, info, bits, xSrc, ySrc, srcWidth, srcHeight);
+}
+
+void SetPresentVSync(int on) { g_present.vsync = on ? 1 : 0; }
+
+void EndPresentation() { EndSdlOutput(); }
+
+const PresentedFrame& GetLastPresentedFrame() { return g_present.frame; }
+const char* GetPresentRendererName() { return SdlOutputRendererName(); }
+int GetPresentRendererVSync() { return SdlOutputVSync(); }
+
+void ResetPresentationForTest() {
+  EndSdlOutput();
+  g_present = PresentState{};
+}

@@ -1,0 +1,28 @@
+// Test access to the presentation stand-in: the kept frame and a reset.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "platform/window/window.h"
+
+enum class PresentCall { None, SetDIBitsToDevice, StretchDIBits };
+
+struct PresentedFrame {
+  uint64_t number = 0;  // 0: nothing presented yet
+  PresentCall call = PresentCall::None;
+  HWND window = nullptr;         // null for the screen DC
+  RECT dest = {0, 0, 0, 0};      // client coordinates
+  RECT source = {0, 0, 0, 0};    // image coordinates, top row first
+  int width = 0, height = 0;     // of the source rectangle
+  std::vector<uint32_t> pixels;  // XRGB8888, top byte 0, rows top to bottom
+  int shown = 0;                 // 1 when a renderer drew it
+  int vsync = 0;                 // the swap interval asked for it
+};
+
+const PresentedFrame& GetLastPresentedFrame();
+// The renderer's name ("software", "opengl", ...) or null when none is made.
+const char* GetPresentRendererName();
+// The renderer's swap interval as last set: 1 waits for the vertical blank.
+int GetPresentRendererVSync();
+// Ends the renderer, forgets the kept frame and numbers from 1 again.
+void ResetPresentationForTest();

@@ -1,0 +1,119 @@
+// The SDL output of the presentation stand-in: one renderer on the window's
+// SDL_Window and one streaming texture of the source size.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/gdi/present.h"
+#include "platform/gdi/present_internal.h"
+
+namespace {
+
+struct SdlOutput {
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  Uint32 windowId = 0;  // the window the renderer belongs to
+  int textureW = 0, textureH = 0;
+  int vsync = -1;  // swap interval as set; -1 before the first
+  bool failed = false;  // no renderer could be made for windowId
+  char name[32] = {};
+};
+
+SdlOutput g_out;
+
+bool WindowAlive(Uint32 id) { return id != 0 && SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetWindowFromID(id) != nullptr; }
+
+void Forget() { g_out = SdlOutput{}; }
+
+// The renderer of sw, made on first use; null when none can be made (said once).
+SDL_Renderer* RendererFor(SDL_Window* sw) {
+  const Uint32 id = SDL_GetWindowID(sw);
+  if (g_out.windowId != id) {
+    // A renderer of another window: destroyed while that window lives; a window
+    // already gone took its renderer's use with it, so it is only forgotten.
+    if (g_out.renderer && WindowAlive(g_out.windowId)) EndSdlOutput();
+    Forget();
+    g_out.windowId = id;
+  }
+  if (g_out.renderer || g_out.failed) return g_out.renderer;
+  SDL_Renderer* r = SDL_CreateRenderer(sw, -1, 0);
+  if (!r) r = SDL_CreateRenderer(sw, -1, SDL_RENDERER_SOFTWARE);
+  if (!r) {
+    g_out.failed = true;
+    std::fprintf(stderr, "zarvo: no SDL renderer for the window (%s); frames are only kept\n", SDL_GetError());
+    return nullptr;
+  }
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(r, &info) == 0 && info.name) std::snprintf(g_out.name, sizeof g_out.name, "%s", info.name);
+  g_out.renderer = r;
+  return r;
+}
+
+SDL_Texture* TextureOf(int width, int height) {
+  if (g_out.texture && g_out.textureW == width && g_out.textureH == height) return g_out.texture;
+  if (g_out.texture) SDL_DestroyTexture(g_out.texture);
+  g_out.texture = SDL_CreateTexture(g_out.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+  g_out.textureW = g_out.texture ? width : 0;
+  g_out.textureH = g_out.texture ? height : 0;
+  if (g_out.texture) SDL_SetTextureScaleMode(g_out.texture, SDL_ScaleModeNearest);
+  return g_out.texture;
+}
+
+// dest in client coordinates to renderer output pixels: the client fills the
+// window's present rectangle (the whole client in window mode).
+SDL_Rect ToOutput(HWND window, SDL_Window* sw, const RECT& dest) {
+  RECT client = {0, 0, 0, 0}, pr = {0, 0, 0, 0};
+  GetClientRect(window, &client);
+  GetWindowPresentRect(window, &pr);
+  const int64_t cw = client.right > 0 ? client.right : 1, ch = client.bottom > 0 ? client.bottom : 1;
+  const int64_t pw = pr.right - pr.left, ph = pr.bottom - pr.top;
+  int ww = 0, wh = 0, ow = 0, oh = 0;
+  SDL_GetWindowSize(sw, &ww, &wh);
+  SDL_GetRendererOutputSize(g_out.renderer, &ow, &oh);
+  if (ww <= 0 || wh <= 0 || ow <= 0 || oh <= 0) ww = ow = wh = oh = 1;
+  auto x = [&](int64_t v) { return static_cast<int>((pr.left + v * pw / cw) * ow / ww); };
+  auto y = [&](int64_t v) { return static_cast<int>((pr.top + v * ph / ch) * oh / wh); };
+  const int x1 = x(dest.left), y1 = y(dest.top), x2 = x(dest.right), y2 = y(dest.bottom);
+  return SDL_Rect{x1, y1, x2 - x1, y2 - y1};
+}
+
+}  // namespace
+
+bool ShowFrameOnWindow(HWND window, const uint32_t* pixels, int width, int height, const RECT& dest, int vsync) {
+  SDL_Window* sw = static_cast<SDL_Window*>(GetNativeWindow(window));
+  if (!sw || !SDL_WasInit(SDL_INIT_VIDEO)) return false;
+  SDL_Renderer* r = RendererFor(sw);
+  if (!r) return false;
+  if (g_out.vsync != vsync) {
+    SDL_RenderSetVSync(r, vsync);
+    g_out.vsync = vsync;
+  }
+  SDL_Texture* t = TextureOf(width, height);
+  if (!t) return false;
+  if (SDL_UpdateTexture(t, nullptr, pixels, width * 4) != 0) return false;
+  const SDL_Rect to = ToOutput(window, sw, dest);
+  SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+  SDL_RenderClear(r);
+  if (SDL_RenderCopy(r, t, nullptr, &to) != 0) return false;
+  SDL_RenderPresent(r);
+  return true;
+}
+
+void EndSdlOutput() {
+  if (g_out.renderer && WindowAlive(g_out.windowId)) {
+    if (g_out.texture) SDL_DestroyTexture(g_out.texture);
+    SDL_DestroyRenderer(g_out.renderer);
+  }
+  Forget();
+}
+
+const char* SdlOutputRendererName() { return g_out.renderer ? g_out.name : nullptr; }
+int SdlOutputVSync() { return g_out.vsync < 0 ? 0 : g_out.vsync; }
+
+int GetDesktopRefreshRate() {
+  if (std::strcmp(GetWindowBackendName(), "sdl") != 0 || !SDL_WasInit(SDL_INIT_VIDEO)) return 60;
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.refresh_rate <= 0) return 60;
+  return mode.refresh_rate;
+}

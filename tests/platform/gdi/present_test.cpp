@@ -1,0 +1,349 @@
+// The DIB presentation stand-in: pixels widened into the kept frame, GDI's
+// bottom-up source rectangle, the calls it refuses, frame numbers, and the
+// frame capture written as PNG. The SDL renderer has its own file.
+#include "platform/gdi/present.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/capture.h"
+#include "platform/gdi/capture_hooks.h"
+#include "platform/gdi/present_hooks.h"
+
+namespace {
+
+// A DIB: its description (masks after the header) and its rows as stored.
+struct Dib {
+  DibInfoBlock block{};
+  std::vector<uint8_t> bits;
+
+  Dib(int w, int h, int bpp, uint32_t compression) {
+    BITMAPINFOHEADER& hd = block.info.bmiHeader;
+    hd.biSize = 40;
+    hd.biWidth = w;
+    hd.biHeight = h;
+    hd.biPlanes = 1;
+    hd.biBitCount = static_cast<uint16_t>(bpp);
+    hd.biCompression = compression;
+    bits.assign(static_cast<size_t>(Stride()) * Rows(), 0);
+  }
+  int Rows() const { return std::abs(block.info.bmiHeader.biHeight); }
+  int Stride() const { return (block.info.bmiHeader.biWidth * block.info.bmiHeader.biBitCount + 31) / 32 * 4; }
+  void Masks(uint32_t r, uint32_t g, uint32_t b) {
+    const uint32_t m[3] = {r, g, b};
+    std::memcpy(block.info.bmiColors, m, sizeof m);
+  }
+  // Pixel (x, y) with y counted from the top of the picture.
+  void Put(int x, int y, uint32_t v) {
+    const int row = block.info.bmiHeader.biHeight < 0 ? y : Rows() - 1 - y;
+    const int bytes = block.info.bmiHeader.biBitCount / 8;
+    uint8_t* p = bits.data() + static_cast<size_t>(row) * Stride() + x * bytes;
+    for (int k = 0; k < bytes; ++k) p[k] = static_cast<uint8_t>(v >> (8 * k));
+  }
+  const BITMAPINFO* Info() const { return &block.info; }
+};
+
+HDC ScreenDc() { return GetDC(nullptr); }
+
+class PresentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SelectWindowBackend("headless");
+    ResetPresentationForTest();
+    ResetCaptureForTest();
+    unsetenv("ZARVO_CAPTURE");
+    unsetenv("ZARVO_CAPTURE_DIR");
+  }
+  void TearDown() override {
+    ResetPresentationForTest();
+    ResetCaptureForTest();
+    ShutdownWindowSystem();
+  }
+};
+
+TEST_F(PresentTest, PixelsAreWidenedIntoTheKeptFrame) {
+  struct Case {
+    int bpp;
+    uint32_t compression;
+    uint32_t masks[3];  // all 0: the BI_RGB layout
+    uint32_t pixel;
+    uint32_t kept;
+  };
+  const Case cases[] = {
+      {16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, 0xF800, 0x00FF0000},
+      {16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, 0x07E0, 0x0000FF00},
+      {16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, 0x001F, 0x000000FF},
+      {16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, 0x0841, 0x00080808},  // 1, 2, 1: truncated
+      {16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, 0x7BEF, 0x007B7D7B},  // 15, 31, 15
+      {16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, 0xFFFF, 0x00FFFFFF},
+      {16, BI_RGB, {0, 0, 0}, 0x7C00, 0x00FF0000},  // 5:5:5
+      {16, BI_RGB, {0, 0, 0}, 0x0421, 0x00080808},
+      {32, BI_BITFIELDS, {0xFF0000, 0xFF00, 0xFF}, 0xAB123456, 0x00123456},  // the fourth byte is dropped
+      {32, BI_BITFIELDS, {0xFF, 0xFF00, 0xFF0000}, 0x00123456, 0x00563412},
+      {32, BI_BITFIELDS, {0x3FF00000, 0x000FFC00, 0x000003FF}, 0x3FFFFC00, 0x00FFFF00},  // 10 bits keep the top 8
+      {32, BI_RGB, {0, 0, 0}, 0xFF010203, 0x00010203},
+      {24, BI_RGB, {0, 0, 0}, 0x00A1B2C3, 0x00A1B2C3},
+  };
+  for (const Case& c : cases) {
+    Dib dib(3, -1, c.bpp, c.compression);
+    if (c.compression == BI_BITFIELDS) dib.Masks(c.masks[0], c.masks[1], c.masks[2]);
+    dib.Put(1, 0, c.pixel);
+    ASSERT_EQ(SetDIBitsToDevice(ScreenDc(), 0, 0, 3, 1, 0, 0, 0, 1, dib.bits.data(), dib.Info(), DIB_RGB_COLORS), 1)
+        << c.bpp << " " << std::hex << c.pixel;
+    const PresentedFrame& f = GetLastPresentedFrame();
+    ASSERT_EQ(f.pixels.size(), 3u);
+    EXPECT_EQ(f.pixels[0], 0u);
+    EXPECT_EQ(f.pixels[1], c.kept) << c.bpp << " " << std::hex << c.pixel;
+  }
+}
+
+// A 4 x 4 picture whose pixel (x, y) holds y * 16 + x.
+Dib NumberedPicture(bool topDown) {
+  Dib dib(4, topDown ? -4 : 4, 32, BI_RGB);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) dib.Put(x, y, static_cast<uint32_t>(y * 16 + x));
+  return dib;
+}
+
+TEST_F(PresentTest, SourceYCountsFromTheBottomForBothRowOrders) {
+  struct Case {
+    int xSrc, ySrc, w, h;
+    int firstX, firstY;  // top-left pixel of the kept rectangle, counted from the top
+  };
+  const Case cases[] = {
+      {0, 0, 4, 4, 0, 0},
+      {1, 1, 2, 2, 1, 1},
+      {0, 2, 2, 2, 0, 0},  // the top-left quarter
+      {2, 0, 2, 2, 2, 2},  // the bottom-right quarter
+      {3, 0, 1, 1, 3, 3},
+  };
+  for (bool topDown : {true, false}) {
+    const Dib dib = NumberedPicture(topDown);
+    for (const Case& c : cases) {
+      ASSERT_EQ(StretchDIBits(ScreenDc(), 0, 0, 8, 8, c.xSrc, c.ySrc, c.w, c.h, dib.bits.data(), dib.Info(),
+                              DIB_RGB_COLORS, SRCCOPY),
+                c.h);
+      const PresentedFrame& f = GetLastPresentedFrame();
+      ASSERT_EQ(f.width, c.w);
+      ASSERT_EQ(f.height, c.h);
+      EXPECT_EQ(f.source.left, c.firstX);
+      EXPECT_EQ(f.source.top, c.firstY);
+      for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x)
+          EXPECT_EQ(f.pixels[y * c.w + x], static_cast<uint32_t>((c.firstY + y) * 16 + c.firstX + x))
+              << "top-down " << topDown << " at " << x << "," << y;
+    }
+  }
+}
+
+TEST_F(PresentTest, FramesAreNumberedFromOneWithTheirCallAndDestination) {
+  const Dib dib = NumberedPicture(true);
+  EXPECT_EQ(GetLastPresentedFrame().number, 0u);
+  ASSERT_EQ(SetDIBitsToDevice(ScreenDc(), 0, 0, 4, 4, 0, 0, 0, 4, dib.bits.data(), dib.Info(), DIB_RGB_COLORS), 4);
+  EXPECT_EQ(GetLastPresentedFrame().number, 1u);
+  EXPECT_EQ(GetLastPresentedFrame().call, PresentCall::SetDIBitsToDevice);
+  EXPECT_EQ(GetLastPresentedFrame().window, nullptr);
+  EXPECT_EQ(GetLastPresentedFrame().shown, 0);
+
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "PresentTarget";
+  ASSERT_NE(RegisterClassExA(&wc), 0);
+  HWND w = CreateWindowExA(0, "PresentTarget", "t", WS_POPUP, 0, 0, 64, 48, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  HDC dc = GetDC(w);
+  ASSERT_EQ(StretchDIBits(dc, 2, 3, 10, 20, 0, 0, 4, 4, dib.bits.data(), dib.Info(), DIB_RGB_COLORS, SRCCOPY), 4);
+  ReleaseDC(w, dc);
+  const PresentedFrame& f = GetLastPresentedFrame();
+  EXPECT_EQ(f.number, 2u);
+  EXPECT_EQ(f.call, PresentCall::StretchDIBits);
+  EXPECT_EQ(f.window, w);
+  EXPECT_EQ(f.dest.left, 2);
+  EXPECT_EQ(f.dest.top, 3);
+  EXPECT_EQ(f.dest.right, 12);
+  EXPECT_EQ(f.dest.bottom, 23);
+  EXPECT_EQ(f.shown, 0);  // headless: kept only
+  EXPECT_EQ(GetPresentRendererName(), nullptr);
+}
+
+TEST_F(PresentTest, RefusedCallsKeepNothing) {
+  const Dib good = NumberedPicture(true);
+  Dib palette(4, -4, 8, BI_RGB);
+  Dib overlapping(4, -4, 16, BI_BITFIELDS);
+  overlapping.Masks(0xF800, 0x0FE0, 0x001F);
+  Dib outside(4, -4, 16, BI_BITFIELDS);
+  outside.Masks(0xF8000, 0x07E0, 0x001F);
+  Dib noMasks(4, -4, 16, BI_BITFIELDS);
+  const void* bits = good.bits.data();
+  const BITMAPINFO* info = good.Info();
+  const HDC screen = ScreenDc();
+  int stranger = 0;
+  const HDC unknown = reinterpret_cast<HDC>(&stranger);
+  struct Case {
+    const char* what;
+    int result;
+  };
+  const Case cases[] = {
+      {"unknown DC", StretchDIBits(unknown, 0, 0, 4, 4, 0, 0, 4, 4, bits, info, DIB_RGB_COLORS, SRCCOPY)},
+      {"null DC", SetDIBitsToDevice(nullptr, 0, 0, 4, 4, 0, 0, 0, 4, bits, info, DIB_RGB_COLORS)},
+      {"null bits", StretchDIBits(screen, 0, 0, 4, 4, 0, 0, 4, 4, nullptr, info, DIB_RGB_COLORS, SRCCOPY)},
+      {"null info", StretchDIBits(screen, 0, 0, 4, 4, 0, 0, 4, 4, bits, nullptr, DIB_RGB_COLORS, SRCCOPY)},
+      {"palette", StretchDIBits(screen, 0, 0, 4, 4, 0, 0, 4, 4, palette.bits.data(), palette.Info(), DIB_RGB_COLORS,
+                                SRCCOPY)},
+      {"overlapping masks", StretchDIBits(screen, 0, 0, 4, 4, 0, 0, 4, 4, overlapping.bits.data(),
+                                          overlapping.Info(), DIB_RGB_COLORS, SRCCOPY)},
+      {"mask outside the pixel",
+       StretchDIBits(screen, 0, 0, 4, 4, 0, 0, 4, 4, outside.bits.data(), outside.Info(), DIB_RGB_COLORS, SRCCOPY)},
+      {"no masks",
+       StretchDIBits(screen, 0, 0, 4, 4, 0, 0, 4, 4, noMasks.bits.data(), noMasks.Info(), DIB_RGB_COLORS, SRCCOPY)},
+      {"source right of the image", StretchDIBits(screen, 0, 0, 4, 4, 1, 0, 4, 4, bits, info, DIB_RGB_COLORS, SRCCOPY)},
+      {"source above the image", StretchDIBits(screen, 0, 0, 4, 4, 0, 1, 4, 4, bits, info, DIB_RGB_COLORS, SRCCOPY)},
+      {"negative source", StretchDIBits(screen, 0, 0, 4, 4, -1, 0, 2, 2, bits, info, DIB_RGB_COLORS, SRCCOPY)},
+      {"empty source", StretchDIBits(screen, 0, 0, 4, 4, 0, 0, 0, 4, bits, info, DIB_RGB_COLORS, SRCCOPY)},
+      {"mirrored destination", StretchDIBits(screen, 4, 0, -4, 4, 0, 0, 4, 4, bits, info, DIB_RGB_COLORS, SRCCOPY)},
+      {"empty destination", SetDIBitsToDevice(screen, 0, 0, 0, 4, 0, 0, 0, 4, bits, info, DIB_RGB_COLORS)},
+      {"huge destination", SetDIBitsToDevice(screen, 0, 0, 0x80000000u, 4, 0, 0, 0, 4, bits, info, DIB_RGB_COLORS)},
+      {"raster operation", StretchDIBits(screen, 0, 0, 4, 4, 0, 0, 4, 4, bits, info, DIB_RGB_COLORS, 0x00EE0086)},
+      {"palette colour use", StretchDIBits(screen, 0, 0, 4, 4, 0, 0, 4, 4, bits, info, 1, SRCCOPY)},
+      {"band", SetDIBitsToDevice(screen, 0, 0, 4, 2, 0, 0, 0, 2, bits, info, DIB_RGB_COLORS)},
+      {"band start", SetDIBitsToDevice(screen, 0, 0, 4, 4, 0, 0, 1, 4, bits, info, DIB_RGB_COLORS)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.result, 0) << c.what;
+  EXPECT_EQ(GetLastPresentedFrame().number, 0u);
+  EXPECT_TRUE(GetLastPresentedFrame().pixels.empty());
+}
+
+// ---- capture ----
+
+struct ReadPicture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> xrgb;
+};
+
+bool ReadPng(const std::string& path, ReadPicture* out) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return false;
+  out->width = static_cast<int>(image.width);
+  out->height = static_cast<int>(image.height);
+  out->xrgb.resize(static_cast<size_t>(out->width) * out->height);
+  for (size_t i = 0; i < out->xrgb.size(); ++i)
+    out->xrgb[i] = static_cast<uint32_t>(rgb[i * 3]) << 16 | static_cast<uint32_t>(rgb[i * 3 + 1]) << 8 | rgb[i * 3 + 2];
+  return true;
+}
+
+std::string TempFolder() {
+  const std::string name = std::string("zarvo-capture-") +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                           std::to_string(getpid());
+  const std::filesystem::path p = std::filesystem::temp_directory_path() / name;
+  std::filesystem::remove_all(p);
+  std::filesystem::create_directories(p);
+  return p.string();
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(PresentTest, CaptureWritesTheAskedFramesAsPngThatReadBackEqual) {
+  struct Case {
+    const char* setting;
+    std::vector<std::string> files;  // after frames 1 to 5
+  };
+  const Case cases[] = {
+      {"2", {"capture-000002.png"}},
+      {"every:2", {"capture-000002.png", "capture-000004.png"}},
+      {"every:1", {"capture-000001.png", "capture-000002.png", "capture-000003.png", "capture-000004.png",
+                   "capture-000005.png"}},
+      {"9", {}},
+      {"every:0", {}},
+      {"0", {}},
+      {"-3", {}},
+      {"2x", {}},
+      {"every:", {}},
+      {"", {}},
+  };
+  // A picture that changes with each frame: the frame number in red.
+  Dib dib(5, -3, 16, BI_BITFIELDS);
+  dib.Masks(0xF800, 0x07E0, 0x001F);
+  for (const Case& c : cases) {
+    const std::string folder = TempFolder();
+    setenv("ZARVO_CAPTURE", c.setting, 1);
+    setenv("ZARVO_CAPTURE_DIR", folder.c_str(), 1);
+    ResetPresentationForTest();
+    ResetCaptureForTest();
+    std::vector<std::vector<uint32_t>> kept;
+    for (int frame = 1; frame <= 5; ++frame) {
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) dib.Put(x, y, static_cast<uint32_t>(frame << 11 | x << 5 | y));
+      ASSERT_EQ(StretchDIBits(ScreenDc(), 0, 0, 10, 6, 0, 0, 5, 3, dib.bits.data(), dib.Info(), DIB_RGB_COLORS,
+                              SRCCOPY),
+                3);
+      kept.push_back(GetLastPresentedFrame().pixels);
+    }
+    EXPECT_EQ(FilesIn(folder), c.files) << c.setting;
+    for (const std::string& name : c.files) {
+      ReadPicture pic;
+      ASSERT_TRUE(ReadPng(folder + "/" + name, &pic)) << name;
+      EXPECT_EQ(pic.width, 5);
+      EXPECT_EQ(pic.height, 3);
+      const int frame = std::atoi(name.c_str() + 8);
+      EXPECT_EQ(pic.xrgb, kept[frame - 1]) << name;
+    }
+    std::filesystem::remove_all(folder);
+  }
+}
+
+TEST_F(PresentTest, CaptureGoesToTheCurrentFolderWithoutAFolderSetting) {
+  const std::string folder = TempFolder();
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  setenv("ZARVO_CAPTURE", "1", 1);
+  const Dib dib = NumberedPicture(true);
+  ASSERT_EQ(SetDIBitsToDevice(ScreenDc(), 0, 0, 4, 4, 0, 0, 0, 4, dib.bits.data(), dib.Info(), DIB_RGB_COLORS), 4);
+  std::filesystem::current_path(before);
+  EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"capture-000001.png"});
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(PresentTest, CaptureIntoAMissingFolderFailsQuietlyAndKeepsPresenting) {
+  const std::string folder = TempFolder();
+  setenv("ZARVO_CAPTURE", "every:1", 1);
+  setenv("ZARVO_CAPTURE_DIR", (folder + "/missing").c_str(), 1);
+  const Dib dib = NumberedPicture(true);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(StretchDIBits(ScreenDc(), 0, 0, 4, 4, 0, 0, 4, 4, dib.bits.data(), dib.Info(), DIB_RGB_COLORS, SRCCOPY),
+              4);
+  EXPECT_EQ(GetLastPresentedFrame().number, 2u);
+  EXPECT_TRUE(FilesIn(folder).empty());
+  std::filesystem::remove_all(folder);
+}
+
+TEST(CapturePng, RefusesBadArguments) {
+  const uint32_t one = 0x123456;
+  EXPECT_EQ(WriteXrgbPng(nullptr, &one, 1, 1), -1);
+  EXPECT_EQ(WriteXrgbPng("", &one, 1, 1), -1);
+  EXPECT_EQ(WriteXrgbPng("/tmp/zarvo-never.png", nullptr, 1, 1), -1);
+  EXPECT_EQ(WriteXrgbPng("/tmp/zarvo-never.png", &one, 0, 1), -1);
+  EXPECT_EQ(WriteXrgbPng("/tmp/zarvo-never.png", &one, 1, -1), -1);
+  EXPECT_FALSE(std::filesystem::exists("/tmp/zarvo-never.png"));
+}
+
+}  // namespace
