@@ -56,17 +56,31 @@ void PaintLifeItem(Canvas& c) {
 void PaintPuff(Canvas& c, int row, int cell) {
   static const Colour tint[4] = {{1.0f, 0.5f, 0.1f}, {0.4f, 0.6f, 1.0f}, {1.0f, 0.85f, 0.2f}, {0.9f, 0.2f, 0.3f}};
   // The puff grows and fades over the ten cells; the last is faint but there.
+  // One layer: the cover of five blobs and a halo, times the cell's strength.
   const float t = cell / 9.0f, m = Mid(c);
-  const float r = 7.0f + 15.0f * t, alpha = 1.0f - 0.78f * t;
+  const float r = 7.0f + 15.0f * t, strength = 1.0f - 0.75f * t;
   const Colour hot = Mix({1.0f, 1.0f, 0.85f}, tint[row], std::min(1.0f, t * 1.6f));
   const Colour col = Mix(hot, {0.5f, 0.48f, 0.5f}, t * 0.6f);
-  c.Glow(m, m, std::min(r + 2.0f, m - 0.5f), col, alpha * 0.7f, 1.2f);
+  float bx[5], by[5];
   for (int i = 0; i < 5; i++) {
     const float a = (i * 72.0f + row * 17.0f + cell * 9.0f) * kPi / 180.0f;
-    const float d = r * 0.38f;
-    c.Disc(m + d * std::cos(a), m + d * std::sin(a), r * 0.55f, col, alpha * 0.8f);
+    bx[i] = m + r * 0.38f * std::cos(a);
+    by[i] = m + r * 0.38f * std::sin(a);
   }
-  c.Disc(m, m, r * 0.5f * (1.0f - 0.6f * t), Mix(kWhite, col, t), alpha);
+  const float halo = std::min(r + 2.0f, m - 0.5f);
+  for (int y = 0; y < c.cell_h(); y++)
+    for (int x = 0; x < c.cell_w(); x++) {
+      const float px = x + 0.5f, py = y + 0.5f;
+      float cover = 0.0f;
+      for (int i = 0; i < 5; i++)
+        cover = std::max(cover, std::clamp(r * 0.55f - std::hypot(px - bx[i], py - by[i]) + 0.5f, 0.0f, 1.0f));
+      const float d = std::hypot(px - m, py - m);
+      const float glow = d < halo ? 0.5f * (1.0f - d / halo) : 0.0f;
+      const float a = strength * std::max(cover, glow);
+      if (a <= 0.0f) continue;
+      const float core = std::clamp(1.0f - d / (r * 0.6f), 0.0f, 1.0f) * (1.0f - 0.6f * t);
+      c.Over(x, y, Mix(col, kWhite, core), a);
+    }
 }
 
 void PaintRing(Canvas& c, int variant) {
