@@ -59,6 +59,14 @@ struct Bus {
     }
   }
 
+  // Scales the mix down so that its peak stays below full scale.
+  void Limit(float peak_wanted) {
+    float peak = 0.0f;
+    for (float v : s) peak = std::max(peak, std::fabs(v));
+    if (peak > peak_wanted)
+      for (float& v : s) v *= peak_wanted / peak;
+  }
+
   Pcm ToPcm() const {
     Pcm out(s.size());
     for (size_t i = 0; i < s.size(); i++)
@@ -148,6 +156,7 @@ Pcm SynthTrack(int bgm) {
   const float at = static_cast<float>(loop) / kRate;
   Crash(m, at, 0.45f);
   LoopSection(m, song, at);
+  m.Limit(0.9f);
   return m.ToPcm();
 }
 
@@ -171,6 +180,7 @@ Pcm SynthTitle() {
             MidiHz(static_cast<float>(chords[c][0] - 24)), 0.2f, 0.005f, 1.0f, 0.5f, 0.2f);
   }
   Crash(m, 2.2f, 0.35f);
+  m.Limit(0.9f);
   return m.ToPcm();
 }
 
@@ -233,6 +243,7 @@ Pcm SynthEffect(const std::string& name) {
   else if (name == "mt1") { m.Voice(0, 0.05f, kTriangle, 1400, 900, 0.25f, 0.001f, 25); len = 0.05f; }
   else { m.Voice(0, 0.1f, kSine, 1000, 1000, 0.2f, 0.001f, 10); len = 0.1f; }
   m.s.resize(static_cast<size_t>(std::min(len, 1.2f) * kRate) + 1);
+  m.Limit(0.9f);
   return m.ToPcm();
 }
 
