@@ -187,6 +187,7 @@ TEST_F(Loaders, AMissingSheetSetsItsTagAndTheRestStillLoads) {
     EXPECT_EQ(G().quit_flag, 1) << c.file;
     EXPECT_STREQ(G().exit_tag, c.tag);
     EXPECT_EQ(G().sprites[c.cut].graph, -1) << c.file;
+    EXPECT_EQ(G().sprites[c.cut].width, 0) << c.file;  // a failed load leaves no size
     if (c.other >= 0) {
       EXPECT_GT(G().sprites[c.other].graph, 0) << c.file;
     }
