@@ -322,7 +322,7 @@ void PaintTitle(Canvas& c) {
   c.Ellipse(118, 402, 9, 6, {1.0f, 0.75f, 0.7f});
   CentredText(c, 74, "MOGUROKKA", 7, {1.0f, 0.85f, 0.35f}, {0.45f, 0.1f, 0.3f});
   c.Text(440, 136, "VER 1.20B", 2, {0.8f, 0.85f, 1.0f});
-  c.Frame(196, 238, 500, 390, 2, {0.6f, 0.55f, 0.85f}, 0.5f);
+  c.Frame(196, 238, 500, 384, 2, {0.6f, 0.55f, 0.85f}, 0.5f);
 }
 
 void PaintTitleLine(Canvas& c) { CentredText(c, 9, "2026 MOGUROKKA TEAM", 2, {0.8f, 0.75f, 0.9f}, kInk); }
