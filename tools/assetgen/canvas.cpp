@@ -126,17 +126,6 @@ void Canvas::Over(int x, int y, Colour c, float a) {
   p[3] = a + p[3] * k;
 }
 
-void Canvas::Add(int x, int y, Colour c, float a) {
-  if (x < 0 || y < 0 || x >= cw_ || y >= ch_) return;
-  a = Clamp01(a);
-  if (a <= 0.0f) return;
-  float* p = &px_[(static_cast<size_t>(cy_ + y) * w_ + cx_ + x) * 4];
-  p[0] = std::min(p[0] + c.r * a, 1.0f);
-  p[1] = std::min(p[1] + c.g * a, 1.0f);
-  p[2] = std::min(p[2] + c.b * a, 1.0f);
-  p[3] = std::min(std::max(p[3], std::max({p[0], p[1], p[2]})), 1.0f);
-}
-
 void Canvas::FillRect(float x0, float y0, float x1, float y1, Colour c, float a) {
   for (int y = std::max(0, static_cast<int>(std::floor(y0))); y < std::min(ch_, static_cast<int>(std::ceil(y1))); y++)
     for (int x = std::max(0, static_cast<int>(std::floor(x0))); x < std::min(cw_, static_cast<int>(std::ceil(x1)));
@@ -172,19 +161,14 @@ void Canvas::Ring(float cx, float cy, float r, float width, Colour c, float a) {
     }
 }
 
-void Canvas::Glow(float cx, float cy, float r, Colour c, float a, float power, bool additive) {
+void Canvas::Glow(float cx, float cy, float r, Colour c, float a, float power) {
   const int x0 = std::max(0, static_cast<int>(cx - r - 1)), x1 = std::min(cw_ - 1, static_cast<int>(cx + r + 1));
   const int y0 = std::max(0, static_cast<int>(cy - r - 1)), y1 = std::min(ch_ - 1, static_cast<int>(cy + r + 1));
   for (int y = y0; y <= y1; y++)
     for (int x = x0; x <= x1; x++) {
       const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy) / r;
       if (d >= 1.0f) continue;
-      const float v = a * std::pow(1.0f - d, power);
-      if (additive) {
-        Add(x, y, c, v);
-      } else {
-        Over(x, y, c, v);
-      }
+      Over(x, y, c, a * std::pow(1.0f - d, power));
     }
 }
 

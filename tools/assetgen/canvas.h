@@ -35,8 +35,6 @@ class Canvas {
 
   // Puts colour c with coverage a over the pixel (cell coordinates).
   void Over(int x, int y, Colour c, float a);
-  // Adds light: brightens what is there and raises its alpha.
-  void Add(int x, int y, Colour c, float a);
 
   // Shapes; an edge softness of about one pixel gives smooth edges.
   void FillRect(float x0, float y0, float x1, float y1, Colour c, float a = 1.0f);
@@ -44,7 +42,7 @@ class Canvas {
   void Ellipse(float cx, float cy, float rx, float ry, Colour c, float a = 1.0f);
   void Ring(float cx, float cy, float r, float width, Colour c, float a = 1.0f);
   // A soft glow: full at the centre, (1 - d / r)^power at distance d.
-  void Glow(float cx, float cy, float r, Colour c, float a = 1.0f, float power = 2.0f, bool additive = false);
+  void Glow(float cx, float cy, float r, Colour c, float a = 1.0f, float power = 2.0f);
   void Polygon(const std::vector<Point>& pts, Colour c, float a = 1.0f);
   void Line(float x0, float y0, float x1, float y1, float width, Colour c, float a = 1.0f);
   // A rectangle frame of the given thickness.
