@@ -27,9 +27,14 @@ std::vector<StandIn> stand_ins;
 std::string fail_file;
 bool fake_sounds = false;
 
+// A free slot is used again, so the slot number stays within its 16 bits.
 int NewHandle(int kind, int w, int h) {
-  stand_ins.push_back({true, w, h});
-  return (kind << kKindShift) | static_cast<int>(stand_ins.size() - 1);
+  size_t slot = 0;
+  while (slot < stand_ins.size() && stand_ins[slot].live) slot++;
+  if (slot > static_cast<size_t>(kSlotMask)) return -1;
+  if (slot == stand_ins.size()) stand_ins.push_back({});
+  stand_ins[slot] = {true, w, h};
+  return (kind << kKindShift) | static_cast<int>(slot);
 }
 
 StandIn* Find(int handle) {
