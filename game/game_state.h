@@ -24,7 +24,7 @@ struct SpriteEntry {
   int32_t width, height;
   uint8_t animated;
   int32_t frames_per_cell;
-  int32_t next;
+  int32_t next_sprite;
 };
 constexpr int kSpriteCount = 2000;
 
@@ -36,7 +36,7 @@ constexpr int kSoundSlotCount = 128;
 
 struct BgmSlot {
   int32_t handle;
-  int32_t loop_start;
+  int32_t loop_ms;
 };
 
 struct StaffLine {

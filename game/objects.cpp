@@ -197,7 +197,7 @@ void draw_obj(ObjRecord* r) {
     const SpriteEntry& e = g.sprites[r->sprite];
     if (e.animated) {
       if (r->anim_count >= e.frames_per_cell) {
-        r->sprite = e.next;
+        r->sprite = e.next_sprite;
         r->anim_count = 0;
       } else {
         r->anim_count += 1;

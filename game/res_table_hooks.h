@@ -1,0 +1,11 @@
+// Test hooks of the resource seam.
+#pragma once
+
+// Loads of this file fail (nullptr: none fails).
+void res_port_fail_file(const char* file);
+// Sounds become numbered stand-ins too, so that tests see their handles.
+void res_port_fake_sounds(bool on);
+// Stand-in handles not yet destroyed.
+int res_port_live_handles();
+// Forgets every stand-in and switches both hooks off.
+void res_port_reset();
