@@ -107,7 +107,9 @@ void FakeGlyphSource::SetBlank(char32_t cp, int advance) {
 
 std::unique_ptr<GlyphFace> FakeGlyphSource::OpenFace(const std::string& family, const std::string& lang, int bold) {
   (void)lang, (void)bold;
-  if (!family.empty() && std::find(families.begin(), families.end(), family) == families.end()) return nullptr;
+  if (!family.empty() && std::find(families.begin(), families.end(), family) == families.end() &&
+      std::find(unlisted.begin(), unlisted.end(), family) == unlisted.end())
+    return nullptr;
   return std::make_unique<FakeFace>(this);
 }
 

@@ -69,7 +69,8 @@ class FakeGlyphSource : public GlyphSource {
  public:
   FakeGlyphSource();
   GlyphFaceInfo info;
-  std::vector<std::string> families;  // names that open (an empty name always does)
+  std::vector<std::string> families;  // names that open and list (an empty name always opens)
+  std::vector<std::string> unlisted;  // names that open but do not list
   std::map<char32_t, FakeGlyph> glyphs;
   FakeGlyph missing;
 
