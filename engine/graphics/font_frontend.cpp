@@ -5,10 +5,11 @@
 
 #include "d3d9/display.h"
 #include "graphics/graph.h"
+#include "softrender/softrender.h"
 
 namespace {
 
-int DrawingOn() { return 0; }
+int DrawingOff() { return FontFallbackDrawSettings.drawingOff; }
 int ScreenDepth() { return GraphScreen.colorDepth; }
 
 int CreateBlank(const GraphCreateSettings* s, int w, int h, int allowLoading) {
@@ -50,10 +51,66 @@ int Transfer(const BaseImage* image, const int rect[4], int dstX, int dstY, int 
   return 0;
 }
 
+void GetSettings(FontDrawSettings* out) { *out = FontFallbackDrawSettings; }
+
+int SetArea(const int rect[4]) {
+  for (int i = 0; i < 4; ++i) FontFallbackDrawSettings.area[i] = rect[i];
+  FontFallbackDrawSettings.clipEmpty = rect[0] >= rect[2] || rect[1] >= rect[3] ? 1 : 0;
+  StoreMemImgClipRect(rect);
+  return 0;
+}
+
+int SetBright(int r, int g, int b) {
+  FontFallbackDrawSettings.bright[0] = r;
+  FontFallbackDrawSettings.bright[1] = g;
+  FontFallbackDrawSettings.bright[2] = b;
+  return 0;
+}
+
+int g_blendGraph = -1, g_blendBorder = 0, g_blendRange = 0;
+void GetBlendGraph(int* graph, int* border, int* range) {
+  *graph = g_blendGraph;
+  *border = g_blendBorder;
+  *range = g_blendRange;
+}
+int SetBlendGraph(int graph, int border, int range) {
+  g_blendGraph = graph;
+  g_blendBorder = border;
+  g_blendRange = range;
+  return 0;
+}
+
+const ColorFormat* ScreenFormat() {
+  return GetMemImgColorFormat(GraphScreen.colorDepth == 16 ? MEMIMG_FORMAT_565 : MEMIMG_FORMAT_XRGB8, 0, 0);
+}
+uint32_t Pack(int r, int g, int b) { return MatchColorValue(ScreenFormat(), r, g, b, 255); }
+void Unpack(uint32_t colour, int* r, int* g, int* b) {
+  int a;
+  DecodeColorValue(ScreenFormat(), colour, r, g, b, &a);
+}
+
+int NoMask() { return 0; }
+int NoRect(const int*) { return 0; }
+int NoBlit(int, int, int, int, int, int, int, int, int) { return -1; }
+int NoQuad(const float*, int, int) { return -1; }
+
+FontDrawSettings StartSettings() {
+  return FontDrawSettings{0, 0, 0, 255, {255, 255, 255}, {0, 0, GraphScreen.width, GraphScreen.height}};
+}
+
 }  // namespace
 
-FontFrontEnd FontFrontEndCalls = {DrawingOn, ScreenDepth, SetDefaultGraphCreateSettings, CreateBlank, Fill, Transfer};
+FontDrawSettings FontFallbackDrawSettings = StartSettings();
+FontDrawCalls FontDrawCallsInUse = {GetSettings, SetArea, SetBright, GetBlendGraph, SetBlendGraph, Pack, Unpack,
+                                    NoMask, NoRect, NoRect, NoRect, NoRect, NoBlit, NoQuad};
+
+FontFrontEnd FontFrontEndCalls = {DrawingOff, ScreenDepth, SetDefaultGraphCreateSettings, CreateBlank, Fill, Transfer};
 
 void ResetFontFrontEnd() {
-  FontFrontEndCalls = FontFrontEnd{DrawingOn, ScreenDepth, SetDefaultGraphCreateSettings, CreateBlank, Fill, Transfer};
+  FontFrontEndCalls = FontFrontEnd{DrawingOff, ScreenDepth, SetDefaultGraphCreateSettings, CreateBlank, Fill, Transfer};
+  FontDrawCallsInUse = FontDrawCalls{GetSettings, SetArea, SetBright, GetBlendGraph, SetBlendGraph, Pack, Unpack,
+                                     NoMask, NoRect, NoRect, NoRect, NoRect, NoBlit, NoQuad};
+  FontFallbackDrawSettings = StartSettings();
+  g_blendGraph = -1;
+  g_blendBorder = g_blendRange = 0;
 }
