@@ -169,13 +169,14 @@ TEST_F(FontDrawTest, BlackTextOnTheTwoStepRoad) {
   // White asked for, made black by the brightness: the scratch's transparent
   // value must differ from the black written, not from the white asked for.
   FontFallbackDrawSettings.bright[0] = FontFallbackDrawSettings.bright[1] = FontFallbackDrawSettings.bright[2] = 0;
-  ASSERT_EQ(DrawFontText(10, 5, "A", static_cast<int>(Pack(255, 255, 255)), h, 0, 0), 0);
+  const int white = static_cast<int>(Pack(255, 255, 255)), black = static_cast<int>(Pack(0, 0, 0));
+  ASSERT_EQ(DrawFontText(10, 5, "A", white, h, white, 0), 0);
   EXPECT_EQ(Changed(), (Pixels{"10,5", "11,6"}));
   EXPECT_LT(At(&screen_, 10, 5) & 0xFF, kSentinel32 & 0xFF);  // darkened
   // Black asked for directly.
   FillMemImgRaw(&screen_, nullptr, kSentinel32);
   FontFallbackDrawSettings.bright[0] = FontFallbackDrawSettings.bright[1] = FontFallbackDrawSettings.bright[2] = 255;
-  ASSERT_EQ(DrawFontText(20, 5, "A", static_cast<int>(Pack(0, 0, 0)), h, 0, 0), 0);
+  ASSERT_EQ(DrawFontText(20, 5, "A", black, h, black, 0), 0);
   EXPECT_EQ(Changed(), (Pixels{"20,5", "21,6"}));
   // The draw area and the renderer's clip are put back.
   EXPECT_EQ(FontFallbackDrawSettings.area[2], 64);
