@@ -57,7 +57,7 @@ int EnumFontNameCallback(const LOGFONTA* font, const TEXTMETRICA*, DWORD, LPARAM
   if (list->names != nullptr) {
     for (int i = 0; i < list->count && i < list->max; ++i)
       if (std::strcmp(list->names[i], full) == 0) return 1;
-    StrCopyN(list->names[list->count], full, 64);
+    StrCopyN(list->names[list->count], full, 63);
   }
   list->count++;
   return list->max != 0 && list->count >= list->max ? 0 : 1;
@@ -67,7 +67,7 @@ int EnumFontNameCallback(const LOGFONTA* font, const TEXTMETRICA*, DWORD, LPARAM
 int ListFontFullNames(char (*names)[64], int max, const char* face, int charSet) {
   LOGFONTA lf{};
   lf.lfCharSet = static_cast<BYTE>(charSet < 0 ? DEFAULT_CHARSET : GdiCharSet(charSet));
-  StrCopyN(lf.lfFaceName, face, LF_FACESIZE);
+  StrCopyN(lf.lfFaceName, face, LF_FACESIZE - 1);  // n characters, then the NUL
   NameList list{names, max, 0};
   HDC dc = GetDC(nullptr);
   EnumFontFamiliesExA(dc, &lf, EnumFontNameCallback, reinterpret_cast<LPARAM>(&list), 0);
@@ -223,7 +223,7 @@ int BuildFontRecord(int edgeSize, const FontCreateSettings* settings, int handle
   f->spacing = 0;
   f->textureCache = hardwareMode && settings->memCacheOnly == 0 ? 1 : 0;
   const bool hasFace = face != nullptr && face[0] != '\0';
-  StrCopyN(f->face, hasFace ? face : "", kFontFaceBytes);
+  StrCopyN(f->face, hasFace ? face : "", kFontFaceBytes - 1);
   if (hasFace && charSetDefaulted && !FaceListed(face, charSet)) charSet = 0;
 
   // Two passes: the second re-fits the height so that the body without its
@@ -414,7 +414,7 @@ void RefreshDefaultFont() {
 
 int SetDefaultFontFace(const char* face, int size, int thick) {
   if (GetDirectDrawObject() == nullptr) return -1;
-  StrCopyN(g_default.face, face != nullptr ? face : "", kFontFaceBytes);
+  StrCopyN(g_default.face, face != nullptr ? face : "", kFontFaceBytes - 1);
   g_default.size = size == -1 ? 16 : size;
   g_default.thick = thick == -1 ? 6 : thick;
   RefreshDefaultFont();
@@ -431,7 +431,7 @@ int ResetFonts(int noDefault) {
     FontRecord* f = Record(g_defaultHandle, 0);
     if (f != nullptr) {
       had = true;
-      StrCopyN(remembered.face, f->face, kFontFaceBytes);
+      StrCopyN(remembered.face, f->face, kFontFaceBytes - 1);
       remembered.size = f->size;
       remembered.thick = f->thick;
       remembered.type = f->type;
@@ -487,7 +487,7 @@ int RestoreAllFonts() {
     if (head == nullptr) continue;
     const FontRecord* f = reinterpret_cast<const FontRecord*>(head);
     char face[kFontFaceBytes];
-    StrCopyN(face, f->face, kFontFaceBytes);
+    StrCopyN(face, f->face, kFontFaceBytes - 1);
     const int type = f->type, charSet = f->charSet, edge = f->edgeSize, size = f->size, thick = f->thick;
     const int italic = f->italic, spacing = f->spacing;
     const int handle = head->handle;
