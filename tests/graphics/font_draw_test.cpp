@@ -328,3 +328,54 @@ TEST_F(FontDeviceTest, VerticalGlyphsAreTurnedQuadsInANarrowArea) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::vector<int>> g_rects;
+
+TEST_F(FontDeviceTest, MaskAndSubtractEmulationWrapTheDraw) {
+  StartFonts();
+  const int h = Make(16, 0);
+  g_rects.clear();
+  FontDrawCallsInUse.maskActive = [] { return 1; };
+  FontDrawCallsInUse.prepareMask = [](const int r[4]) {
+    g_rects.push_back({'p', r[0], r[1], r[2], r[3]});
+    return 0;
+  };
+  FontDrawCallsInUse.applyMask = [](const int r[4]) {
+    g_rects.push_back({'a', r[0], r[1], r[2], r[3]});
+    return 0;
+  };
+  FontDrawCallsInUse.beginSubtract = [](const int r[4]) {
+    g_rects.push_back({'b', r[0], r[1], r[2], r[3]});
+    return 0;
+  };
+  FontDrawCallsInUse.endSubtract = [](const int r[4]) {
+    g_rects.push_back({'e', r[0], r[1], r[2], r[3]});
+    return 0;
+  };
+  FontFallbackDrawSettings.blendMode = 3;
+  D3D9DeviceCaps.reverseSubtract = 0;
+  ASSERT_EQ(DrawFontText(10, 5, "A", 0, h, 0, 0), 0);
+  // The affected line: {x, y - half growth, right edge, y - half + size + 3}.
+  const std::vector<int> line = {10, 5, 640, 24};
+  ASSERT_EQ(g_rects.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(g_rects[i][0], "pbea"[i]);
+    EXPECT_EQ(std::vector<int>(g_rects[i].begin() + 1, g_rects[i].end()), line);
+  }
+  EXPECT_EQ(g_draws.size(), 1u);
+  // Vertical: {x + half, y, x + half + size + 3, bottom}.
+  g_rects.clear();
+  ASSERT_EQ(DrawFontText(10, 5, "A", 0, h, 0, 1), 0);
+  ASSERT_EQ(g_rects.size(), 4u);
+  EXPECT_EQ(std::vector<int>(g_rects[0].begin() + 1, g_rects[0].end()), (std::vector<int>{10, 5, 29, 480}));
+  // Starting at or right of the area's right edge: nothing at all.
+  g_rects.clear();
+  g_draws.clear();
+  EXPECT_EQ(DrawFontText(640, 5, "A", 0, h, 0, 0), 0);
+  EXPECT_TRUE(g_rects.empty());
+  EXPECT_TRUE(g_draws.empty());
+}
+
+}  // namespace
