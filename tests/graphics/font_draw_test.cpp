@@ -29,6 +29,7 @@ class FontDrawTest : public FontFixture {
   }
   void TearDown() override {
     SoftDrawTarget = nullptr;
+    GraphScreen = {640, 480, 32};
     FreeMemImg(&screen_);
     FreeMemImg(&TextMemImg);
     FreeMemImg(&TextAlphaMemImg);
