@@ -66,6 +66,17 @@ int GetPadState(int inputType);
 // The keys (up to four, -1 for none) that stand for each bit set in bits.
 int SetPadKeyMap(int inputType, uint32_t bits, int key1, int key2, int key3, int key4);
 
+// ---- text ----
+// A font of the face (code-page-932 name; null or "" the default face); -1 for
+// size, thick (weight / 100), type (bit 0 edge, bit 1 anti-aliased), charSet or
+// edgeSize picks the default. The font handle, or -1.
+int CreateFontToHandle(const char* face, int size, int thick, int type, int charSet, int edgeSize, int italic,
+                       int wantedHandle);
+// Text with its line box's top-left at (x, y); colours are screen colour values.
+int DrawFontText(int x, int y, const char* str, int colour, int fontHandle, int edgeColour, int vertical);
+// printf-style text of at most 2047 bytes, without an edge.
+int DrawFontTextFormat(int x, int y, int colour, int fontHandle, const char* format, ...);
+
 // ---- sound ----
 // A sound file loaded with the current keep mode into bufferCount buffers (at
 // most 10); shareHandle -1. The new sound handle, or -1.

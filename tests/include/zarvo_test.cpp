@@ -15,6 +15,7 @@
 #include "core/timer.h"
 #include "core/window.h"
 #include "core/winservice.h"
+#include "graphics/font_draw.h"
 #include "platform/input/input.h"
 #include "sound/sound.h"
 
@@ -35,6 +36,7 @@ static_assert(DeclaredOnce(&SeedRandom) && DeclaredOnce(&RandomUpTo));
 static_assert(DeclaredOnce(&CheckKeyDown) && DeclaredOnce(&GetPadState) && DeclaredOnce(&SetPadKeyMap));
 static_assert(DeclaredOnce(&LoadSoundFile) && DeclaredOnce(&SetSoundVolume255) && DeclaredOnce(&SetSoundLoopStartMs) &&
               DeclaredOnce(&PlaySoundHandle) && DeclaredOnce(&StopSoundHandle) && DeclaredOnce(&SetSoundKeepMode));
+static_assert(DeclaredOnce(&CreateFontToHandle) && DeclaredOnce(&DrawFontText) && DeclaredOnce(&DrawFontTextFormat));
 
 static_assert(KEY_ESCAPE == DIK_ESCAPE && KEY_A == DIK_A && KEY_S == DIK_S && KEY_D == DIK_D && KEY_F == DIK_F &&
               KEY_Z == DIK_Z && KEY_X == DIK_X && KEY_C == DIK_C && KEY_V == DIK_V);
