@@ -1,0 +1,232 @@
+// Stream sounds on the manual output without a sound thread: each pass renders
+// 10 ms and runs the refill. Ramp sounds show every frame played: the first
+// fill, the data kept ahead, the end in silence, loop jumps, play, stop and
+// from-start, the pause, long music with a loop start, keep modes and a refused
+// stream buffer.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "core/system.h"
+#include "platform/dsound/dsound_hooks.h"
+#include "sound/sound_stream_support.h"
+
+namespace {
+
+class StreamRamp : public StreamEngine {};
+
+int64_t Same(int64_t n) { return n; }
+
+// 44100 Hz 16-bit stereo and 22050 Hz: the first fill, then the data ahead of
+// the cursor after every pass lies above the safe span and at most a chunk over.
+TEST_F(StreamRamp, FirstFillThenTheDataAheadStaysBetweenThreeQuartersAndSevenEighths) {
+  struct Case {
+    int rate;
+    int firstFill, chunk, safeSpan;
+  } cases[] = {{44100, 132300, 22048, 132300}, {22050, 66148, 11024, 66152}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    Handle h = LoadRamp(c.rate * 4, 2, c.rate);  // 4 s
+    ASSERT_NE(h, -1);
+    SoundRecord* r = Record(h);
+    EXPECT_EQ(r->streamFlag, 1);
+    EXPECT_EQ(r->active, 1);
+    EXPECT_EQ(r->writePos, c.firstFill);
+    EXPECT_EQ(r->safePos, 0);
+    EXPECT_EQ(CheckSoundPlaying(h), 0);
+    ASSERT_EQ(PlaySoundHandle(h, 1, 1), 0);
+    // Frames of the mix at 44100 Hz; a 22050 Hz frame sounds twice.
+    const int step = 44100 / c.rate;
+    int passes = 0;
+    ASSERT_TRUE(PlayAndCheck(h, 0, 3 * 44100, [&](int64_t n) { return n / step; }, [&](int64_t) {
+      ++passes;
+      const int ahead = Ahead(h);
+      EXPECT_GT(ahead, c.safeSpan) << "pass " << passes;
+      EXPECT_LE(ahead, c.safeSpan + c.chunk) << "pass " << passes;
+    }));
+    EXPECT_EQ(GetSoundPosition(h), 3 * 44100 / step * 4);
+    ASSERT_EQ(StopSoundHandle(h), 0);
+    DeleteHandle(h);
+  }
+}
+
+// The first fill holds the whole short sound; the next pass writes the end and
+// silence; the stream stops itself once the end has played, at position 0, and
+// plays again from the start.
+TEST_F(StreamRamp, ShortSoundEndsInSilenceStopsItselfAndPlaysAgain) {
+  Handle h = LoadRamp(22050, 2, 44100);  // 0.5 s
+  ASSERT_NE(h, -1);
+  EXPECT_EQ(Record(h)->writePos, 22050 * 4);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(PlaySoundHandle(h, 1, 0), 0);
+    ASSERT_TRUE(PlayAndCheck(h, 0, 22050 + 441 * 4, [](int64_t n) { return n < 22050 ? n : 0; }));
+    EXPECT_EQ(CheckSoundPlaying(h), 0);
+    EXPECT_EQ(Record(h)->active, 0);
+    EXPECT_EQ(GetSoundPosition(h), 0);
+    EXPECT_EQ(GetSoundTimeMs(h), 0);
+  }
+}
+
+// An empty stream has played its end when it is written: the first pass stops it.
+TEST_F(StreamRamp, EmptyStreamStopsAtTheFirstPass) {
+  Handle h = LoadRamp(0, 2, 44100);
+  ASSERT_NE(h, -1);
+  EXPECT_EQ(GetSoundLengthSamples(h), 0);
+  ASSERT_EQ(PlaySoundHandle(h, 1, 1), 0);
+  Pass(h);
+  EXPECT_EQ(CheckSoundPlaying(h), 0);
+  EXPECT_EQ(GetSoundPosition(h), 0);
+}
+
+// A 1-s sound looping from 250 ms: every frame, and the position after every
+// pass is the loop start plus the distance played since the jump.
+TEST_F(StreamRamp, LoopJumpIsFrameExactAndThePositionFollowsIt) {
+  Handle h = LoadRamp(44100, 2, 44100, 0);
+  ASSERT_NE(h, -1);
+  ASSERT_EQ(Record(h)->streamFlag, 0);
+  ASSERT_EQ(SetSoundLoopStartMs(250, h), 0);
+  SoundRecord* r = Record(h);
+  ASSERT_EQ(r->streamFlag, 1);
+  EXPECT_EQ(r->sources[0].type, 0);
+  EXPECT_EQ(r->sources[0].loopCount, 255);
+  EXPECT_EQ(r->sources[0].loopStart, 11025);
+  auto at = [](int64_t n) { return n < 44100 ? n : 11025 + (n - 44100) % (44100 - 11025); };
+  ASSERT_EQ(PlaySoundHandle(h, 3, 1), 0);
+  ASSERT_TRUE(PlayAndCheck(h, 0, 4 * 44100, at, [&](int64_t n) { ASSERT_EQ(GetSoundPosition(h), at(n) * 4) << n; }));
+  EXPECT_EQ(CheckSoundPlaying(h), 1);
+}
+
+// A loop start 8 bytes before the end: the seek back to it is within 16 bytes
+// of the converter's position at the end, yet the two frames sound again after
+// the end instead of the buffer's old contents.
+TEST_F(StreamRamp, LoopStartJustBeforeTheEndIsPlayed) {
+  Handle h = LoadRamp(1000, 2, 44100, 0);
+  ASSERT_NE(h, -1);
+  ASSERT_EQ(SetSoundLoopStartSample(998, h), 0);
+  ASSERT_EQ(PlaySoundHandle(h, 3, 1), 0);
+  ASSERT_TRUE(PlayAndCheck(h, 0, 1002, [](int64_t n) { return n < 1000 ? n : 998 + (n - 1000); }));
+}
+
+// Without a mode switch a stopped stream goes on; a finished stream switched
+// from once to loop starts again, and looping wraps to its start.
+TEST_F(StreamRamp, PlayStopAndFromStart) {
+  Handle h = LoadRamp(22050, 2, 44100);  // 0.5 s
+  ASSERT_NE(h, -1);
+  ASSERT_EQ(PlaySoundHandle(h, 1, 1), 0);
+  EXPECT_EQ(PlaySoundHandle(h, 1, 0), -1);  // playing, from-start 0
+  ASSERT_TRUE(PlayAndCheck(h, 0, 441 * 10, Same));
+  // From-start 1 while playing starts again.
+  ASSERT_EQ(PlaySoundHandle(h, 1, 1), 0);
+  ASSERT_TRUE(PlayAndCheck(h, 0, 441 * 10, Same));
+  // Stop, then from-start 0 goes on from there without a new first fill.
+  ASSERT_EQ(StopSoundHandle(h), 0);
+  EXPECT_EQ(CheckSoundPlaying(h), 0);
+  const int w = Record(h)->writePos;
+  Pass(h);  // a stopped stream is left as it is
+  EXPECT_EQ(Record(h)->writePos, w);
+  EXPECT_EQ(GetSoundPosition(h), 441 * 10 * 4);
+  ASSERT_EQ(PlaySoundHandle(h, 1, 0), 0);
+  EXPECT_EQ(Record(h)->writePos, w);
+  ASSERT_TRUE(PlayAndCheck(h, 441 * 10, 441 * 10, Same));
+  // The end has been written; stopped and played from-start 0 as a loop, it
+  // starts from the beginning and wraps at its end.
+  EXPECT_EQ(Record(h)->allDone, 1);
+  ASSERT_EQ(StopSoundHandle(h), 0);
+  ASSERT_EQ(PlaySoundHandle(h, 3, 0), 0);
+  ASSERT_TRUE(PlayAndCheck(h, 0, 22050 * 3, [](int64_t n) { return n % 22050; },
+                           [&](int64_t n) { ASSERT_EQ(GetSoundPosition(h), n % 22050 * 4) << n; }));
+  ASSERT_EQ(StopSoundHandle(h), 0);
+}
+
+// Deactivation pauses the stream: nothing is written or played while paused,
+// and the frames go on where they stopped.
+TEST_F(StreamRamp, PauseOnDeactivationIsSeamless) {
+  Handle h = LoadRamp(44100 * 3, 2, 44100);
+  ASSERT_NE(h, -1);
+  ASSERT_EQ(PlaySoundHandle(h, 1, 1), 0);
+  ASSERT_TRUE(PlayAndCheck(h, 0, 441 * 30, Same));
+  SetSoundHandlesPaused(1);
+  const int w = Record(h)->writePos;
+  std::vector<int16_t> quiet;
+  for (int i = 0; i < 20; ++i) Pass(h, 441, &quiet);
+  EXPECT_EQ(Record(h)->writePos, w);
+  EXPECT_EQ(quiet, std::vector<int16_t>(quiet.size(), 0));
+  SetSoundHandlesPaused(0);
+  ASSERT_TRUE(PlayAndCheck(h, 441 * 30, 44100 * 2, Same));
+}
+
+// Game music: 100 s of WAVE, loaded into memory, given a loop start of 2000 ms,
+// played as a loop: it becomes a one-source stream and jumps back to 2 s at
+// each end.
+TEST_F(StreamRamp, HundredSecondMusicWithALoopStart) {
+  const int64_t length = 100 * 44100, loop = 2 * 44100;
+  Handle h = LoadRamp(static_cast<int>(length), 2, 44100, 0, "music.wav");
+  ASSERT_NE(h, -1);
+  ASSERT_EQ(Record(h)->streamFlag, 0);
+  ASSERT_EQ(SetSoundVolume255(128, h), 0);
+  ASSERT_EQ(SetSoundLoopStartMs(2000, h), 0);
+  SoundRecord* r = Record(h);
+  ASSERT_EQ(r->streamFlag, 1);
+  EXPECT_EQ(r->sourceCount, 1);
+  EXPECT_EQ(r->sources[0].type, 0);
+  EXPECT_EQ(r->sources[0].loopCount, 255);
+  EXPECT_EQ(r->sources[0].loopStart, loop);
+  EXPECT_EQ(GetSoundLengthSamples(h), length);
+  EXPECT_EQ(r->volume, -299);  // kept over the change
+  ASSERT_EQ(SetSoundVolume255(255, h), 0);
+  ASSERT_EQ(PlaySoundHandle(h, 3, 1), 0);
+  auto at = [&](int64_t n) { return n < length ? n : loop + (n - length) % (length - loop); };
+  ASSERT_TRUE(PlayAndCheck(h, 0, static_cast<int>(2 * length), at));
+  EXPECT_EQ(GetSoundPosition(h), at(2 * length) * 4);
+}
+
+// Keep mode 2 reads the file into memory and closes it; keep mode 3 plays from
+// the open file until the handle goes.
+TEST_F(StreamRamp, KeepModeThreeHoldsItsFile) {
+  auto opened = [](const std::string& path) {
+    int count = 0;
+    DIR* d = opendir("/proc/self/fd");
+    while (dirent* e = readdir(d)) {
+      char target[4096];
+      ssize_t n = readlinkat(dirfd(d), e->d_name, target, sizeof target - 1);
+      if (n > 0 && std::string(target, static_cast<size_t>(n)) == path) ++count;
+    }
+    closedir(d);
+    return count;
+  };
+  struct Case {
+    int keepMode, type, openFiles;
+  } cases[] = {{2, 2, 0}, {3, 3, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keepMode);
+    std::string name = "keep" + std::to_string(c.keepMode) + ".wav";
+    Handle h = LoadRamp(44100 * 2, 2, 44100, c.keepMode, name);
+    ASSERT_NE(h, -1);
+    EXPECT_EQ(Record(h)->sources[0].type, c.type);
+    const std::string path = folder_ + "/" + name;
+    EXPECT_EQ(opened(path), c.openFiles);
+    ASSERT_EQ(PlaySoundHandle(h, 1, 1), 0);
+    ASSERT_TRUE(PlayAndCheck(h, 0, 44100, Same));
+    ASSERT_EQ(DeleteHandle(h), 0);
+    EXPECT_EQ(opened(path), 0);
+  }
+}
+
+TEST_F(StreamRamp, RefusedStreamBufferEndsTheProgram) {
+  const std::string path = WriteFile("s.wav", RampWav(4410, 2, 44100));
+  EXPECT_EXIT(
+      {
+        SetDsFault(DsOp::CreateSoundBuffer, 1);
+        SetSoundKeepMode(2);
+        LoadSoundFile(path.c_str(), 1, -1);
+        std::_Exit(4);
+      },
+      ::testing::ExitedWithCode(255), "");
+  EXPECT_TRUE(LinesInOrder(LogLines(), {"ストリーム風サウンドバッファの作成に失敗しました", "Alloc memory dump"})) << Log();
+}
+
+}  // namespace
