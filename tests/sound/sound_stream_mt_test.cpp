@@ -2,6 +2,8 @@
 // renders 10 ms at a time and waits (real-time deadline) for the thread to
 // keep up, so every frame is checked as without the thread; on the real-time
 // null output play mode 0 waits for a stream's end.
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "core/system.h"
@@ -76,6 +78,32 @@ TEST_F(StreamThread, StreamsComeAndGoWhileTheThreadWalksTheList) {
   }
   SetSoundKeepMode(0);
   EXPECT_EQ(CheckSoundPlaying(playing), 1);
+}
+
+// Another thread walks the stream list under the sound lock, then the buffer
+// maker links a node: it takes the same lock, so the thread sanitizer sees the
+// walk ordered before the link (without the lock it reports a race).
+class StreamListLock : public StreamEngine {};
+
+TEST_F(StreamListLock, BufferMakerLinksUnderTheSoundLock) {
+  Handle h = CreateHandle(KindSound, -1);
+  ASSERT_NE(h, -1);
+  std::atomic<int> walked{0};
+  std::thread walker([&] {
+    EnterSoundLock();
+    int count = 0;
+    for (HandleNode* n = SoundState().streamHead.next; n && n != &SoundState().streamTail; n = n->next) ++count;
+    LeaveSoundLock();
+    walked.store(count + 1, std::memory_order_relaxed);
+  });
+  ASSERT_TRUE(WaitUntil("the walk", [&] { return walked.load(std::memory_order_relaxed) != 0; }));
+  EXPECT_EQ(walked.load(std::memory_order_relaxed), 1);
+  WAVEFORMATEX f{WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
+  ASSERT_EQ(CreateSoundBuffers(&f, 0, 1, 1, h, 0), 0);
+  walker.join();
+  EXPECT_EQ(SoundState().streamHead.next, &Record(h)->streamNode);
+  ASSERT_EQ(DeleteHandle(h), 0);
+  EXPECT_EQ(SoundState().streamHead.next, &SoundState().streamTail);
 }
 
 class StreamRealTime : public StreamEngine {
