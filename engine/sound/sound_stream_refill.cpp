@@ -2,11 +2,15 @@
 // behind the data already in its one-second buffer, counts the play position,
 // handles the end of a source and, after the last data, writes silence until
 // the end has been played.
+#include <atomic>
 #include <cstring>
 
+#include "sound/sound_hooks.h"
 #include "sound/sound_internal.h"
 
 namespace {
+
+std::atomic<uint64_t> g_refillPasses{0};
 
 int RoundDown(int64_t bytes, uint32_t block) { return static_cast<int>(bytes / block * block); }
 
@@ -335,5 +339,8 @@ int RefillAllStreamSounds() {
     n = next;
   }
   LeaveSoundLock();
+  g_refillPasses.fetch_add(1);
   return 0;
 }
+
+uint64_t GetStreamRefillPasses() { return g_refillPasses.load(); }

@@ -1,7 +1,7 @@
 // Stream sounds refilled by the sound thread: on the manual output the test
-// renders 10 ms at a time and waits (real-time deadline) for the thread to
-// keep up, so every frame is checked as without the thread; on the real-time
-// null output play mode 0 waits for a stream's end.
+// renders 10 ms at a time and waits (real-time deadline) for a whole pass of
+// the thread, so every frame is checked as without the thread; on the
+// real-time null output play mode 0 waits for a stream's end.
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -22,6 +22,10 @@ class StreamThread : public StreamEngine {
   }
 };
 
+TEST_F(StreamThread, FirstFillThenTheDataAheadStaysBetweenThreeQuartersAndSevenEighths) { CaseFirstFillAndAhead(); }
+
+TEST_F(StreamThread, PlayStopAndFromStart) { CasePlayStopAndFromStart(); }
+
 TEST_F(StreamThread, LoopPlaysFrameExactBesideTheThread) {
   Handle h = LoadRamp(44100, 2, 44100, 0);
   ASSERT_NE(h, -1);
@@ -30,8 +34,9 @@ TEST_F(StreamThread, LoopPlaysFrameExactBesideTheThread) {
   ASSERT_EQ(PlaySoundHandle(h, 3, 1), 0);
   ASSERT_TRUE(PlayAndCheck(h, 0, 3 * 44100, at, [&](int64_t n) {
     ASSERT_EQ(GetSoundPosition(h), at(n) * 4) << n;
+    // A pass that meets the source's end writes nothing: the safe span itself.
     const int ahead = Ahead(h);
-    EXPECT_GT(ahead, 132300) << n;
+    EXPECT_GE(ahead, 132300) << n;
     EXPECT_LE(ahead, 132300 + 22048) << n;
   }));
   ASSERT_EQ(StopSoundHandle(h), 0);

@@ -20,38 +20,10 @@ class StreamRamp : public StreamEngine {};
 
 int64_t Same(int64_t n) { return n; }
 
-// 44100 Hz 16-bit stereo and 22050 Hz: the first fill, then the data ahead of
-// the cursor after every pass lies above the safe span and at most a chunk over.
-TEST_F(StreamRamp, FirstFillThenTheDataAheadStaysBetweenThreeQuartersAndSevenEighths) {
-  struct Case {
-    int rate;
-    int firstFill, chunk, safeSpan;
-  } cases[] = {{44100, 132300, 22048, 132300}, {22050, 66148, 11024, 66152}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.rate);
-    Handle h = LoadRamp(c.rate * 4, 2, c.rate);  // 4 s
-    ASSERT_NE(h, -1);
-    SoundRecord* r = Record(h);
-    EXPECT_EQ(r->streamFlag, 1);
-    EXPECT_EQ(r->active, 1);
-    EXPECT_EQ(r->writePos, c.firstFill);
-    EXPECT_EQ(r->safePos, 0);
-    EXPECT_EQ(CheckSoundPlaying(h), 0);
-    ASSERT_EQ(PlaySoundHandle(h, 1, 1), 0);
-    // Frames of the mix at 44100 Hz; a 22050 Hz frame sounds twice.
-    const int step = 44100 / c.rate;
-    int passes = 0;
-    ASSERT_TRUE(PlayAndCheck(h, 0, 3 * 44100, [&](int64_t n) { return n / step; }, [&](int64_t) {
-      ++passes;
-      const int ahead = Ahead(h);
-      EXPECT_GT(ahead, c.safeSpan) << "pass " << passes;
-      EXPECT_LE(ahead, c.safeSpan + c.chunk) << "pass " << passes;
-    }));
-    EXPECT_EQ(GetSoundPosition(h), 3 * 44100 / step * 4);
-    ASSERT_EQ(StopSoundHandle(h), 0);
-    DeleteHandle(h);
-  }
-}
+TEST_F(StreamRamp, FirstFillThenTheDataAheadStaysBetweenThreeQuartersAndSevenEighths) { CaseFirstFillAndAhead(); }
+
+TEST_F(StreamRamp, PlayStopAndFromStart) { CasePlayStopAndFromStart(); }
+
 
 // The first fill holds the whole short sound; the next pass writes the end and
 // silence; the stream stops itself once the end has played, at position 0, and
@@ -111,36 +83,6 @@ TEST_F(StreamRamp, LoopStartJustBeforeTheEndIsPlayed) {
   ASSERT_TRUE(PlayAndCheck(h, 0, 1002, [](int64_t n) { return n < 1000 ? n : 998 + (n - 1000); }));
 }
 
-// Without a mode switch a stopped stream goes on; a finished stream switched
-// from once to loop starts again, and looping wraps to its start.
-TEST_F(StreamRamp, PlayStopAndFromStart) {
-  Handle h = LoadRamp(22050, 2, 44100);  // 0.5 s
-  ASSERT_NE(h, -1);
-  ASSERT_EQ(PlaySoundHandle(h, 1, 1), 0);
-  EXPECT_EQ(PlaySoundHandle(h, 1, 0), -1);  // playing, from-start 0
-  ASSERT_TRUE(PlayAndCheck(h, 0, 441 * 10, Same));
-  // From-start 1 while playing starts again.
-  ASSERT_EQ(PlaySoundHandle(h, 1, 1), 0);
-  ASSERT_TRUE(PlayAndCheck(h, 0, 441 * 10, Same));
-  // Stop, then from-start 0 goes on from there without a new first fill.
-  ASSERT_EQ(StopSoundHandle(h), 0);
-  EXPECT_EQ(CheckSoundPlaying(h), 0);
-  const int w = Record(h)->writePos;
-  Pass(h);  // a stopped stream is left as it is
-  EXPECT_EQ(Record(h)->writePos, w);
-  EXPECT_EQ(GetSoundPosition(h), 441 * 10 * 4);
-  ASSERT_EQ(PlaySoundHandle(h, 1, 0), 0);
-  EXPECT_EQ(Record(h)->writePos, w);
-  ASSERT_TRUE(PlayAndCheck(h, 441 * 10, 441 * 10, Same));
-  // The end has been written; stopped and played from-start 0 as a loop, it
-  // starts from the beginning and wraps at its end.
-  EXPECT_EQ(Record(h)->allDone, 1);
-  ASSERT_EQ(StopSoundHandle(h), 0);
-  ASSERT_EQ(PlaySoundHandle(h, 3, 0), 0);
-  ASSERT_TRUE(PlayAndCheck(h, 0, 22050 * 3, [](int64_t n) { return n % 22050; },
-                           [&](int64_t n) { ASSERT_EQ(GetSoundPosition(h), n % 22050 * 4) << n; }));
-  ASSERT_EQ(StopSoundHandle(h), 0);
-}
 
 // Deactivation pauses the stream: nothing is written or played while paused,
 // and the frames go on where they stopped.

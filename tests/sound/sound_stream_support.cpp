@@ -5,6 +5,12 @@
 #include "sound/sound_hooks.h"
 #include "wait_support.h"
 
+namespace {
+
+int64_t Same(int64_t n) { return n; }
+
+}  // namespace
+
 void StreamEngine::SetUp() {
   SetSoundThreadDisabled(withThread_ ? 0 : 1);
   SoundEngine::SetUp();
@@ -37,27 +43,31 @@ int StreamEngine::Ahead(Handle h) const {
   return ahead;
 }
 
-void StreamEngine::Pass(Handle h, int frames, std::vector<int16_t>* out) {
+void StreamEngine::Pass(Handle, int frames, std::vector<int16_t>* out) {
   std::vector<int16_t> v = Render(frames);
   if (out) out->insert(out->end(), v.begin(), v.end());
   if (!withThread_) {
     RefillAllStreamSounds();
     return;
   }
-  // The thread writes when no more than the safe span lies ahead.
+  // A whole pass of the thread after the frames were rendered: one ending
+  // now may have read the cursor before.
+  const uint64_t seen = GetStreamRefillPasses();
+  WaitUntil("the sound thread's refill", [&] { return GetStreamRefillPasses() >= seen + 2; });
+}
+
+StreamEngine::StreamFields StreamEngine::State(Handle h) const {
   EnterSoundLock();
-  SoundRecord* r = GetSoundRecord(h);
-  const int span = r ? GetStreamSizes(r->format.nAvgBytesPerSec, r->format.nBlockAlign).safeSpan : 0;
-  const bool watch = r && r->active && !r->endWritten && CheckSoundPlaying(h) == 1;
+  StreamFields f{};
+  if (SoundRecord* r = GetSoundRecord(h)) {
+    f.streamFlag = r->streamFlag;
+    f.writePos = r->writePos;
+    f.safePos = r->safePos;
+    f.active = r->active;
+    f.allDone = r->allDone;
+  }
   LeaveSoundLock();
-  if (!watch) return;
-  WaitUntil("the sound thread's refill", [&] {
-    EnterSoundLock();
-    SoundRecord* now = GetSoundRecord(h);
-    const bool done = !now || now->endWritten || Ahead(h) > span || CheckSoundPlaying(h) != 1;
-    LeaveSoundLock();
-    return done;
-  });
+  return f;
 }
 
 bool StreamEngine::PlayAndCheck(Handle h, int first, int frames, const std::function<int64_t(int64_t)>& expect,
@@ -78,4 +88,67 @@ bool StreamEngine::PlayAndCheck(Handle h, int first, int frames, const std::func
     if (::testing::Test::HasFatalFailure()) return false;
   }
   return true;
+}
+
+// 44100 Hz 16-bit stereo and 22050 Hz: the first fill, then the data ahead of
+// the cursor after every pass lies above the safe span and at most a chunk over.
+void StreamEngine::CaseFirstFillAndAhead() {
+  struct Case {
+    int rate;
+    int firstFill, chunk, safeSpan;
+  } cases[] = {{44100, 132300, 22048, 132300}, {22050, 66148, 11024, 66152}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    Handle h = LoadRamp(c.rate * 4, 2, c.rate);  // 4 s
+    ASSERT_NE(h, -1);
+    EXPECT_EQ(State(h).streamFlag, 1);
+    EXPECT_EQ(State(h).active, 1);
+    EXPECT_EQ(State(h).writePos, c.firstFill);
+    EXPECT_EQ(State(h).safePos, 0);
+    EXPECT_EQ(CheckSoundPlaying(h), 0);
+    ASSERT_EQ(PlaySoundHandle(h, 1, 1), 0);
+    // Frames of the mix at 44100 Hz; a 22050 Hz frame sounds twice.
+    const int step = 44100 / c.rate;
+    int passes = 0;
+    ASSERT_TRUE(PlayAndCheck(h, 0, 3 * 44100, [&](int64_t n) { return n / step; }, [&](int64_t) {
+      ++passes;
+      const int ahead = Ahead(h);
+      EXPECT_GT(ahead, c.safeSpan) << "pass " << passes;
+      EXPECT_LE(ahead, c.safeSpan + c.chunk) << "pass " << passes;
+    }));
+    EXPECT_EQ(GetSoundPosition(h), 3 * 44100 / step * 4);
+    ASSERT_EQ(StopSoundHandle(h), 0);
+    DeleteHandle(h);
+  }
+}
+
+// Without a mode switch a stopped stream goes on; a finished stream switched
+// from once to loop starts again, and looping wraps to its start.
+void StreamEngine::CasePlayStopAndFromStart() {
+  Handle h = LoadRamp(22050, 2, 44100);  // 0.5 s
+  ASSERT_NE(h, -1);
+  ASSERT_EQ(PlaySoundHandle(h, 1, 1), 0);
+  EXPECT_EQ(PlaySoundHandle(h, 1, 0), -1);  // playing, from-start 0
+  ASSERT_TRUE(PlayAndCheck(h, 0, 441 * 10, Same));
+  // From-start 1 while playing starts again.
+  ASSERT_EQ(PlaySoundHandle(h, 1, 1), 0);
+  ASSERT_TRUE(PlayAndCheck(h, 0, 441 * 10, Same));
+  // Stop, then from-start 0 goes on from there without a new first fill.
+  ASSERT_EQ(StopSoundHandle(h), 0);
+  EXPECT_EQ(CheckSoundPlaying(h), 0);
+  const int w = State(h).writePos;
+  Pass(h);  // a stopped stream is left as it is
+  EXPECT_EQ(State(h).writePos, w);
+  EXPECT_EQ(GetSoundPosition(h), 441 * 10 * 4);
+  ASSERT_EQ(PlaySoundHandle(h, 1, 0), 0);
+  EXPECT_EQ(State(h).writePos, w);
+  ASSERT_TRUE(PlayAndCheck(h, 441 * 10, 441 * 10, Same));
+  // The end has been written; stopped and played from-start 0 as a loop, it
+  // starts from the beginning and wraps at its end.
+  EXPECT_EQ(State(h).allDone, 1);
+  ASSERT_EQ(StopSoundHandle(h), 0);
+  ASSERT_EQ(PlaySoundHandle(h, 3, 0), 0);
+  ASSERT_TRUE(PlayAndCheck(h, 0, 22050 * 3, [](int64_t n) { return n % 22050; },
+                           [&](int64_t n) { ASSERT_EQ(GetSoundPosition(h), n % 22050 * 4) << n; }));
+  ASSERT_EQ(StopSoundHandle(h), 0);
 }

@@ -17,7 +17,7 @@ class StreamEngine : public SoundEngine {
   // Bytes of data written ahead of the play cursor (W - c round the buffer).
   int Ahead(Handle h) const;
   // One pass: renders frames of the manual output (appended to out when given)
-  // and runs the refill, or, with the sound thread, waits until it has kept up.
+  // and runs the refill, or, with the sound thread, waits for a whole pass of it.
   void Pass(Handle h, int frames = 441, std::vector<int16_t>* out = nullptr);
   // Renders passes of 441 frames until frames have been rendered, counting
   // from first; the left sample of output frame n below first + frames must be
@@ -25,5 +25,13 @@ class StreamEngine : public SoundEngine {
   // Calls each with the frames rendered after every pass when given.
   bool PlayAndCheck(Handle h, int first, int frames, const std::function<int64_t(int64_t)>& expect,
                     const std::function<void(int64_t rendered)>& each = {});
+  // Stream fields read under the sound lock.
+  struct StreamFields {
+    int streamFlag, writePos, safePos, active, allDone;
+  };
+  StreamFields State(Handle h) const;
+  // Cases run with and without the sound thread.
+  void CaseFirstFillAndAhead();
+  void CasePlayStopAndFromStart();
   bool withThread_ = false;
 };
