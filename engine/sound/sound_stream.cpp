@@ -294,11 +294,10 @@ int StopStreamSound(Handle handle) {
     LeaveSoundLock();
     return -1;
   }
-  if (status & DSBSTATUS_PLAYING) {
-    StopSlot(slot);
-    r->pauseTaken[0] = 0;
-    r->wasPlaying[0] = 0;
-  }
+  if (status & DSBSTATUS_PLAYING) StopSlot(slot);
+  // Stopped while paused, it stays stopped when the pause ends.
+  r->pauseTaken[0] = 0;
+  r->wasPlaying[0] = 0;
   LeaveSoundLock();
   return 0;
 }

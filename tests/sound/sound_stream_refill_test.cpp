@@ -98,7 +98,12 @@ TEST_F(StreamRamp, PauseOnDeactivationIsSeamless) {
   EXPECT_EQ(Record(h)->writePos, w);
   EXPECT_EQ(quiet, std::vector<int16_t>(quiet.size(), 0));
   SetSoundHandlesPaused(0);
-  ASSERT_TRUE(PlayAndCheck(h, 441 * 30, 44100 * 2, Same));
+  ASSERT_TRUE(PlayAndCheck(h, 441 * 30, 44100, Same));
+  // Stopped while paused: the end of the pause does not start it again.
+  SetSoundHandlesPaused(1);
+  ASSERT_EQ(StopSoundHandle(h), 0);
+  SetSoundHandlesPaused(0);
+  EXPECT_EQ(CheckSoundPlaying(h), 0);
 }
 
 // Game music: 100 s of WAVE, loaded into memory, given a loop start of 2000 ms,
