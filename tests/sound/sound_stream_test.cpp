@@ -173,6 +173,13 @@ TEST_F(StreamHandles, ConversionKeepsTheSettingsAndThePosition) {
   ASSERT_EQ(SetSoundPan(0, h), 0);
   ASSERT_EQ(PlaySoundHandle(h, 3, 0), 0);
   ASSERT_TRUE(PlayAndCheck(h, 1000, 441 * 4, [](int64_t n) { return n; }));
+  // A sound without buffers has no buffer volume: its stored one goes over.
+  Handle none = LoadSoundFile(WriteFile("none.wav", RampWav(4410, 2, 44100)).c_str(), 0, -1);
+  ASSERT_NE(none, -1);
+  ASSERT_EQ(SetSoundVolume255(128, none), 0);
+  ASSERT_EQ(SetSoundLoopStartMs(10, none), 0);
+  ASSERT_EQ(Record(none)->streamFlag, 1);
+  EXPECT_EQ(GetSoundVolumeRaw(none), 10000 - 299);
 }
 
 TEST_F(StreamHandles, Position) {
