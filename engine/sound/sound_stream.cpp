@@ -262,7 +262,14 @@ int PlayStreamSound(Handle handle, int playMode, int fromStart) {
     if (r->playPos != 0) ResetStreamToStart(r);
   }
   r->streamPlayMode = playMode;
+  // A first fill that failed is done again; failing now, nothing plays.
+  if (r->active && r->writePos == kStreamNotFilled) r->active = 0;
   PrimeStreamSound(handle, 0);
+  if (r->writePos == kStreamNotFilled) {
+    r->active = 0;
+    LeaveSoundLock();
+    return -1;
+  }
   SetSlotVolume(slot, r->volume);
   SetSlotPan(slot, r->pan);
   SetSlotFrequency(slot, r->frequency);

@@ -163,6 +163,22 @@ TEST_F(StreamRamp, KeepModeThreeHoldsItsFile) {
   }
 }
 
+// A first fill whose lock fails is done again by the play; a play whose first
+// fill fails does not start the stale buffer.
+TEST_F(StreamRamp, FailedFirstFillIsDoneAgain) {
+  SetDsFault(DsOp::Lock, 1);
+  Handle h = LoadRamp(44100, 2, 44100);
+  ASSERT_NE(h, -1);
+  EXPECT_EQ(State(h).writePos, kStreamNotFilled);
+  ASSERT_EQ(PlaySoundHandle(h, 1, 1), 0);
+  ASSERT_TRUE(PlayAndCheck(h, 0, 441 * 10, Same));
+  SetDsFault(DsOp::Lock, 1);
+  EXPECT_EQ(PlaySoundHandle(h, 1, 1), -1);
+  EXPECT_EQ(CheckSoundPlaying(h), 0);
+  ASSERT_EQ(PlaySoundHandle(h, 1, 1), 0);
+  ASSERT_TRUE(PlayAndCheck(h, 0, 441 * 10, Same));
+}
+
 TEST_F(StreamRamp, RefusedStreamBufferEndsTheProgram) {
   const std::string path = WriteFile("s.wav", RampWav(4410, 2, 44100));
   EXPECT_EXIT(
