@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cmath>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -129,6 +132,48 @@ TEST_F(StreamRamp, HundredSecondMusicWithALoopStart) {
   auto at = [&](int64_t n) { return n < length ? n : loop + (n - length) % (length - loop); };
   ASSERT_TRUE(PlayAndCheck(h, 0, static_cast<int>(2 * length), at));
   EXPECT_EQ(GetSoundPosition(h), at(2 * length) * 4);
+}
+
+// Music with a one-second intro and a two-second body looped from 1000 ms,
+// played for eight seconds and written to sound-loop.wav in the build folder
+// for a person to hear the seamless loop. Every frame is the track's frame at
+// the looped position.
+TEST_F(StreamRamp, MusicPastItsLoopPointToAFile) {
+  constexpr int kRate = 44100;
+  std::vector<int16_t> track(kRate * 3 * 2);
+  for (int i = 0; i < kRate * 3; ++i) {
+    double v;
+    if (i < kRate) {
+      const double t = static_cast<double>(i) / kRate;
+      v = std::sin(2 * M_PI * 440.0 * t) * t * 0.5;
+    } else {
+      // Whole cycles over the body: its end runs on into its start.
+      const double t = static_cast<double>(i - kRate) / kRate;
+      const double notes[3] = {220.0, 275.0, 330.0};
+      v = 0;
+      for (int k = 0; k < 3; ++k) v += std::sin(2 * M_PI * notes[k] * t) * (k == (i / (kRate / 2)) % 3 ? 0.6 : 0.25);
+    }
+    track[2 * i] = track[2 * i + 1] = static_cast<int16_t>(v * 9000);
+  }
+  std::vector<uint8_t> pcm(track.size() * 2);
+  std::memcpy(pcm.data(), track.data(), pcm.size());
+  Handle h = LoadSoundFile(
+      WriteFile("music.wav", BuildWav({{"fmt ", FmtBody(1, 2, kRate, 16)}, {"data", pcm}})).c_str(), 3, -1);
+  ASSERT_NE(h, -1);
+  ASSERT_EQ(SetSoundLoopStartMs(1000, h), 0);
+  ASSERT_EQ(PlaySoundHandle(h, 3, 1), 0);
+  std::vector<int16_t> out;
+  while (out.size() < static_cast<size_t>(kRate * 8 * 2)) Pass(h, 441, &out);
+  std::vector<uint8_t> bytes(out.size() * 2);
+  std::memcpy(bytes.data(), out.data(), bytes.size());
+  std::vector<uint8_t> file = BuildWav({{"fmt ", FmtBody(1, 2, kRate, 16)}, {"data", bytes}});
+  std::ofstream(std::string(ZARVO_BINARY_DIR) + "/sound-loop.wav", std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  for (size_t n = 0; n < out.size() / 2; ++n) {
+    const size_t at = n < 3u * kRate ? n : kRate + (n - 3u * kRate) % (2u * kRate);
+    ASSERT_EQ(out[2 * n], track[2 * at]) << n;
+    ASSERT_EQ(out[2 * n + 1], track[2 * at + 1]) << n;
+  }
 }
 
 // Keep mode 2 reads the file into memory and closes it; keep mode 3 plays from
