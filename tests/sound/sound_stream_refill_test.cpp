@@ -28,6 +28,36 @@ TEST_F(StreamRamp, FirstFillThenTheDataAheadStaysBetweenThreeQuartersAndSevenEig
 TEST_F(StreamRamp, PlayStopAndFromStart) { CasePlayStopAndFromStart(); }
 
 
+// A late pass finds 0.3 s ahead and tops it up to 0.375 s at once; later
+// passes keep it topped up there, within 1/512 s, without a frame lost. After
+// an underrun (the cursor past W) passes write nothing until the cursor comes
+// round to S.
+TEST_F(StreamRamp, LatePassTopsUpAndUnderrunWaitsForTheSafePosition) {
+  Handle h = LoadRamp(44100 * 10, 2, 44100);
+  ASSERT_NE(h, -1);
+  ASSERT_EQ(PlaySoundHandle(h, 1, 1), 0);
+  std::vector<int16_t> out = Render(19845);  // 0.45 s
+  for (int n = 0; n < 19845; n += 49) ASSERT_EQ(out[2 * n], n);
+  RefillAllStreamSounds();
+  // 132300 - 79380 ahead is T = 153/512 s: (192 - 153) x 176400 / 512, in blocks.
+  EXPECT_EQ(State(h).writePos, 132300 + 13436);
+  ASSERT_TRUE(PlayAndCheck(h, 19845, 44100, Same, [&](int64_t) {
+    EXPECT_GE(Ahead(h), 66150 - 4);
+    EXPECT_LT(Ahead(h), 66150 + 345);
+  }));
+  Render((Ahead(h) + 20000) / 4);  // 20000 bytes past W
+  const int w = State(h).writePos, s = State(h).safePos;
+  EXPECT_EQ(RefillStreamSound(h, 0), -1);
+  int passes = 0;
+  while (!InStreamWindow(static_cast<int>(Cursor(h, 0)), s, w)) {
+    ASSERT_LT(++passes, 40);
+    EXPECT_EQ(State(h).writePos, w);
+    Pass(h);
+  }
+  Pass(h);
+  EXPECT_NE(State(h).writePos, w);
+}
+
 // The first fill holds the whole short sound; the next pass writes the end and
 // silence; the stream stops itself once the end has played, at position 0, and
 // plays again from the start.
