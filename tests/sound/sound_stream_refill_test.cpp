@@ -254,6 +254,32 @@ TEST_F(StreamRamp, FailedFirstFillIsDoneAgain) {
   ASSERT_TRUE(PlayAndCheck(h, 0, 441 * 10, Same));
 }
 
+// Two sources play one after the other without a gap; a third of another
+// format and a loop point are refused.
+TEST_F(StreamRamp, SourcesPlayInTurn) {
+  const std::vector<uint8_t> ramp = RampPcm16(30000, 2);
+  auto wav = [&](size_t from, size_t to, int rate) {
+    return BuildWav({{"fmt ", FmtBody(1, 2, rate, 16)},
+                     {"data", std::vector<uint8_t>(ramp.begin() + from * 4, ramp.begin() + to * 4)}});
+  };
+  const std::vector<uint8_t> a = wav(0, 10000, 44100), b = wav(10000, 30000, 44100), c = wav(0, 100, 22050);
+  Handle h = CreateHandle(KindSound, -1);
+  SoundLoadSettings s{2, 0, 2, 0};
+  ASSERT_EQ(AddStreamSoundMemory(&s, a.data(), static_cast<int>(a.size()), 0, h, 2, -1, 0), 0);
+  ASSERT_EQ(AddStreamSoundMemory(&s, b.data(), static_cast<int>(b.size()), 0, h, 2, -1, 0), 0);
+  EXPECT_EQ(AddStreamSoundMemory(&s, c.data(), static_cast<int>(c.size()), 0, h, 2, -1, 0), -1);
+  EXPECT_EQ(GetSoundLengthSamples(h), 30000);
+  EXPECT_EQ(SetSoundLoopStartMs(100, h), 0);
+  EXPECT_EQ(Record(h)->sources[0].loopCount, 0);
+  EXPECT_TRUE(LinesInOrder(LogLines(), {"フォーマットの違う音声データは同時に使うことは出来ません",
+                                        "二つ以上の音声ファイルから作成されたサウンドハンドルにループポイントを指定する事は出来ません"}))
+      << Log();
+  ASSERT_EQ(PlaySoundHandle(h, 1, 1), 0);
+  ASSERT_TRUE(PlayAndCheck(h, 0, 30000 + 441 * 4, [](int64_t n) { return n < 30000 ? n : 0; }));
+  EXPECT_EQ(CheckSoundPlaying(h), 0);
+  DeleteHandle(h);
+}
+
 TEST_F(StreamRamp, RefusedStreamBufferEndsTheProgram) {
   const std::string path = WriteFile("s.wav", RampWav(4410, 2, 44100));
   EXPECT_EXIT(
