@@ -26,6 +26,8 @@ TEST_F(StreamThread, FirstFillThenTheDataAheadStaysBetweenThreeQuartersAndSevenE
 
 TEST_F(StreamThread, PlayStopAndFromStart) { CasePlayStopAndFromStart(); }
 
+TEST_F(StreamThread, KeepModeThreeHoldsItsFile) { CaseKeepModes(); }
+
 TEST_F(StreamThread, LoopPlaysFrameExactBesideTheThread) {
   Handle h = LoadRamp(44100, 2, 44100, 0);
   ASSERT_NE(h, -1);

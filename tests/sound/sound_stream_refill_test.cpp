@@ -3,9 +3,6 @@
 // fill, the data kept ahead, the end in silence, loop jumps, play, stop and
 // from-start, the pause, long music with a loop start, keep modes and a refused
 // stream buffer.
-#include <dirent.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -206,37 +203,8 @@ TEST_F(StreamRamp, MusicPastItsLoopPointToAFile) {
   }
 }
 
-// Keep mode 2 reads the file into memory and closes it; keep mode 3 plays from
-// the open file until the handle goes.
-TEST_F(StreamRamp, KeepModeThreeHoldsItsFile) {
-  auto opened = [](const std::string& path) {
-    int count = 0;
-    DIR* d = opendir("/proc/self/fd");
-    while (dirent* e = readdir(d)) {
-      char target[4096];
-      ssize_t n = readlinkat(dirfd(d), e->d_name, target, sizeof target - 1);
-      if (n > 0 && std::string(target, static_cast<size_t>(n)) == path) ++count;
-    }
-    closedir(d);
-    return count;
-  };
-  struct Case {
-    int keepMode, type, openFiles;
-  } cases[] = {{2, 2, 0}, {3, 3, 1}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.keepMode);
-    std::string name = "keep" + std::to_string(c.keepMode) + ".wav";
-    Handle h = LoadRamp(44100 * 2, 2, 44100, c.keepMode, name);
-    ASSERT_NE(h, -1);
-    EXPECT_EQ(Record(h)->sources[0].type, c.type);
-    const std::string path = folder_ + "/" + name;
-    EXPECT_EQ(opened(path), c.openFiles);
-    ASSERT_EQ(PlaySoundHandle(h, 1, 1), 0);
-    ASSERT_TRUE(PlayAndCheck(h, 0, 44100, Same));
-    ASSERT_EQ(DeleteHandle(h), 0);
-    EXPECT_EQ(opened(path), 0);
-  }
-}
+TEST_F(StreamRamp, KeepModeThreeHoldsItsFile) { CaseKeepModes(); }
+
 
 // A first fill whose lock fails is done again by the play; a play whose first
 // fill fails does not start the stale buffer.

@@ -33,5 +33,6 @@ class StreamEngine : public SoundEngine {
   // Cases run with and without the sound thread.
   void CaseFirstFillAndAhead();
   void CasePlayStopAndFromStart();
+  void CaseKeepModes();
   bool withThread_ = false;
 };
