@@ -2,7 +2,8 @@
 //   even: the rest goes through the converter over memory: open, reads of
 //         varying sizes with seeks, then a whole conversion after a fresh open;
 //   odd:  the rest is a file image for LoadSoundFromImage on a started sound
-//         system (manual output, no sound thread), then played and deleted.
+//         system (manual output, no sound thread), maybe given a loop point,
+//         then played with refill passes and deleted.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "sound/converter.h"
 #include "sound/sound.h"
 #include "sound/sound_hooks.h"
+#include "sound/sound_internal.h"
 
 namespace {
 
@@ -53,9 +55,14 @@ void Load(const uint8_t* data, size_t size) {
   if (h == -1) return;
   SoundLoadSettings s{0, 0, 2, 0};
   if (LoadSoundFromImage(&s, h, data, static_cast<int>(size), 3, -1, 0) == 0) {
-    PlaySoundHandle(h, 1, 1);
+    // A loop point half way turns it into a stream sound; passes refill it.
+    if (size & 2) SetSoundLoopStartSample(GetSoundLengthSamples(h) / 2, h);
+    PlaySoundHandle(h, 3, 1);
     std::vector<uint8_t> mixed;
-    DsManualRender(512, &mixed);
+    for (int i = 0; i < 4; ++i) {
+      DsManualRender(512, &mixed);
+      RefillAllStreamSounds();
+    }
   }
   DeleteHandle(h);
 }

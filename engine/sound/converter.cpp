@@ -225,7 +225,8 @@ int SeekSoundConverter(SoundConverter* c, int64_t sample) {
   if (!c || !c->opened) return -1;
   int64_t target = sample * c->output.nBlockAlign;
   int64_t d = target - c->outputPos;
-  if (d > -16 && d < 16) return 0;
+  // Past the end, a target before the length is data again: seek to it.
+  if (d > -16 && d < 16 && (!c->endReached || target >= GetSoundConverterLength(c))) return 0;
   int result = Seek(c, c->dataStart + sample * c->source.nBlockAlign) == 0 ? 0 : -1;
   c->outputPos = target;
   c->valid = c->readOffset = 0;

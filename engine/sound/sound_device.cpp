@@ -270,16 +270,6 @@ int TermSoundSystem() {
   return 0;
 }
 
-int RefillAllStreamSounds() {
-  if (!g_sound.device) return -1;
-  HandleKindManager* sounds = GetHandleKindManager(KindSound);
-  if (!sounds || !sounds->initialized) return -1;
-  EnterCriticalSection(&sounds->lock);
-  // Stream sounds are linked here; none are made yet.
-  LeaveCriticalSection(&sounds->lock);
-  return 0;
-}
-
 // ---- soft sounds and music ----
 
 int SetSoftSoundPlayersPaused(int) {

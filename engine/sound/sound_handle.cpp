@@ -41,6 +41,36 @@ int ReleaseSlotBuffer(SoundBufferSlot* slot) {
   return 0;
 }
 
+// 1: the next buffer is busy and from-start is 0; -1: failure; 0: ready to play.
+int PrepareNextSoundBuffer(int fromStart, SoundRecord* r) {
+  uint32_t p = 0;
+  if (r->currentBuffer >= 0 && r->currentBuffer < r->bufferCount)
+    GetSlotPosition(&r->slots[r->currentBuffer], &p, nullptr);
+  int next = r->currentBuffer + 1;
+  if (next >= r->bufferCount) next = 0;
+  r->currentBuffer = next;
+  SoundBufferSlot* slot = &r->slots[next];
+  if (!slot->created) return -1;
+  uint32_t status = 0;
+  if (GetSlotStatus(slot, &status) != 0) return -1;
+  if (status & DSBSTATUS_PLAYING) {
+    if (fromStart == 0) return 1;
+    StopSlot(slot);
+  }
+  SetSlotPosition(slot, fromStart == 1 ? 0 : p);
+  SetSlotVolume(slot, r->volume);
+  SetSlotPan(slot, r->pan);
+  SetSlotFrequency(slot, r->frequency);
+  return 0;
+}
+
+template <typename F>
+void ForEachBuffer(SoundRecord* r, F f) {
+  for (int i = 0; i < r->bufferCount; ++i) f(&r->slots[i]);
+}
+
+}  // namespace
+
 int PlaySlot(SoundBufferSlot* slot, int loop) {
   if (!slot->created) return -1;
   slot->loop = loop;
@@ -76,6 +106,17 @@ int SetSlotFrequency(SoundBufferSlot* slot, int frequency) {
   return 0;
 }
 
+int LockSlot(SoundBufferSlot* slot, uint32_t offset, uint32_t bytes, void** p1, uint32_t* n1, void** p2,
+             uint32_t* n2) {
+  if (!slot->created) return -1;
+  return slot->buffer->Lock(offset, bytes, p1, n1, p2, n2, 0) == DS_OK ? 0 : -1;
+}
+
+int UnlockSlot(SoundBufferSlot* slot, void* p1, uint32_t n1, void* p2, uint32_t n2) {
+  if (!slot->created) return -1;
+  return slot->buffer->Unlock(p1, n1, p2, n2) == DS_OK ? 0 : -1;
+}
+
 int GetSlotPosition(SoundBufferSlot* slot, uint32_t* play, uint32_t* write) {
   if (!slot->created) return -1;
   return slot->buffer->GetCurrentPosition(play, write) == DS_OK ? 0 : -1;
@@ -87,35 +128,8 @@ int SetSlotPosition(SoundBufferSlot* slot, uint32_t position) {
   return 0;
 }
 
-// 1: the next buffer is busy and from-start is 0; -1: failure; 0: ready to play.
-int PrepareNextSoundBuffer(int fromStart, SoundRecord* r) {
-  uint32_t p = 0;
-  if (r->currentBuffer >= 0 && r->currentBuffer < r->bufferCount)
-    GetSlotPosition(&r->slots[r->currentBuffer], &p, nullptr);
-  int next = r->currentBuffer + 1;
-  if (next >= r->bufferCount) next = 0;
-  r->currentBuffer = next;
-  SoundBufferSlot* slot = &r->slots[next];
-  if (!slot->created) return -1;
-  uint32_t status = 0;
-  if (GetSlotStatus(slot, &status) != 0) return -1;
-  if (status & DSBSTATUS_PLAYING) {
-    if (fromStart == 0) return 1;
-    StopSlot(slot);
-  }
-  SetSlotPosition(slot, fromStart == 1 ? 0 : p);
-  SetSlotVolume(slot, r->volume);
-  SetSlotPan(slot, r->pan);
-  SetSlotFrequency(slot, r->frequency);
-  return 0;
-}
-
-template <typename F>
-void ForEachBuffer(SoundRecord* r, F f) {
-  for (int i = 0; i < r->bufferCount; ++i) f(&r->slots[i]);
-}
-
-}  // namespace
+void EnterSoundLock() { EnterCriticalSection(&GetHandleKindManager(KindSound)->lock); }
+void LeaveSoundLock() { LeaveCriticalSection(&GetHandleKindManager(KindSound)->lock); }
 
 SoundRecord* GetSoundRecord(Handle handle, int ownLoad) {
   if (!SoundState().device) return nullptr;
@@ -128,11 +142,14 @@ int InitSoundRecord(HandleHead* record) {
   r->pan = 0;
   r->frequency = 0;
   r->sourceCount = 0;
+  r->shareSource = -1;
+  r->bufferOwner = -1;
   return 0;
 }
 
 int DeleteSoundRecord(HandleHead* record) {
   SoundRecord* r = reinterpret_cast<SoundRecord*>(record);
+  if (r->streamFlag || r->sourceCount || r->sources[0].converter.opened) return DeleteStreamRecord(r);
   if (r->slots[0].created) StopSoundHandle(r->head.handle);
   for (int i = 0; i < kSoundBufferSlots; ++i)
     if (r->slots[i].created) ReleaseSlotBuffer(&r->slots[i]);
@@ -182,6 +199,12 @@ int CreateSoundBuffers(const WAVEFORMATEX* format, int dataBytes, int streamFlag
     r->bufferCount = 0;
   }
   r->streamFlag = streamFlag;
+  if (streamFlag == 1) {
+    // The sound thread walks the stream list under the sound lock.
+    EnterSoundLock();
+    LinkHandleNode(&SoundState().streamHead, &r->streamNode, handle, r);
+    LeaveSoundLock();
+  }
   return 0;
 }
 
@@ -190,7 +213,7 @@ int PlaySoundHandle(Handle handle, int playMode, int fromStart) {
   if (!GetAlwaysRun()) WaitWhileInactive();
   SoundRecord* r = GetSoundRecord(handle);
   if (!r) return -1;
-  if (r->streamFlag) return -1;  // stream sounds come with their refill
+  if (r->streamFlag) return PlayStreamSound(handle, playMode, fromStart);
   int ready = PrepareNextSoundBuffer(fromStart, r);
   if (ready == 1) return 0;
   if (ready != 0) return -1;
@@ -208,7 +231,7 @@ int PlaySoundHandle(Handle handle, int playMode, int fromStart) {
 int StopSoundHandle(Handle handle) {
   SoundRecord* r = GetSoundRecord(handle);
   if (!r) return -1;
-  if (r->streamFlag) return -1;
+  if (r->streamFlag) return StopStreamSound(handle);
   for (int i = 0; i < r->bufferCount; ++i) {
     r->pauseTaken[i] = 0;
     r->wasPlaying[i] = 0;
@@ -222,6 +245,7 @@ int StopSoundHandle(Handle handle) {
 int CheckSoundPlaying(Handle handle) {
   SoundRecord* r = GetSoundRecord(handle);
   if (!r) return -1;
+  if (r->streamFlag) return IsStreamSoundPlaying(handle);
   for (int i = 0; i < r->bufferCount; ++i) {
     uint32_t status = 0;
     if (GetSlotStatus(&r->slots[i], &status) == 0 && (status & DSBSTATUS_PLAYING)) return 1;
@@ -301,13 +325,16 @@ int GetSoundFrequency(Handle handle) {
 
 int SetSoundPosition(int bytePosition, Handle handle) {
   SoundRecord* r = GetSoundRecord(handle);
-  if (!r || r->streamFlag || r->bufferCount <= 0) return -1;
+  if (!r) return -1;
+  if (r->streamFlag) return SetStreamSoundPosition(bytePosition, handle);
+  if (r->bufferCount <= 0) return -1;
   return SetSlotPosition(&r->slots[r->currentBuffer], static_cast<uint32_t>(bytePosition));
 }
 
 int GetSoundPosition(Handle handle) {
   SoundRecord* r = GetSoundRecord(handle);
-  if (!r || r->streamFlag) return -1;
+  if (!r) return -1;
+  if (r->streamFlag) return GetStreamSoundPosition(handle);
   uint32_t p = 0;
   if (r->bufferCount <= 0 || GetSlotPosition(&r->slots[r->currentBuffer], &p, nullptr) != 0) return 0;
   return static_cast<int>(p);
@@ -315,7 +342,9 @@ int GetSoundPosition(Handle handle) {
 
 int GetSoundTimeMs(Handle handle) {
   SoundRecord* r = GetSoundRecord(handle);
-  if (!r || r->streamFlag || r->format.nBlockAlign == 0) return -1;
+  if (!r) return -1;
+  if (r->streamFlag) return GetStreamSoundTimeMs(handle);
+  if (r->format.nBlockAlign == 0) return -1;
   int p = GetSoundPosition(handle);
   return static_cast<int>(SamplesToMs(p / r->format.nBlockAlign, static_cast<int>(r->format.nSamplesPerSec)));
 }
@@ -367,9 +396,4 @@ void SetSoundHandlesPaused(int flag) {
     }
   }
   LeaveCriticalSection(&kind->lock);
-}
-
-int SetSoundLoopStartMs(int, Handle handle) {
-  // The loop point makes a stream sound; until those exist only the handle is checked.
-  return GetSoundRecord(handle) ? 0 : -1;
 }

@@ -1,6 +1,6 @@
 // Loading a sound file into a sound handle: the whole sound decoded to PCM in
-// its buffers. Stream sounds (keep modes 2 and 3, long sounds, refused buffers)
-// are not built yet: those loads fail with their log lines.
+// its buffers, or a stream sound (keep modes 2 and 3, long sounds, refused
+// buffers).
 #include <cstdio>
 #include <cstring>
 
@@ -18,18 +18,6 @@ void PutLe32(uint8_t* p, uint32_t v) {
   p[1] = static_cast<uint8_t>(v >> 8);
   p[2] = static_cast<uint8_t>(v >> 16);
   p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-int AddStreamSoundFile(const SoundLoadSettings*, const char* path, Handle) {
-  char line[FILE_PATH_MAX + 128];
-  snprintf(line, sizeof line, "右記のＷＡＶファイルのセットアップに失敗しました：%s \n", path);
-  WriteLog(line);
-  return -1;
-}
-
-int AddStreamSoundMemory(const SoundLoadSettings*, const void*, int, Handle) {
-  WriteLog("ＷＡＶファイルのストリームイメージのセットアップに失敗しました \n");
-  return -1;
 }
 
 int FillBuffers(SoundRecord* r) {
@@ -83,11 +71,13 @@ Handle LoadSoundWithSettings(const SoundLoadSettings* settings, const char* path
   return handle;
 }
 
-int LoadSoundFileSync(const SoundLoadSettings* settings, const char* fullPath, int bufferCount, Handle,
+int LoadSoundFileSync(const SoundLoadSettings* settings, const char* fullPath, int bufferCount, Handle shareHandle,
                       Handle handle, int pending) {
   if (bufferCount > 10) bufferCount = 10;
   if (settings->keepMode == 2 || settings->keepMode == 3) {
-    return AddStreamSoundFile(settings, fullPath, handle);
+    if (AddStreamSoundFile(settings, fullPath, 0, handle, settings->keepMode, shareHandle, pending) != 0) return -1;
+    PrimeStreamSound(handle, pending);
+    return 0;
   }
   void* image = nullptr;
   int size = 0;
@@ -102,7 +92,7 @@ int LoadSoundFileSync(const SoundLoadSettings* settings, const char* fullPath, i
 }
 
 int LoadSoundFromImage(const SoundLoadSettings* settings, Handle handle, const void* image, int imageSize,
-                       int bufferCount, Handle, int pending) {
+                       int bufferCount, Handle shareHandle, int pending) {
   if (!SoundState().device || bufferCount > 10 || !settings || !image || imageSize < 0) return -1;
   SoundLoadSettings local = *settings;
   if (local.keepMode == 0) {
@@ -145,7 +135,9 @@ int LoadSoundFromImage(const SoundLoadSettings* settings, Handle handle, const v
     TrackedFree(pcm);
     local.keepMode = 2;
   }
-  return AddStreamSoundMemory(&local, image, imageSize, handle);
+  if (AddStreamSoundMemory(&local, image, imageSize, 0, handle, local.keepMode, shareHandle, pending) != 0) return -1;
+  PrimeStreamSound(handle, pending);
+  return 0;
 }
 
 int ReadWholeFile(const char* path, void** data, int* size) {

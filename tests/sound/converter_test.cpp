@@ -36,8 +36,8 @@ TEST(Converter, ReadsToTheEndThenZeroUntilASeek) {
   EXPECT_EQ(ReadSoundConverter(&o.c, out.data(), 300), 200);
   EXPECT_EQ(out[99], 99);
   EXPECT_EQ(ReadSoundConverter(&o.c, out.data(), 2), 0);
-  // Within 16 bytes of the position: nothing changes, the end stays.
-  EXPECT_EQ(SeekSoundConverter(&o.c, 95), 0);
+  // Within 16 bytes of the position and not before the length: the end stays.
+  EXPECT_EQ(SeekSoundConverter(&o.c, 100), 0);
   EXPECT_EQ(ReadSoundConverter(&o.c, out.data(), 2), 0);
   EXPECT_EQ(SeekSoundConverter(&o.c, 40), 0);
   EXPECT_EQ(ReadSoundConverter(&o.c, out.data(), 4), 4);

@@ -137,8 +137,11 @@ TEST_F(SoundLoad, TruncatedDataIsCut) {
   h = LoadBytes(floats);
   ASSERT_NE(h, -1);
   EXPECT_EQ(GetSoundLengthSamples(h), 1);
-  // Nothing whole at all: no buffer can hold it, and the stream form is not there.
-  EXPECT_EQ(LoadBytes(BuildWav({{"fmt ", FmtBody(1, 1, 8000, 16)}, {"data", Bytes(1)}})), -1);
+  // Nothing whole at all: no buffer can hold it, so it is an empty stream sound.
+  h = LoadBytes(BuildWav({{"fmt ", FmtBody(1, 1, 8000, 16)}, {"data", Bytes(1)}}));
+  ASSERT_NE(h, -1);
+  EXPECT_EQ(Record(h)->streamFlag, 1);
+  EXPECT_EQ(GetSoundLengthSamples(h), 0);
 }
 
 TEST_F(SoundLoad, KeepModes) {
@@ -150,13 +153,25 @@ TEST_F(SoundLoad, KeepModes) {
   EXPECT_EQ(s.keepMode, 2);
   EXPECT_EQ(s.oggBytesPerSample, 2);
   std::string path = WriteFile("k.wav", RampWav(10, 1, 8000));
-  EXPECT_EQ(LoadSoundFile(path.c_str(), 1, -1), -1);
-  EXPECT_EQ(CountContaining(LogLines(), "右記のＷＡＶファイルのセットアップに失敗しました：" + path + " "), 1) << Log();
+  Handle streamed = LoadSoundFile(path.c_str(), 1, -1);
+  ASSERT_NE(streamed, -1);
+  EXPECT_EQ(Record(streamed)->streamFlag, 1);
+  EXPECT_EQ(Record(streamed)->sources[0].type, 2);
   ASSERT_EQ(SetSoundKeepMode(1), 0);
   GetSoundLoadSettings(&s);
   EXPECT_EQ(s.keepMode, 0);
-  EXPECT_NE(LoadSoundFile(path.c_str(), 1, -1), -1);
-  EXPECT_EQ(GetHandleKindManager(KindSound)->count, 1);  // the failed load left no handle
+  Handle normal = LoadSoundFile(path.c_str(), 1, -1);
+  ASSERT_NE(normal, -1);
+  EXPECT_EQ(Record(normal)->streamFlag, 0);
+  // A file that is not a sound leaves no handle in either mode.
+  std::string bad = WriteFile("bad.wav", Bytes(64));
+  EXPECT_EQ(LoadSoundFile(bad.c_str(), 1, -1), -1);
+  ASSERT_EQ(SetSoundKeepMode(2), 0);
+  EXPECT_EQ(LoadSoundFile(bad.c_str(), 1, -1), -1);
+  EXPECT_TRUE(LinesInOrder(LogLines(), {"音声データのオープンに失敗しました",
+                                        "右記のＷＡＶファイルのセットアップに失敗しました：" + bad + " "}))
+      << Log();
+  EXPECT_EQ(GetHandleKindManager(KindSound)->count, 2);
 }
 
 TEST_F(SoundLoad, MissingFileLogsBothLines) {
@@ -169,13 +184,16 @@ TEST_F(SoundLoad, MissingFileLogsBothLines) {
 }
 
 // 100 Hz, 8 bits, mono: 100 bytes a second.
-TEST_F(SoundLoad, UnderOneHundredEightyOneSecondsIsANormalSound) {
+TEST_F(SoundLoad, UnderOneHundredEightyOneSecondsIsANormalSoundAndLongerAStream) {
   Handle h = LoadBytes(BuildWav({{"fmt ", FmtBody(1, 1, 100, 8)}, {"data", Bytes(18090, 0x80)}}));
   ASSERT_NE(h, -1);
   EXPECT_EQ(Record(h)->streamFlag, 0);
   EXPECT_EQ(GetSoundLengthMs(h), 180900);
-  EXPECT_EQ(LoadBytes(BuildWav({{"fmt ", FmtBody(1, 1, 100, 8)}, {"data", Bytes(18100, 0x80)}})), -1);
-  EXPECT_EQ(CountContaining(LogLines(), "ＷＡＶファイルのストリームイメージのセットアップに失敗しました "), 1) << Log();
+  Handle longer = LoadBytes(BuildWav({{"fmt ", FmtBody(1, 1, 100, 8)}, {"data", Bytes(18100, 0x80)}}));
+  ASSERT_NE(longer, -1);
+  EXPECT_EQ(Record(longer)->streamFlag, 1);
+  EXPECT_EQ(Record(longer)->sources[0].type, 2);
+  EXPECT_EQ(GetSoundLengthMs(longer), 181000);
 }
 
 TEST_F(SoundLoad, WaveImageLoadsBack) {
