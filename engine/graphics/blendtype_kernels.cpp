@@ -1,6 +1,6 @@
 // Software blend types: the blend graph's pixels laid over the source's.
 #include "core/base.h"
-#include "graphics/filter_kernels.h"
+#include "graphics/blendtype_kernels.h"
 #include "graphics/filter_kernels_internal.h"
 
 namespace {

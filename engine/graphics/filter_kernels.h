@@ -28,13 +28,3 @@ int FilterPremulAlphaPixels(const FilterPixels& src, const FilterPixels& dst);
 int RunFilterKernel(const FilterParams& p, const FilterPixels& src, const FilterPixels& dst);
 // Output size of a filter over a w x h source (the down-scale divides it).
 void FilterOutputSize(const FilterParams& p, int w, int h, int* outW, int* outH);
-
-// Blend types: source, blend and destination of one size. Types 14 and 15 write
-// a zero pixel where both alphas leave nothing, the channel select a zero byte
-// for a selector outside 0..7 (the destination starts zeroed).
-int BlendBasicPixels(const FilterPixels& src, const FilterPixels& blend, const FilterPixels& dst,
-                     const BlendParams& p);
-int BlendRgbaMixPixels(const FilterPixels& src, const FilterPixels& blend, const FilterPixels& dst,
-                       const BlendParams& p);
-int RunBlendKernel(const BlendParams& p, const FilterPixels& src, const FilterPixels& blend,
-                   const FilterPixels& dst);
