@@ -156,8 +156,8 @@ void RefHsb(const HsbParams& p, const Img& s, Img& d) {
       const I64 f = H & 255;
       I64 c[3];
       const I64 sector = H >> 8;
-      const I64 table[6][3] = {{255, f, 0}, {255 - f, 255, 0}, {0, 255, f},
-                               {0, 255 - f, 255}, {f, 0, 255}, {255, 0, 255 - f}};
+      const I64 table[6][3] = {{255, f, 0},       {255 - f, 255, 0}, {0, 255, f},
+                               {0, 255 - f, 255}, {f, 0, 255},       {255, 0, 255 - f}};
       for (int i = 0; i < 3; i++) c[i] = table[sector][i];
       // 6. toward grey, 7. lightness
       const I64 k = 256 - S;
@@ -229,19 +229,37 @@ void RefPremul(const Img& s, Img& d) {
 // Returns what the kernel must return.
 int Ref(const FilterParams& p, const Img& s, Img& d) {
   switch (p.type) {
-    case GRAPH_FILTER_MONO: RefMono(p.mono, s, d); return 0;
-    case GRAPH_FILTER_GAUSS: RefGauss(p.gauss, s, d); return 0;
-    case GRAPH_FILTER_DOWN_SCALE: RefDownScale(p.downScaleFactor, s, d); return 0;
+    case GRAPH_FILTER_MONO:
+      RefMono(p.mono, s, d);
+      return 0;
+    case GRAPH_FILTER_GAUSS:
+      RefGauss(p.gauss, s, d);
+      return 0;
+    case GRAPH_FILTER_DOWN_SCALE:
+      RefDownScale(p.downScaleFactor, s, d);
+      return 0;
     case GRAPH_FILTER_BRIGHT_CLIP:
       if (p.brightClip.compare != 2 && p.brightClip.compare != 5) return -1;
       RefBrightClip(p.brightClip, s, d);
       return 0;
-    case GRAPH_FILTER_HSB: RefHsb(p.hsb, s, d); return 0;
-    case GRAPH_FILTER_INVERT: RefInvert(s, d); return 0;
-    case GRAPH_FILTER_LEVEL: RefLevel(p.level, s, d); return 0;
-    case GRAPH_FILTER_TWO_COLOR: RefTwoColor(p.twoColor, s, d); return 0;
-    case GRAPH_FILTER_GRADIENT_MAP: RefGradientMap(p.gradientMap, s, d); return 0;
-    case GRAPH_FILTER_PREMUL_ALPHA: RefPremul(s, d); return 0;
+    case GRAPH_FILTER_HSB:
+      RefHsb(p.hsb, s, d);
+      return 0;
+    case GRAPH_FILTER_INVERT:
+      RefInvert(s, d);
+      return 0;
+    case GRAPH_FILTER_LEVEL:
+      RefLevel(p.level, s, d);
+      return 0;
+    case GRAPH_FILTER_TWO_COLOR:
+      RefTwoColor(p.twoColor, s, d);
+      return 0;
+    case GRAPH_FILTER_GRADIENT_MAP:
+      RefGradientMap(p.gradientMap, s, d);
+      return 0;
+    case GRAPH_FILTER_PREMUL_ALPHA:
+      RefPremul(s, d);
+      return 0;
   }
   return -1;
 }
@@ -262,9 +280,8 @@ std::vector<Case> AllCases(Img& gradient) {
   };
   const int mono[][2] = {{0, 0}, {255, 255}, {-255, -255}, {1, -1}, {600, -600}, {128, -40}, {-90, 200}};
   for (auto& m : mono)
-    add("mono " + std::to_string(m[0]) + "," + std::to_string(m[1]), [&](FilterParams* p) {
-      DecodeMonoParams(m[0], m[1], p);
-    });
+    add("mono " + std::to_string(m[0]) + "," + std::to_string(m[1]),
+        [&](FilterParams* p) { DecodeMonoParams(m[0], m[1], p); });
   for (int width : {0, 8, 9, 16, 17, 40})
     for (int power : {-100, 0, 1, 50, 100, 1000, 100000})
       add("gauss " + std::to_string(width) + "," + std::to_string(power),
@@ -274,10 +291,11 @@ std::vector<Case> AllCases(Img& gradient) {
   for (int cmp : {2, 5, 0, 3})
     for (int t : {-10, 0, 100, 255, 300})
       for (int fill : {0, 1}) {
-        const std::string n = "bright clip " + std::to_string(cmp) + "," + std::to_string(t) + "," +
-                               std::to_string(fill);
+        const std::string n =
+            "bright clip " + std::to_string(cmp) + "," + std::to_string(t) + "," + std::to_string(fill);
         add(n, [&](FilterParams* p) { DecodeBrightClipParams(cmp, t, fill, 10, 200, 30, 128, p); });
-        if (fill) add(n + " alpha 999", [&](FilterParams* p) { DecodeBrightClipParams(cmp, t, 1, 255, 0, 300, 999, p); });
+        if (fill)
+          add(n + " alpha 999", [&](FilterParams* p) { DecodeBrightClipParams(cmp, t, 1, 255, 0, 300, 999, p); });
       }
   for (int mode : {0, 1, 2})
     for (int hue : {-400, -360, -30, 0, 45, 180, 360, 400})
@@ -299,9 +317,8 @@ std::vector<Case> AllCases(Img& gradient) {
     add("two colour " + std::to_string(t),
         [&](FilterParams* p) { DecodeTwoColorParams(t, 255, 0, 10, 255, 0, 128, 255, -20, p); });
   for (int rev : {0, 1, 5})
-    add("gradient map " + std::to_string(rev), [&](FilterParams* p) {
-      DecodeGradientMapParams(rev, gradient.View(), p);
-    });
+    add("gradient map " + std::to_string(rev),
+        [&](FilterParams* p) { DecodeGradientMapParams(rev, gradient.View(), p); });
   add("premultiplied alpha", [](FilterParams* p) { DecodePremulAlphaParams(p); });
   return out;
 }

@@ -34,7 +34,9 @@ void Picture(Img& im) {
       const int sector = static_cast<int>(h) % 6;
       const double rgb[6][3] = {{1, f, 0}, {1 - f, 1, 0}, {0, 1, f}, {0, 1 - f, 1}, {f, 0, 1}, {1, 0, 1 - f}};
       int c[3];
-      for (int i = 0; i < 3; i++) c[i] = static_cast<int>(255 * (l < 0.5 ? rgb[sector][i] * 2 * l : rgb[sector][i] + (1 - rgb[sector][i]) * (2 * l - 1)));
+      for (int i = 0; i < 3; i++)
+        c[i] = static_cast<int>(
+            255 * (l < 0.5 ? rgb[sector][i] * 2 * l : rgb[sector][i] + (1 - rgb[sector][i]) * (2 * l - 1)));
       const int dx = x - im.w / 3, dy = y - im.h / 3;
       if (dx * dx + dy * dy < 100) c[0] = c[1] = c[2] = 255;
       const int a = y < im.h * 3 / 4 ? 255 : 255 - (x * 255) / im.w;
@@ -56,7 +58,8 @@ struct Sheet {
   std::vector<uint8_t> rgb = std::vector<uint8_t>(static_cast<size_t>(w) * h * 3, 40);
   // The image composited over a checkerboard at cell (col, row), centred.
   void Put(int col, int row, const Img& im) {
-    const int x0 = kGap + col * (kCell + kGap) + (kCell - im.w) / 2, y0 = kGap + row * (kCell + kGap) + (kCell - im.h) / 2;
+    const int x0 = kGap + col * (kCell + kGap) + (kCell - im.w) / 2,
+              y0 = kGap + row * (kCell + kGap) + (kCell - im.h) / 2;
     for (int y = 0; y < im.h; y++)
       for (int x = 0; x < im.w; x++) {
         const uint8_t* p = im.At(x, y);
