@@ -107,6 +107,29 @@ TEST_F(FilterKernel, GaussWeightsFollowWidthAndPowerChanges) {
   EXPECT_EQ(GetGaussWeights(8, 0.0f, a), -1);
 }
 
+TEST_F(FilterKernel, CachesKeepWeightsAndTableForNearlyEqualPowerAndGamma) {
+  // Fresh, power 0.05019 gives W[1] = trunc(3.09); within 0.0002 of 0.05 the weights of 0.05 stay (2).
+  int32_t w[16];
+  GetGaussWeights(16, 0.05019f, w);
+  EXPECT_EQ(w[1], 3);
+  ResetFilterKernelCaches();
+  GetGaussWeights(16, 0.05f, w);
+  EXPECT_EQ(w[1], 2);
+  GetGaussWeights(16, 0.05019f, w);
+  EXPECT_EQ(w[1], 2);
+  GetGaussWeights(16, 0.05021f, w);  // more than 0.0002 away
+  EXPECT_EQ(w[1], 3);
+  // Fresh, gamma 0.10009 gives entry 157 = 2; within 0.0001 of 0.1 the table of 0.1 stays (1).
+  int32_t t[256];
+  GetLevelTable(0.10009f, t);
+  EXPECT_EQ(t[157], 2);
+  ResetFilterKernelCaches();
+  GetLevelTable(0.1f, t);
+  EXPECT_EQ(t[157], 1);
+  GetLevelTable(0.10009f, t);
+  EXPECT_EQ(t[157], 1);
+}
+
 TEST_F(FilterKernel, DownScaleFactorThreeActsAsFour) {
   Img s(10, 10);
   for (int y = 0; y < 10; y++)
