@@ -208,6 +208,8 @@ TEST_F(FilterKernel, HsbWorkedValues) {
       {0, 0, 0, 255, Argb(3, 10, 200, 30), Argb(3, 254, 254, 254)},
       {0, 0, 0, 100000, Argb(3, 10, 200, 30), Argb(3, 254, 254, 254)},
       {0, 0, 0, -100000, Argb(3, 10, 200, 30), Argb(3, 0, 0, 0)},
+      // Unclamped, brightness 2 would take this pixel to max + min = 512: a zero divisor.
+      {0, 0, 0, 510, Argb(3, 253, 255, 254), Argb(3, 254, 254, 254)},
   };
   for (const Row& r : rows) {
     FilterParams p{};
