@@ -55,8 +55,10 @@ inline EncodedMp3 EncodeMp3(const std::vector<int16_t>& pcm, int rate, int chann
   return r;
 }
 
-// Ogg Vorbis at a quality of 0.3; each page is its own element, in order.
-inline std::vector<std::vector<uint8_t>> EncodeOggPages(const std::vector<int16_t>& pcm, int rate, int channels) {
+// Ogg Vorbis at a quality of 0.3; each page is its own element, in order. With
+// small pages every audio packet gets a page of its own.
+inline std::vector<std::vector<uint8_t>> EncodeOggPages(const std::vector<int16_t>& pcm, int rate, int channels,
+                                                        bool smallPages = false) {
   std::vector<std::vector<uint8_t>> pages;
   vorbis_info vi;
   vorbis_info_init(&vi);
@@ -104,7 +106,7 @@ inline std::vector<std::vector<uint8_t>> EncodeOggPages(const std::vector<int16_
       ogg_packet op;
       while (vorbis_bitrate_flushpacket(&vd, &op)) {
         ogg_stream_packetin(&os, &op);
-        while (ogg_stream_pageout(&os, &og)) {
+        while (smallPages ? ogg_stream_flush(&os, &og) : ogg_stream_pageout(&os, &og)) {
           take(og);
           if (ogg_page_eos(&og)) eos = true;
         }
