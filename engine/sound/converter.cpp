@@ -307,7 +307,7 @@ int ReadSoundConverter(SoundConverter* c, void* buffer, int bytes) {
 }
 
 int SeekSoundConverter(SoundConverter* c, int64_t sample) {
-  if (!c || !c->opened) return -1;
+  if (!c || !c->opened || sample < 0) return -1;
   int64_t target = sample * c->output.nBlockAlign;
   int64_t d = target - c->outputPos;
   // Past the end, a target before the length is data again: seek to it.

@@ -192,6 +192,10 @@ TEST(ConverterMp3, SeeksMatchAStraightRead) {
     ASSERT_EQ(ReadSoundConverter(&o.c, piece.data(), 4000), 4000);
     EXPECT_EQ(std::memcmp(piece.data(), all.data() + sample * 4, 4000), 0);
   }
+  // A sample before the start is refused and changes nothing.
+  EXPECT_EQ(SeekSoundConverter(&o.c, -2000), -1);
+  ASSERT_EQ(ReadSoundConverter(&o.c, piece.data(), 4000), 4000);
+  EXPECT_EQ(std::memcmp(piece.data(), all.data() + 121000 * 4, 4000), 0);
   // Past the end: nothing, until a seek back.
   EXPECT_EQ(SeekSoundConverter(&o.c, static_cast<int64_t>(all.size())), 0);
   EXPECT_EQ(ReadSoundConverter(&o.c, piece.data(), 4000), 0);
@@ -228,6 +232,31 @@ TEST(ConverterMp3, LoopBackSwapsInThePrerollStream) {
   ASSERT_EQ(SeekSoundConverter(&o.c, loopSample), 0);
   ASSERT_EQ(ReadSoundConverter(&o.c, piece.data(), 8000), 8000);
   EXPECT_EQ(std::memcmp(piece.data(), all.data() + loopSample * 4, 8000), 0);
+}
+
+// A loop start moved before what the pre-roll stream has made starts it again
+// from the beginning; looping back still gives the same samples.
+TEST(ConverterMp3, LoopStartMovedBackRestartsThePreroll) {
+  LoopMp3 m;
+  ConverterOn ref(m.mp3.bytes, kAllButMp3);
+  ASSERT_EQ(ref.result, 0);
+  const std::vector<uint8_t> all = ref.ReadAll(22048);
+  ConverterOn o(m.mp3.bytes, kAllButMp3);
+  ASSERT_EQ(o.result, 0);
+  SetSoundConverterLoopStart(&o.c, 100000);
+  std::vector<uint8_t> piece(22048 * 10);
+  ASSERT_EQ(ReadSoundConverter(&o.c, piece.data(), static_cast<int>(piece.size())), static_cast<int>(piece.size()));
+  const ConverterAcmState& a = o.c.state.acm;
+  EXPECT_GT(a.prerollOutput, 20000 * 4);
+  SetSoundConverterLoopStart(&o.c, 20000);
+  o.ReadAll(22048);
+  EXPECT_LE(a.prerollOutput, 20000 * 4);
+  EXPECT_GT(a.prerollOutput, 0);
+  HACMSTREAM preroll = a.preroll;
+  ASSERT_EQ(SeekSoundConverter(&o.c, 20000), 0);
+  EXPECT_EQ(a.main, preroll);
+  ASSERT_EQ(ReadSoundConverter(&o.c, piece.data(), 40000), 40000);
+  EXPECT_EQ(std::memcmp(piece.data(), all.data() + 20000 * 4, 40000), 0);
 }
 
 }  // namespace
