@@ -129,3 +129,24 @@ TEST(ConverterAcmWave, ListBeforeFormatIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Format chunks the manager must not read past: extra bytes claimed beyond the
+// chunk are not there for the decoder, and a huge chunk is refused.
+TEST(ConverterAcmWave, FormatChunkBounds) {
+  const std::vector<uint8_t> file = ReadFixture("msadpcm-mono.wav");
+  const size_t fmt = FindChunk(file, "fmt ");
+  const size_t data = FindChunk(file, "data");
+  ASSERT_EQ(file[fmt + 4], 50);  // 18 + 32 bytes: seven coefficient pairs
+  const std::vector<uint8_t> body(file.begin() + static_cast<long>(fmt + 8), file.begin() + static_cast<long>(fmt + 58));
+  const std::vector<uint8_t> samples(file.begin() + static_cast<long>(data + 8), file.end());
+  std::vector<uint8_t> cutBody(body.begin(), body.begin() + 30);  // claims 32 extra bytes, holds 12
+  EXPECT_EQ(ConverterOn(BuildWav({{"fmt ", cutBody}, {"data", samples}}), kConvertMp3 | kConvertGraph).result, -1);
+  EXPECT_EQ(ConverterOn(BuildWav({{"fmt ", body}, {"data", samples}}), kConvertMp3 | kConvertGraph).result, 0);
+  std::vector<uint8_t> huge(body);
+  huge.resize(65537, 0);
+  EXPECT_EQ(ConverterOn(BuildWav({{"fmt ", huge}, {"data", samples}}), kConvertMp3 | kConvertGraph).result, -1);
+}
+
+}  // namespace

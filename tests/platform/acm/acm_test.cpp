@@ -274,6 +274,23 @@ TEST(AcmStream, MsAdpcmPredictorOutsideTheTable) {
   EXPECT_NE(std::count(out.begin() + 40, out.end(), 0), 40);
 }
 
+// A step index past the table in an IMA block header reads as the last entry.
+TEST(AcmStream, ImaStepIndexClamped) {
+  const std::vector<uint8_t> fmt = Format(WAVE_FORMAT_IMA_ADPCM, 1, 8000, 36, 4, ImaExtra(65));
+  std::vector<uint8_t> block(36, 0x3C);
+  block[0] = 0;
+  block[1] = 0;
+  std::vector<uint8_t> clamped, last;
+  block[2] = 200;
+  Stream a(fmt);
+  a.Convert(block.data(), 36, &clamped, 1000);
+  block[2] = 88;
+  Stream b(fmt);
+  b.Convert(block.data(), 36, &last, 1000);
+  ASSERT_EQ(clamped.size(), 130u);
+  EXPECT_TRUE(clamped == last);
+}
+
 // MPEG audio fed 2048 bytes at a time: every byte taken, frames x samples out.
 TEST(AcmStream, MpegInChunks) {
   std::ifstream f(std::string(ZARVO_FIXTURES) + "/sound/mp3-44k-mono-noinfo.mp3", std::ios::binary);
