@@ -244,7 +244,9 @@ MMRESULT acmStreamUnprepareHeader(HACMSTREAM has, ACMSTREAMHEADER* pash, uint32_
 
 // Takes the source (whole blocks of a block codec, every byte of MPEG), queues
 // the PCM and gives as much of the queue as the destination holds: a short
-// destination loses nothing. An empty source drains the queue.
+// destination loses nothing. While the queue alone fills the destination no
+// source is taken, so the queue stays within a destination and one source's
+// worth. An empty source drains the queue.
 MMRESULT acmStreamConvert(HACMSTREAM has, ACMSTREAMHEADER* pash, uint32_t fdwConvert) {
   if (!ValidStream(has)) return MMSYSERR_INVALHANDLE;
   if (!pash || pash->cbStruct < sizeof(ACMSTREAMHEADER)) return MMSYSERR_INVALPARAM;
@@ -252,13 +254,15 @@ MMRESULT acmStreamConvert(HACMSTREAM has, ACMSTREAMHEADER* pash, uint32_t fdwCon
     return MMSYSERR_INVALFLAG;
   if (!(pash->fdwStatus & ACMSTREAMHEADER_STATUSF_PREPARED)) return ACMERR_UNPREPARED;
   AcmStream* s = has;
-  if (s->queueRead == s->queue.size()) {
-    s->queue.clear();
+  if (s->queueRead > 0 && s->queueRead * 2 >= s->queue.size()) {
+    s->queue.erase(s->queue.begin(), s->queue.begin() + static_cast<long>(s->queueRead));
     s->queueRead = 0;
   }
-  pash->cbSrcLengthUsed = pash->cbSrcLength ? s->codec->Decode(pash->pbSrc, pash->cbSrcLength, &s->queue) : 0;
   // Whole output frames only.
-  uint32_t room = pash->cbDstLength - pash->cbDstLength % s->output.nBlockAlign;
+  const uint32_t room = pash->cbDstLength - pash->cbDstLength % s->output.nBlockAlign;
+  pash->cbSrcLengthUsed = 0;
+  if (pash->cbSrcLength && s->queue.size() - s->queueRead < room)
+    pash->cbSrcLengthUsed = s->codec->Decode(pash->pbSrc, pash->cbSrcLength, &s->queue);
   size_t have = s->queue.size() - s->queueRead;
   uint32_t give = have < room ? static_cast<uint32_t>(have) : room;
   if (give) std::memcpy(pash->pbDst, s->queue.data() + s->queueRead, give);

@@ -213,6 +213,16 @@ TEST(AcmStream, WholeBlocksAndAShortDestinationLosesNothing) {
   EXPECT_EQ(given, 505u * 2 - 300);
   std::tie(used, given) = st.Convert(src.data(), 0, &out, 2000);
   EXPECT_EQ(given, 0u);
+  // While the queue fills the destination, no source is taken.
+  std::vector<uint8_t> two(512, 0x17), more;
+  std::tie(used, given) = st.Convert(two.data(), 512, &more, 100);
+  EXPECT_EQ(used, 512u);
+  std::tie(used, given) = st.Convert(two.data(), 256, &more, 100);
+  EXPECT_EQ(used, 0u);
+  EXPECT_EQ(given, 100u);
+  while (st.Convert(two.data(), 0, &more, 100).second != 0) {
+  }
+  EXPECT_EQ(more.size(), 4u * 505);
   // The same block decoded in one go gives the same samples.
   Stream again(fmt);
   std::vector<uint8_t> whole;
@@ -299,10 +309,13 @@ TEST(AcmStream, MpegInChunks) {
   Stream st(Format(WAVE_FORMAT_MPEGLAYER3, 1, 44100, 1, 0, Mp3Extra(208)));
   ASSERT_EQ(st.result, MMSYSERR_NOERROR);
   std::vector<uint8_t> out;
-  for (size_t at = 0; at < mp3.size(); at += 2048) {
+  // Every byte of a chunk is taken whenever it is taken at all.
+  for (size_t at = 0, calls = 0; at < mp3.size() && calls < 1000; ++calls) {
     uint32_t n = static_cast<uint32_t>(std::min<size_t>(2048, mp3.size() - at));
     auto [used, given] = st.Convert(mp3.data() + at, n, &out, 1000);
-    EXPECT_EQ(used, n);
+    EXPECT_TRUE(used == n || used == 0);
+    EXPECT_EQ(given, 1000u);
+    at += used;
   }
   while (st.Convert(mp3.data(), 0, &out, 1000).second != 0) {
   }
