@@ -12,7 +12,7 @@ struct SysLibRow {
 // In SysLib order.
 constexpr SysLibRow kTable[SYSLIB_COUNT] = {
     {"winmm.dll", 1},    {"Imm32.dll", 1},  {"ws2_32.dll", 1}, {"ole32.dll", 1},
-    {"comctl32.dll", 0}, {"dwmapi.dll", 0}, {"User32.dll", 1}, {"msacm32.dll", 0},
+    {"comctl32.dll", 0}, {"dwmapi.dll", 0}, {"User32.dll", 1}, {"msacm32.dll", 1},
 };
 
 // The order of LoadRuntimeDlls and of FreeRuntimeDlls.

@@ -1,9 +1,8 @@
 // The system libraries the engine loads at run time rather than importing.
 // Here the table says what the platform offers: winmm (the millisecond clock,
 // joysticks), Imm32 (text input), ws2_32 (sockets), ole32 (COM start), User32
-// (the IME switch); comctl32 and dwmapi are absent; msacm32 (the audio
-// converter) has its own load and free and is absent until the converter's
-// stand-in exists. A module tests IsSysLibLoaded before it uses one; nothing is
+// (the IME switch), msacm32 (the audio converter, platform/acm, with its own
+// load and free); comctl32 and dwmapi are absent. A module tests IsSysLibLoaded before it uses one; nothing is
 // loaded before library start-up calls LoadRuntimeDlls.
 #pragma once
 

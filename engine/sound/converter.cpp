@@ -6,17 +6,24 @@
 
 #include "core/memory.h"
 
-namespace {
+// The converter's common part (open, read, seek, whole conversion) and its
+// WAVE method.
+#include "sound/converter.h"
 
-uint32_t Read(SoundConverter* c, void* out, uint32_t bytes) { return c->funcs.read(out, 1, bytes, c->stream); }
-int64_t Tell(SoundConverter* c) { return c->funcs.tell(c->stream); }
-int Seek(SoundConverter* c, int64_t pos) { return c->funcs.seek(c->stream, pos, 0); }
+#include <cmath>
+#include <cstring>
 
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
+#include "core/memory.h"
+#include "sound/converter_internal.h"
+
+namespace converter {
+
+int64_t StreamSize(SoundConverter* c) {
+  if (c->funcs.seek(c->stream, 0, 2) != 0) return -1;
+  return Tell(c);
 }
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+namespace {
 
 bool ReadHeader(SoundConverter* c, char id[4], uint32_t* size) {
   uint8_t h[8];
@@ -27,6 +34,42 @@ bool ReadHeader(SoundConverter* c, char id[4], uint32_t* size) {
 }
 
 bool Is(const char id[4], const char* want) { return std::memcmp(id, want, 4) == 0; }
+
+}  // namespace
+
+int ParseRiffWave(SoundConverter* c) {
+  char id[4];
+  uint32_t size = 0;
+  if (!ReadHeader(c, id, &size) || !Is(id, "RIFF")) return -1;
+  uint8_t wave[4];
+  if (Read(c, wave, 4) != 4 || std::memcmp(wave, "WAVE", 4) != 0) return -1;
+  if (!ReadHeader(c, id, &size)) return -1;
+  if (Is(id, "bext")) {
+    if (Seek(c, Tell(c) + size) != 0 || !ReadHeader(c, id, &size)) return -1;
+  }
+  if (!Is(id, "fmt ")) return -1;
+  c->formatPos = Tell(c);
+  c->formatSize = size;
+  if (Seek(c, c->formatPos + size) != 0) return -1;
+  for (;;) {
+    if (!ReadHeader(c, id, &size)) return -1;
+    if (Is(id, "data")) break;
+    if (Seek(c, Tell(c) + size + (size & 1)) != 0) return -1;
+  }
+  c->dataStart = Tell(c);
+  c->dataSize = size;
+  // A data chunk that runs past the stream is cut at its end.
+  int64_t end = StreamSize(c);
+  if (end < c->dataStart) return -1;
+  if (static_cast<int64_t>(c->dataSize) > end - c->dataStart) c->dataSize = static_cast<uint32_t>(end - c->dataStart);
+  return Seek(c, c->dataStart) == 0 ? 0 : -1;
+}
+
+}  // namespace converter
+
+using namespace converter;
+
+namespace {
 
 // Checks a format chunk and completes it: PCM of 8, 16, 24 or 32 bits, or
 // 32-bit float, 1 to 8 channels, 100 to 200000 Hz; block align and average
@@ -57,47 +100,27 @@ bool ParseFormat(const uint8_t* body, uint32_t size, WAVEFORMATEX* f) {
 }
 
 int OpenWave(SoundConverter* c) {
-  char id[4];
-  uint32_t size = 0;
-  if (!ReadHeader(c, id, &size) || !Is(id, "RIFF")) return -1;
-  uint8_t wave[4];
-  if (Read(c, wave, 4) != 4 || std::memcmp(wave, "WAVE", 4) != 0) return -1;
-  if (!ReadHeader(c, id, &size)) return -1;
-  if (Is(id, "bext")) {
-    if (Seek(c, Tell(c) + size) != 0 || !ReadHeader(c, id, &size)) return -1;
-  }
-  if (!Is(id, "fmt ")) return -1;
-  c->formatPos = Tell(c);
-  c->formatSize = size;
+  if (ParseRiffWave(c) != 0) return -1;
   uint8_t body[40] = {};
-  uint32_t keep = size < sizeof body ? size : sizeof body;
-  if (Read(c, body, keep) != keep) return -1;
-  if (size > keep && Seek(c, c->formatPos + size) != 0) return -1;
-  WAVEFORMATEX src{};
-  if (!ParseFormat(body, size, &src)) return -1;
-  for (;;) {
-    if (!ReadHeader(c, id, &size)) return -1;
-    if (Is(id, "data")) break;
-    if (Seek(c, Tell(c) + size + (size & 1)) != 0) return -1;
-  }
-  c->dataStart = Tell(c);
-  c->dataSize = size;
-  // A data chunk that runs past the stream is cut at its end.
-  int64_t end = c->funcs.seek(c->stream, 0, 2) == 0 ? Tell(c) : -1;
-  if (end < c->dataStart) return -1;
-  if (static_cast<int64_t>(c->dataSize) > end - c->dataStart) c->dataSize = static_cast<uint32_t>(end - c->dataStart);
+  uint32_t keep = c->formatSize < sizeof body ? c->formatSize : sizeof body;
+  if (Seek(c, c->formatPos) != 0 || Read(c, body, keep) != keep) return -1;
   if (Seek(c, c->dataStart) != 0) return -1;
-  c->source = src;
+  WAVEFORMATEX src{};
+  if (!ParseFormat(body, c->formatSize, &src)) return -1;
+  ConverterWaveState& w = c->state.wave;
+  w.source = src;
   if (src.wFormatTag == WAVE_FORMAT_PCM) {
     c->output = src;
-    return 0;
+  } else {
+    c->output = WAVEFORMATEX{WAVE_FORMAT_PCM, src.nChannels, src.nSamplesPerSec, 0, 0, 16, 0};
+    c->output.nBlockAlign = static_cast<uint16_t>(src.nChannels * 2);
+    c->output.nAvgBytesPerSec = src.nSamplesPerSec * c->output.nBlockAlign;
+    w.floatScratchSize = src.nAvgBytesPerSec;
+    w.floatScratch = static_cast<float*>(TrackedAlloc(w.floatScratchSize, __FILE__, __LINE__));
+    if (!w.floatScratch) return -1;
   }
-  c->output = WAVEFORMATEX{WAVE_FORMAT_PCM, src.nChannels, src.nSamplesPerSec, 0, 0, 16, 0};
-  c->output.nBlockAlign = static_cast<uint16_t>(src.nChannels * 2);
-  c->output.nAvgBytesPerSec = src.nSamplesPerSec * c->output.nBlockAlign;
-  c->floatScratchSize = src.nAvgBytesPerSec;
-  c->floatScratch = static_cast<float*>(TrackedAlloc(c->floatScratchSize, __FILE__, __LINE__));
-  return c->floatScratch ? 0 : -1;
+  c->bufferSize = c->output.nAvgBytesPerSec;
+  return 0;
 }
 
 int16_t FloatToS16(float x) {
@@ -110,11 +133,12 @@ int16_t FloatToS16(float x) {
 
 // false at the end: nothing left, or not one whole frame left to read.
 bool FillWave(SoundConverter* c) {
+  ConverterWaveState& w = c->state.wave;
   int64_t pos = Tell(c) - c->dataStart;
   if (pos < 0 || pos >= static_cast<int64_t>(c->dataSize)) return false;
   uint32_t left = c->dataSize - static_cast<uint32_t>(pos);
-  const uint32_t block = c->source.nBlockAlign;
-  if (c->source.wFormatTag == WAVE_FORMAT_PCM) {
+  const uint32_t block = w.source.nBlockAlign;
+  if (w.source.wFormatTag == WAVE_FORMAT_PCM) {
     uint32_t want = left < c->bufferSize ? left : c->bufferSize;
     want -= want % block;
     if (want == 0) return false;
@@ -124,15 +148,15 @@ bool FillWave(SoundConverter* c) {
     c->valid = got;
     return true;
   }
-  uint32_t want = left < c->floatScratchSize ? left : c->floatScratchSize;
+  uint32_t want = left < w.floatScratchSize ? left : w.floatScratchSize;
   want -= want % block;
   if (want == 0) return false;
-  uint32_t got = Read(c, c->floatScratch, want);
+  uint32_t got = Read(c, w.floatScratch, want);
   uint32_t frames = got / block;
   if (frames == 0) return false;
-  const uint8_t* src = reinterpret_cast<const uint8_t*>(c->floatScratch);
+  const uint8_t* src = reinterpret_cast<const uint8_t*>(w.floatScratch);
   uint8_t* out = c->buffer;
-  for (uint32_t i = 0; i < frames * c->source.nChannels; ++i) {
+  for (uint32_t i = 0; i < frames * w.source.nChannels; ++i) {
     uint32_t bits = Le32(src + 4 * i);
     float x;
     std::memcpy(&x, &bits, 4);
@@ -144,11 +168,55 @@ bool FillWave(SoundConverter* c) {
   return true;
 }
 
-void CloseMethod(SoundConverter* c) {
-  if (c->floatScratch) TrackedFree(c->floatScratch);
-  c->floatScratch = nullptr;
-  c->floatScratchSize = 0;
+void CloseWave(SoundConverter* c) {
+  ConverterWaveState& w = c->state.wave;
+  if (w.floatScratch) TrackedFree(w.floatScratch);
+  w.floatScratch = nullptr;
+  w.floatScratchSize = 0;
 }
+
+void CloseMethod(SoundConverter* c) {
+  switch (c->method) {
+    case MethodWave:
+      CloseWave(c);
+      break;
+    case MethodAcm:
+      CloseAcm(c);
+      break;
+    case MethodOgg:
+      CloseOgg(c);
+      break;
+    case MethodGraph:
+      CloseGraph(c);
+      break;
+  }
+  std::memset(&c->state, 0, sizeof c->state);
+}
+
+bool Fill(SoundConverter* c) {
+  switch (c->method) {
+    case MethodWave:
+      return FillWave(c);
+    case MethodAcm:
+      return FillAcm(c);
+    case MethodOgg:
+      return FillOgg(c);
+    case MethodGraph:
+      return FillGraph(c);
+  }
+  return false;
+}
+
+struct MethodEntry {
+  int bit;
+  int method;
+  int (*open)(SoundConverter*);
+};
+
+constexpr MethodEntry kMethods[] = {
+    {kConvertWave, MethodWave, OpenWave}, {kConvertWaveAcm, MethodAcm, OpenWaveAcm}, {kConvertOgg, MethodOgg, OpenOgg},
+    {kConvertMp3, MethodAcm, OpenMp3Acm}, {kConvertGraph, MethodGraph, OpenGraph},
+};
 
 }  // namespace
 
@@ -161,26 +229,30 @@ int OpenSoundConverter(SoundConverter* c, const StreamFuncs* funcs, StreamValue 
   c->oggBytesPerSample = oggBytesPerSample;
   c->olderDecoder = olderDecoder;
   Seek(c, 0);
-  int opened = -1;
-  if (!(disableMask & kConvertWave)) {
-    opened = OpenWave(c);
-    if (opened == 0) {
-      c->method = MethodWave;
-    } else {
-      CloseMethod(c);
-      Seek(c, 0);
+  bool opened = false;
+  for (const MethodEntry& m : kMethods) {
+    if (disableMask & m.bit) continue;
+    std::memset(&c->state, 0, sizeof c->state);
+    c->method = m.method;
+    c->bufferSize = 0;
+    if (m.open(c) == 0) {
+      opened = true;
+      break;
     }
+    Seek(c, 0);
   }
-  if (opened != 0) return -1;
-  c->bufferSize = c->output.nAvgBytesPerSec;
-  c->buffer = static_cast<uint8_t*>(TrackedAlloc(c->bufferSize, __FILE__, __LINE__));
+  if (!opened) {
+    std::memset(&c->state, 0, sizeof c->state);
+    return -1;
+  }
+  c->opened = c->endReached = 0;
+  c->buffer = c->bufferSize ? static_cast<uint8_t*>(TrackedAlloc(c->bufferSize, __FILE__, __LINE__)) : nullptr;
   if (!c->buffer) {
     CloseMethod(c);
     return -1;
   }
   c->valid = c->readOffset = 0;
   c->outputPos = 0;
-  c->endReached = 0;
   c->opened = 1;
   return 0;
 }
@@ -193,8 +265,20 @@ int GetSoundConverterFormat(const SoundConverter* c, WAVEFORMATEX* out) {
 
 int64_t GetSoundConverterLength(const SoundConverter* c) {
   if (!c || !c->opened) return -1;
-  if (c->source.wFormatTag == WAVE_FORMAT_PCM) return c->dataSize;
-  return static_cast<int64_t>(c->dataSize / c->source.nBlockAlign) * c->output.nBlockAlign;
+  switch (c->method) {
+    case MethodWave: {
+      const WAVEFORMATEX& src = c->state.wave.source;
+      if (src.wFormatTag == WAVE_FORMAT_PCM) return c->dataSize;
+      return static_cast<int64_t>(c->dataSize / src.nBlockAlign) * c->output.nBlockAlign;
+    }
+    case MethodAcm:
+      return AcmLength(c);
+    case MethodOgg:
+      return c->dataSize;
+    case MethodGraph:
+      return c->state.graph.bytes;
+  }
+  return -1;
 }
 
 int ReadSoundConverter(SoundConverter* c, void* buffer, int bytes) {
@@ -205,7 +289,8 @@ int ReadSoundConverter(SoundConverter* c, void* buffer, int bytes) {
   while (delivered < bytes) {
     if (c->valid == 0) {
       c->readOffset = 0;
-      if (!FillWave(c)) {
+      if (!Fill(c)) {
+        c->valid = 0;
         c->endReached = 1;
         return delivered;
       }
@@ -222,16 +307,28 @@ int ReadSoundConverter(SoundConverter* c, void* buffer, int bytes) {
 }
 
 int SeekSoundConverter(SoundConverter* c, int64_t sample) {
-  if (!c || !c->opened) return -1;
+  if (!c || !c->opened || sample < 0) return -1;
   int64_t target = sample * c->output.nBlockAlign;
   int64_t d = target - c->outputPos;
   // Past the end, a target before the length is data again: seek to it.
   if (d > -16 && d < 16 && (!c->endReached || target >= GetSoundConverterLength(c))) return 0;
-  int result = Seek(c, c->dataStart + sample * c->source.nBlockAlign) == 0 ? 0 : -1;
-  c->outputPos = target;
-  c->valid = c->readOffset = 0;
+  // Cleared first: a seek that runs into the end sets it again.
   c->endReached = 0;
-  return result;
+  switch (c->method) {
+    case MethodWave: {
+      int result = Seek(c, c->dataStart + sample * c->state.wave.source.nBlockAlign) == 0 ? 0 : -1;
+      c->outputPos = target;
+      c->valid = c->readOffset = 0;
+      return result;
+    }
+    case MethodAcm:
+      return SeekAcm(c, target);
+    case MethodOgg:
+      return SeekOgg(c, sample);
+    case MethodGraph:
+      return SeekGraph(c, sample);
+  }
+  return -1;
 }
 
 int SetSoundConverterLoopStart(SoundConverter* c, int64_t sample) {
@@ -248,7 +345,7 @@ int ConvertWholeSound(SoundConverter* c, WAVEFORMATEX* format, void** pcm, int* 
   if (!block) return -1;
   SeekSoundConverter(c, 0);
   int got;
-  if (c->source.wFormatTag == WAVE_FORMAT_PCM) {
+  if (c->method == MethodWave && c->state.wave.source.wFormatTag == WAVE_FORMAT_PCM) {
     // Straight from the stream; a short read gives what was read, whole frames.
     Seek(c, c->dataStart);
     uint32_t n = length > 0 ? Read(c, block, static_cast<uint32_t>(length)) : 0;

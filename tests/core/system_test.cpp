@@ -280,9 +280,16 @@ TEST(SysLibTable, WhatThePlatformOffers) {
   }
   EXPECT_EQ(IsSysLibLoaded(-1), 0);
   EXPECT_EQ(IsSysLibLoaded(SYSLIB_COUNT), 0);
-  // The audio converter's library is not there yet.
-  EXPECT_EQ(LoadAcmDll(), -1);
+  // The audio converter's library has its own load and free.
   EXPECT_EQ(FreeAcmDll(), -1);
+  EXPECT_EQ(LoadAcmDll(), 0);
+  EXPECT_EQ(IsSysLibLoaded(SYSLIB_MSACM32), 1);
+  EXPECT_EQ(LoadAcmDll(), -1);
+  SetSysLibForcedAbsent(SYSLIB_MSACM32, 1);
+  EXPECT_EQ(IsSysLibLoaded(SYSLIB_MSACM32), 0);
+  SetSysLibForcedAbsent(SYSLIB_MSACM32, 0);
+  EXPECT_EQ(FreeAcmDll(), 0);
+  EXPECT_EQ(IsSysLibLoaded(SYSLIB_MSACM32), 0);
   FreeRuntimeDlls();
   EXPECT_EQ(IsSysLibLoaded(SYSLIB_WINMM), 0);
 }

@@ -47,7 +47,7 @@ TEST(Converter, ReadsToTheEndThenZeroUntilASeek) {
 
 TEST(Converter, DisableMaskSkipsMethods) {
   EXPECT_EQ(Open(RampWav(10, 1, 8000), 31).result, -1);
-  EXPECT_EQ(Open(RampWav(10, 1, 8000), kConvertWave).result, -1);
+  EXPECT_EQ(Open(RampWav(10, 1, 8000), kConvertWave | kConvertWaveAcm).result, -1);
   EXPECT_EQ(Open(RampWav(10, 1, 8000), 30).result, 0);
 }
 

@@ -227,6 +227,8 @@ TEST_F(SoundLoad, FilesMadeBySox) {
       {"sine-u8-mono.wav", 1, 8, 22050, 2205, 0},
       {"sine-s16-stereo.wav", 2, 16, 44100, 4410, 0},
       {"sine-f32-mono.wav", 1, 16, 44100, 4410, 16384},
+      // Extensible tag: through the compression manager, to 16 bits.
+      {"sine-s24-stereo.wav", 2, 16, 48000, 4800, 0},
   };
   for (const Case& c : cases) {
     Handle h = LoadSoundFile((dir + c.name).c_str(), 1, -1);
@@ -241,8 +243,6 @@ TEST_F(SoundLoad, FilesMadeBySox) {
     for (int16_t s : Pcm16(h)) peak = std::max(peak, std::abs(static_cast<int>(s)));
     EXPECT_NEAR(peak, c.peak, c.peak / 50) << c.name;
   }
-  // The extensible tag belongs to the compressed-format method, not built here.
-  EXPECT_EQ(LoadSoundFile((dir + "sine-s24-stereo.wav").c_str(), 1, -1), -1);
 }
 
 }  // namespace
