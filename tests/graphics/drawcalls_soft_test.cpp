@@ -235,3 +235,28 @@ TEST_F(SoftRoadTest, VertexArraysDrawNothingInSoftware) {
 }
 
 }  // namespace
+
+namespace {
+
+// A temporary cut graph drawn stretched and deleted again.
+TEST_F(SoftRoadTest, PartStretchedDrawsACutOfTheGraph) {
+  const int g = Sprite();
+  const int handles = GetHandleKindManager(KindGraph)->count;
+  ASSERT_EQ(DrawGraphPartStretchedF(4.0f, 4.0f, 10.9f, 8.0f, 2, 1, 3, 2, g, 0), 0);
+  EXPECT_EQ(GetHandleKindManager(KindGraph)->count, handles);
+  EXPECT_EQ(Screen(4, 4), ReadPixel(Graph(g)->view, 2, 1));
+  EXPECT_EQ(Screen(9, 7), ReadPixel(Graph(g)->view, 4, 2));
+  EXPECT_EQ(Screen(10, 7), 0u);
+  EXPECT_EQ(DrawGraphPartStretchedF(0, 0, 4, 4, 6, 0, 2, 2, g, 0), -1);  // nothing to cut there
+}
+
+// A software graph is filled with the colour packed for the screen.
+TEST_F(SoftRoadTest, FillGraph) {
+  const int g = MakeGraph(5, 3);
+  EXPECT_EQ(FillGraph(g, 300, 16, -4, 255, 0), 0);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(ReadPixel(Graph(g)->view, x, y), PackScreenColor(255, 16, 0));
+  EXPECT_EQ(FillGraph(987654, 0, 0, 0, 0, 0), -1);
+}
+
+}  // namespace
