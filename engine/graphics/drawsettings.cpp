@@ -20,6 +20,7 @@ DrawSettingsRec InitialDrawSettings() {
   s.blendGraph = -1;
   s.depthGraph = -2;
   s.bright[0] = s.bright[1] = s.bright[2] = 255;
+  SetDefaultGraphCreateSettings(&s.create);
   return s;
 }
 
@@ -138,7 +139,8 @@ const ColorFormat* ScreenColorFormat() {
 
 uint32_t PackChannel(int c, int bits, int shift, uint32_t mask) {
   if (bits <= 0) return 0;
-  const uint32_t v = static_cast<uint32_t>(c & 0xFF) >> (8 - bits);
+  // Channels outside 0..255 are clamped, so that none spills into its neighbour.
+  const uint32_t v = static_cast<uint32_t>(Clamp255(c)) >> (8 - bits);
   return v << shift & mask;
 }
 
@@ -420,8 +422,8 @@ int ResetDrawSettings() {
   for (auto& sampler : s.samplerAddress)
     for (int& axis : sampler) axis = 3;
   s.drawDepth = 0.2f;
-  s.create.alphaTest = 1;
-  s.create.colorBitDepth = 0;
+  SetDefaultGraphCreateSettings(&s.create);  // word 3 := 1, word 1 := 0, own depth surfaces
+  s.create.directWrite = kept.create.directWrite;
   s.filterMode = 0;
   s.blendMode = 0;
   s.alphaTestMode = -1;

@@ -121,6 +121,7 @@ TEST_F(DrawSettingsTest, PackScreenColorBySoftwareDepth) {
   EXPECT_EQ(PackScreenColor(255, 0, 0), 0xF800u);
   EXPECT_EQ(PackScreenColor(0, 255, 0), 0x07E0u);
   EXPECT_EQ(PackScreenColor(8, 4, 8), 0x0821u);
+  EXPECT_EQ(PackScreenColor(300, -5, 256), 0xF81Fu);  // clamped, nothing spills
   int r, g, b;
   EXPECT_EQ(UnpackScreenColor(0xF800, &r, &g, &b), 0);
   EXPECT_EQ(r, 255);
