@@ -91,11 +91,19 @@ TEST_F(SoftRoadTest, BlendModesAtThreeParameters) {
       auto channel = [](uint32_t v, int shift) { return static_cast<int>(v >> shift & 0xFF); };
       for (int shift : {0, 8, 16}) {
         const int dc = channel(d, shift), sc = channel(s, shift), gc = channel(got, shift);
-        if (mode == 0) EXPECT_EQ(gc, sc);
-        if (mode != 0 && param == 0) EXPECT_EQ(gc, dc) << mode;
+        if (mode == 0) {
+          EXPECT_EQ(gc, sc);
+        }
+        if (mode != 0 && param == 0) {
+          EXPECT_EQ(gc, dc) << mode;
+        }
         // The packed add and subtract are exact on blue (green and red keep seven bits).
-        if (mode == 2 && param == 255 && shift == 0) EXPECT_EQ(gc, std::min(255, dc + sc));
-        if (mode == 3 && param == 255 && shift == 0) EXPECT_EQ(gc, std::max(0, dc - sc));
+        if (mode == 2 && param == 255 && shift == 0) {
+          EXPECT_EQ(gc, std::min(255, dc + sc));
+        }
+        if (mode == 3 && param == 255 && shift == 0) {
+          EXPECT_EQ(gc, std::max(0, dc - sc));
+        }
       }
     }
   }
@@ -121,7 +129,9 @@ TEST_F(SoftRoadTest, BrightnessAndClipReachTheRenderer) {
   EXPECT_NE(expected, before);
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x)
-      if (x < 4 || x >= 7 || y < 3 || y >= 5) ASSERT_EQ(Screen(x, y), ReadPixel(ScreenMemImg, x, y));
+      if (x < 4 || x >= 7 || y < 3 || y >= 5) {
+        ASSERT_EQ(Screen(x, y), ReadPixel(ScreenMemImg, x, y));
+      }
   EXPECT_EQ(Screen(3, 3), static_cast<uint32_t>((3 * 10) << 16 | (3 * 15) << 8 | (3 * 3 + 3 * 5)));
 }
 
@@ -133,8 +143,9 @@ TEST_F(SoftRoadTest, PartDrawTouchesOnlyThePart) {
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) {
       const bool inPart = x >= 10 && x < 13 && y >= 4 && y < 6;
-      if (inPart)
+      if (inPart) {
         EXPECT_EQ(Screen(x, y), ReadPixel(Graph(g)->view, x - 8, y - 3)) << x << "," << y;
+      }
     }
   EXPECT_EQ(Screen(9, 4), 0x005A3C00u | (9 * 3 + 4 * 5));
   EXPECT_EQ(Screen(13, 5), static_cast<uint32_t>(130 << 16 | 75 << 8 | (13 * 3 + 25)));
@@ -162,8 +173,12 @@ TEST_F(SoftRoadTest, ClearWholeTargetOrRectangle) {
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) {
       const bool inside = x >= 2 && x < 5 && y == 3;
-      if (inside) ASSERT_EQ(Screen(x, y), black);
-      if (!inside && x > 0) ASSERT_NE(Screen(x, y), black) << x << "," << y;
+      if (inside) {
+        ASSERT_EQ(Screen(x, y), black);
+      }
+      if (!inside && x > 0) {
+        ASSERT_NE(Screen(x, y), black) << x << "," << y;
+      }
     }
   const int negative[4] = {-1, 0, 10, 10};
   ASSERT_EQ(ClearDrawingTarget(negative), 0);

@@ -126,6 +126,7 @@ TEST_F(MaskTest, PlaneHasTheScreenSizeAndHooksStayInsideIt) {
   EXPECT_EQ(Screen(kW - 1, kH - 1), 0x00FFFFFFu);
 
   const int big = MakeGraph(40, 30);
+  Paint(big, [](int, int) { return 0u; });
   ASSERT_EQ(SetDrawingTarget(big), 0);
   ASSERT_EQ(DrawRectangle(0, 0, 40, 30, 0x00123456, 1), 0);
   EXPECT_EQ(ReadPixel(Graph(big)->view, 5, 5), 0x00123456u);
