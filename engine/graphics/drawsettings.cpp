@@ -304,6 +304,49 @@ int SetDepthGraph(int handle) {
   return 0;
 }
 
+int GetRenderTargetCount() {
+  if (!hardwareMode) return 1;
+  const int n = D3D9DeviceCaps.simultaneousRenderTargets;
+  return n < 1 ? 1 : n > kDrawTargetSlots ? kDrawTargetSlots : n;
+}
+
+int SetRenderTargetN(int index, int handle) {
+  DrawSettingsRec& s = DrawSettings;
+  if (index < 0 || index >= GetRenderTargetCount()) return -1;
+  if (s.targets[index] == handle) return 0;
+  if (index == 0) return SetDrawingTarget(handle);
+  if (!hardwareMode || !ProgrammableShadersOn || !HasD3D9Device()) return -1;
+  FlushVertexBatch(0);
+  const GraphRecord* old = GetGraphRecord(s.targets[index], 1);
+  if (old != nullptr && old->orig != nullptr && old->orig->req.hardware && old->orig->req.multisampleCount &&
+      old->orig->pieceCount > 0)
+    ResolveD3D9RenderTarget(&old->orig->pieces[0]);
+  const GraphRecord* g = GetGraphRecord(handle, 0);
+  RenderTargetArgs args{nullptr, index};
+  if (g != nullptr && g->orig != nullptr) {
+    const OriginalImage* o = g->orig;
+    if (!o->req.hardware || !o->req.drawTarget || o->pieceCount < 1) return -1;
+    const OriginalImagePiece& p = o->pieces[0];
+    args.surface = o->req.multisampleCount && p.surfaces[1] != nullptr ? p.surfaces[1] : p.surfaces[0];
+    s.targets[index] = handle;
+  } else {
+    s.targets[index] = -1;
+  }
+  SetD3D9RenderTarget(&args);
+  return 0;
+}
+
+int SetUserTexture(int stage, int handle) {
+  if (stage < 0 || stage >= 16) return -1;
+  if (handle == -1) {
+    DrawSettings.userTextures[stage] = 0;
+    return 0;
+  }
+  if (GetGraphRecord(handle, 0) == nullptr) return -1;
+  DrawSettings.userTextures[stage] = handle;
+  return 0;
+}
+
 // ---------------------------------------------------------------------------
 // Blend graph
 

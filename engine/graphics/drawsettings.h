@@ -39,6 +39,7 @@ struct DrawSettingsRec {
   int32_t clipEmpty;
   int32_t rawClip[4];  // the last SetDrawingClip arguments
   uint32_t diffuse;    // the device path's vertex colour
+  int32_t userTextures[16];  // graph handles, 0 none
 };
 extern DrawSettingsRec DrawSettings;
 
@@ -62,6 +63,12 @@ int SetBlendGraphParam(int handle, int kind, int p1, int p2);
 int SetBlendGraphRange(int handle, int border, int range);
 int SetAlphaTestMode(int mode, int param);
 int SetDepthGraph(int handle);
+// Slot index of the target list: 0 is SetDrawingTarget; the others are extra
+// device render targets (hardware mode with programmable shaders).
+int SetRenderTargetN(int index, int handle);
+int GetRenderTargetCount();
+// A graph bound to a texture stage for the filters (-1: none).
+int SetUserTexture(int stage, int handle);
 int SetFogMode(int mode);
 int SetFogColor(int r, int g, int b);
 int SetFogRange(float start, float end);

@@ -247,6 +247,37 @@ TEST_F(DrawSettingsTest, DeletingTheDeviceTargetGraphRebindsTheBackBuffer) {
   EXPECT_EQ(timers.back()->Arg("flag"), 1);
 }
 
+// Extra render targets: within the device's count, draw-target graphs only,
+// anything else clears the slot; a deleted graph leaves its slot.
+TEST_F(DrawSettingsTest, ExtraRenderTargets) {
+  RecordingDisplayDevice device;
+  device.caps.simultaneousRenderTargets = 4;
+  StartDevice(&device);
+  settings_.drawTarget = 1;
+  const int target = MakeGraph(64, 64);
+  settings_.drawTarget = 0;
+  const int plain = MakeGraph(64, 64);
+  EXPECT_EQ(GetRenderTargetCount(), 4);
+  EXPECT_EQ(SetRenderTargetN(4, target), -1);
+  EXPECT_EQ(SetRenderTargetN(-1, target), -1);
+  EXPECT_EQ(SetRenderTargetN(1, plain), -1);
+  device.Clear();
+  EXPECT_EQ(SetRenderTargetN(2, target), 0);
+  EXPECT_EQ(DrawSettings.targets[2], target);
+  ASSERT_EQ(device.Find("SetD3D9RenderTarget").size(), 1u);
+  EXPECT_EQ(device.Find("SetD3D9RenderTarget")[0]->Arg("index"), 2);
+  EXPECT_EQ(SetRenderTargetN(2, target), 0);  // unchanged
+  EXPECT_EQ(device.Find("SetD3D9RenderTarget").size(), 1u);
+  ASSERT_EQ(DestroyGraph(target, 0), 0);
+  EXPECT_EQ(DrawSettings.targets[2], -1);
+  EXPECT_EQ(SetRenderTargetN(3, 987654), 0);  // clears
+  EXPECT_EQ(DrawSettings.targets[3], -1);
+  EXPECT_EQ(SetRenderTargetN(0, -2), 0);  // slot 0 is the draw target
+  EXPECT_EQ(GetDrawingTarget(), -2);
+  ProgrammableShadersOn = 0;
+  EXPECT_EQ(SetRenderTargetN(1, plain), -1);
+}
+
 TEST_F(DrawSettingsTest, ClipOnTheDeviceSetsViewportAndScissor) {
   StartDevice(nullptr, 640, 480);
   ASSERT_EQ(SetDrawingClip(500, 400, -20, 10), 0);
