@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "core/base.h"
 #include "core/memory.h"
@@ -226,7 +227,8 @@ int BlitGraphPart(int x, int y, int srcX, int srcY, int w, int h, int handle, in
   float savedF[4];
   std::copy(s.clip, s.clip + 4, saved);
   std::copy(s.clipF, s.clipF + 4, savedF);
-  int part[4] = {x, y, x + w, y + h};
+  auto end = [](int a, int b) { return static_cast<int>(std::min<int64_t>(int64_t{a} + b, INT32_MAX)); };
+  int part[4] = {x, y, end(x, w), end(y, h)};
   ClipRectToRect(part, s.clip);
   std::copy(part, part + 4, s.clip);
   for (int i = 0; i < 4; ++i) s.clipF[i] = static_cast<float>(part[i]);

@@ -206,6 +206,7 @@ TEST_F(DrawRoadTest, PartDrawClipsToThePartAndRestoresTheClip) {
   const DisplayCall* t = device.Find("DrawD3D9GraphStretched").back();
   EXPECT_EQ(t->Arg("x1"), 90 - 32 + 4 + 20 + 32);
   EXPECT_EQ(t->Arg("fx2"), 90 - 32 + 4 + 20);
+  EXPECT_EQ(BlitGraphPart(90, 5, 0, 0, 0x7FFFFFFF, 0x7FFFFFFF, g, 0, 0), 0);  // a part beyond int range
   for (int turn : {0, 1}) {
     EXPECT_EQ(BlitGraphPart(10, 10, 0, 0, 5, 5, 987654, 0, turn), -1);
     EXPECT_EQ(BlitGraphPart(10, 10, 0, 0, 0, 5, g, 0, turn), -1);
