@@ -247,6 +247,39 @@ TEST_F(DrawSettingsTest, DeletingTheDeviceTargetGraphRebindsTheBackBuffer) {
   EXPECT_EQ(timers.back()->Arg("flag"), 1);
 }
 
+// On the device: the reset's fog states, the filter, the vertex colour and the
+// depth graph.
+TEST_F(DrawSettingsTest, DeviceStates) {
+  RecordingDisplayDevice device;
+  device.Install();
+  GraphScreen = GraphScreenInfo{640, 480, 32};
+  ASSERT_EQ(SetupDisplayDevice(), 0);
+  device_ = &device;
+  ASSERT_EQ(ResetDrawSettings(), 0);
+  ASSERT_EQ(device.Find("SetD3D9FogVertexMode").size(), 1u);
+  EXPECT_EQ(device.Find("SetD3D9FogVertexMode")[0]->Arg("mode"), 3);
+  EXPECT_EQ(device.Find("SetD3D9FogColor")[0]->Arg("colour"), 0xFFFFFFFF);
+  EXPECT_EQ(device.Find("SetD3D9FogStartEnd")[0]->Arg("end"), 1500.0);
+  EXPECT_EQ(device.Find("StartRedrawTimer").back()->Arg("flag"), 1);  // the front screen
+
+  EXPECT_EQ(SetDrawingFilter(1), 0);
+  EXPECT_EQ(SetDrawingFilter(1), 0);  // unchanged: not sent again
+  ASSERT_EQ(device.Find("SetD3D9SamplerFilter").size(), 1u);
+
+  EXPECT_EQ(DrawSettings.diffuse, 0xFFFFFFFFu);
+  SetDrawingBrightness(1, 2, 3);
+  SetDrawingBlend(1, 100);
+  EXPECT_EQ(DrawSettings.diffuse, 0x64010203u);
+  SetDrawingBlend(0, 100);
+  EXPECT_EQ(DrawSettings.diffuse, 0xFF010203u);
+
+  const int plain = MakeGraph(16, 16);
+  EXPECT_EQ(SetDepthGraph(plain), -1);  // not a draw target with a depth surface
+  EXPECT_EQ(SetDepthGraph(-2), 0);
+  EXPECT_EQ(DrawSettings.depthGraph, -2);
+  EXPECT_FALSE(device.Find("SelectD3D9DepthSurface").empty());
+}
+
 // Extra render targets: within the device's count, draw-target graphs only,
 // anything else clears the slot; a deleted graph leaves its slot.
 TEST_F(DrawSettingsTest, ExtraRenderTargets) {
