@@ -40,5 +40,8 @@ int CopyTargetRectToGraph(int target, int x1, int y1, int x2, int y2, int dstX, 
 void BeginSubtractEmulation(const int rect[4]);
 void EndSubtractEmulation(const int rect[4]);
 bool SubtractEmulationNeeded();
+// Points the font code's draw-settings and graph calls at these (graphics
+// start-up).
+void ConnectFontToDrawing();
 // Frees the recoloured-vertex scratch array (graphics end).
 void FreeDrawCallScratch();

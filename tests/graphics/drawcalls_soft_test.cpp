@@ -3,6 +3,7 @@
 // calls that clear and copy targets. Expected pictures come from hand-worked
 // values and from the renderer's slow reference model.
 #include "graphics/draw_fixture.h"
+#include "graphics/font_frontend.h"
 #include "softrender/blit_reference.h"
 
 namespace {
@@ -272,6 +273,43 @@ TEST_F(SoftRoadTest, FillGraph) {
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 5; ++x) EXPECT_EQ(ReadPixel(Graph(g)->view, x, y), PackScreenColor(255, 16, 0));
   EXPECT_EQ(FillGraph(987654, 0, 0, 0, 0, 0), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// The font code reads and changes the draw settings through its seams once they
+// are connected.
+TEST_F(SoftRoadTest, FontSeamsReachTheDrawSettings) {
+  ConnectFontToDrawing();
+  SetDrawingBlend(1, 77);
+  SetDrawingBrightness(10, 20, 30);
+  SetDrawingClip(1, 2, 20, 10);
+  FontDrawSettings s{};
+  FontDrawCallsInUse.getSettings(&s);
+  EXPECT_EQ(s.blendMode, 1);
+  EXPECT_EQ(s.blendParam, 77);
+  EXPECT_EQ(s.bright[0], 10);
+  EXPECT_EQ(s.bright[2], 30);
+  EXPECT_EQ(s.area[1], 2);
+  EXPECT_EQ(s.area[2], 20);
+  const int area[4] = {3, 3, 4, 4};
+  FontDrawCallsInUse.setDrawArea(area);
+  EXPECT_EQ(MemImgDrawState.clipRect[0], 3);
+  FontDrawCallsInUse.setDrawBright(255, 255, 255);
+  EXPECT_EQ(MemImgDrawState.bright, 0xFFFFFFu);
+  EXPECT_EQ(FontDrawCallsInUse.packScreenColor(255, 0, 0), PackScreenColor(255, 0, 0));
+  SetDrawingBlend(0, 255);
+  const int g = Sprite();
+  FontDrawCallsInUse.setDrawArea(s.area);
+  EXPECT_EQ(FontDrawCallsInUse.blitGraphPart(2, 2, 1, 1, 2, 2, g, 0, 0), 0);
+  EXPECT_EQ(Screen(2, 2), ReadPixel(Graph(g)->view, 1, 1));
+  EXPECT_EQ(Screen(4, 2), 0u);
+  GraphCreateSettings c{};
+  FontFrontEndCalls.graphCreateSettings(&c);
+  EXPECT_EQ(c.alphaTest, DrawSettings.create.alphaTest);
+  ResetFontFrontEnd();
 }
 
 }  // namespace
