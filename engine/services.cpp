@@ -5,7 +5,9 @@
 #include "core/services.h"
 #include "d3d9/display.h"
 #include "graphics/baseimage.h"
+#include "graphics/drawsettings.h"
 #include "graphics/graph.h"
+#include "graphics/mask.h"
 #include "network/network.h"
 #include "sound/sound.h"
 
@@ -21,6 +23,12 @@ void RegisterEngineServices() {
   graphics.EndSoftImageKind = EndSoftImageKind;
   graphics.DeleteAllSoftImages = DeleteAllSoftImages;
   graphics.GetHardwareMode = CurrentHardwareMode;
+  graphics.SetDrawingTarget = SetDrawingTarget;
+  graphics.GetDrawingTarget = GetDrawingTarget;
+  graphics.SetVSyncWait = SetVSyncWait;
+  graphics.IsVSyncWait = IsVSyncWait;
+  graphics.SetMaskScreenUsed = SetMaskScreenUsed;
+  graphics.IsMaskScreenUsed = IsMaskScreenUsed;
   RegisterGraphicsService(&graphics);
 
   DisplayService display{};

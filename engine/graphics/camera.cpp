@@ -2,6 +2,7 @@
 
 #include "core/base.h"
 #include "d3d9/display.h"
+#include "graphics/drawsettings.h"
 
 CameraStateRec CameraState{};
 
@@ -16,15 +17,6 @@ Mat4 Identity() {
 }
 
 }  // namespace
-
-void SetCameraTargetSize(int w, int h) {
-  CameraState.targetW = w;
-  CameraState.targetH = h;
-}
-
-void SetCameraDrawArea(const float clip[4]) {
-  for (int i = 0; i < 4; ++i) CameraState.clip[i] = clip[i];
-}
 
 namespace {
 
@@ -64,9 +56,6 @@ void ResetCameraSettings() {
 }
 
 void ResetCameraForTarget(int w, int h) {
-  SetCameraTargetSize(w, h);
-  const float clip[4] = {0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h)};
-  SetCameraDrawArea(clip);
   const float cx = static_cast<float>(w * 0.5), cy = static_cast<float>(h * 0.5);
   SetCameraViewport(cx, cy, static_cast<float>(w), static_cast<float>(h));
   const Mat4 id = Identity();
@@ -159,7 +148,7 @@ int ApplyCameraProjection() {
   if (c.projectionMode == 2) {
     c.modeMatrix = c.userMatrix;
   } else {
-    const float aspect = static_cast<float>(static_cast<double>(c.targetH) / c.targetW * c.aspectFactor);
+    const float aspect = static_cast<float>(static_cast<double>(DrawSettings.targetH) / DrawSettings.targetW * c.aspectFactor);
     if (c.projectionMode == 0)
       MakePerspectiveMatrix(&c.modeMatrix, c.fieldOfView, c.nearZ, c.farZ, aspect);
     else
@@ -215,8 +204,8 @@ int SetCameraScreenCenter(float cx, float cy) {
   CameraState.screenCenterX = cx;
   CameraState.screenCenterY = cy;
   Mat4 screen;
-  MakeViewportMatrix(&screen, cx, cy, static_cast<float>(CameraState.targetW * static_cast<double>(CameraState.screenScale)),
-                     static_cast<float>(CameraState.targetH * static_cast<double>(CameraState.screenScale)));
+  MakeViewportMatrix(&screen, cx, cy, static_cast<float>(DrawSettings.targetW * static_cast<double>(CameraState.screenScale)),
+                     static_cast<float>(DrawSettings.targetH * static_cast<double>(CameraState.screenScale)));
   ApplyScreenMatrix(&screen);
   return 0;
 }
@@ -270,7 +259,8 @@ void UpdateViewFrustum() {
   for (int r = 0; r < 3; ++r)
     for (int k = 0; k < 3; ++k) c.viewRotation.m[r][k] = c.view.m[k][r];
   c.frustumValid = 1;
-  const float x1 = c.clip[0], y1 = c.clip[1], x2 = c.clip[2], y2 = c.clip[3];
+  const float* clip = DrawSettings.clipF;
+  const float x1 = clip[0], y1 = clip[1], x2 = clip[2], y2 = clip[3];
   const Vec3 screen[8] = {{x1, y1, 0}, {x2, y1, 0}, {x1, y2, 0}, {x2, y2, 0},
                           {x1, y1, 1}, {x2, y1, 1}, {x1, y2, 1}, {x2, y2, 1}};
   Vec3 k[8];

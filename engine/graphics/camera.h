@@ -27,15 +27,11 @@ struct CameraStateRec {
   float planes[6][4];
   int lightingOff;
   int useZBuffer;
-  // Filled by the draw settings: the target's size and the draw area (float clip).
-  int targetW, targetH;
-  float clip[4];
 };
 extern CameraStateRec CameraState;
 
-// The draw settings' side: the target size, the draw area and the viewport mapping.
-void SetCameraTargetSize(int w, int h);
-void SetCameraDrawArea(const float clip[4]);
+// The target size and the draw area are read from the draw settings
+// (DrawSettings.targetW/targetH and clipF). The viewport mapping V:
 void SetCameraViewport(float cx, float cy, float w, float h);
 // The camera values of the draw-settings reset (lights untouched).
 void ResetCameraSettings();

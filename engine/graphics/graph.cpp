@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "core/memory.h"
 #include "graphics/baseimage.h"
+#include "graphics/drawsettings.h"
 
 GraphScreenInfo GraphScreen{640, 480, 32};
 
@@ -104,10 +105,21 @@ int DeleteGraphRecord(HandleHead* record) {
   GraphRecord* g = AsGraph(record);
   if (g->movieHandle != -1) DeleteHandle(g->movieHandle);
   g->movieHandle = -1;
+  // The draw target goes back to the front screen, so that neither the software
+  // target nor the device target keeps this graph's image.
+  const int self = record->handle;
+  for (int i = 1; i < kDrawTargetSlots; ++i)
+    if (DrawSettings.targets[i] == self) DrawSettings.targets[i] = -1;
+  if (DrawSettings.targets[0] == self && SetDrawingTarget(kDrawScreenFront) != 0) {
+    DrawSettings.targets[0] = kDrawScreenFront;
+    SoftDrawTarget = &ScreenMemImg;
+  }
+  if (DrawSettings.depthGraph == self && SetDepthGraph(-2) != 0) DrawSettings.depthGraph = -2;
   if (g->orig != nullptr) {
     OriginalImage* o = g->orig;
     if (!o->req.hardware) FreeMemImg(&g->view);
     if (--o->refs == 0) {
+      if (SoftBlendImage == &o->image) SoftBlendImage = nullptr;
       if (o->req.hardware)
         ReleaseOriginalImageTextures(o);
       else

@@ -87,3 +87,31 @@ int SetSoundLoopStartMs(int ms, int32_t handle);    // -1: no loop point
 int PlaySoundHandle(int32_t handle, int playMode, int fromStart);
 int StopSoundHandle(int32_t handle);
 int SetSoundKeepMode(int mode);  // 0..3, before loading
+
+// ---- draw settings ----
+constexpr int DRAW_SCREEN_BACK = -2;   // SetDrawingTarget: the back screen
+constexpr int DRAW_SCREEN_FRONT = -4;  // the front screen
+// Blend modes of SetDrawingBlend; the parameter is 0..255.
+constexpr int BLEND_NONE = 0;
+constexpr int BLEND_ALPHA = 1;
+constexpr int BLEND_ADD = 2;
+constexpr int BLEND_SUBTRACT = 3;
+int SetDrawingBlend(int mode, int param);
+int SetDrawingBrightness(int r, int g, int b);  // each 0..255
+int SetDrawingFilter(int mode);                 // 0 nearest, 1 bilinear
+// The draw area; right and bottom exclusive, ordered and clamped to the target.
+int SetDrawingClip(int x1, int y1, int x2, int y2);
+int SetDrawingTarget(int target);
+int SetVSyncWait(int flag);  // 1: present on the vertical blank
+// An RGB colour as a pixel of the screen, for DrawRectangle.
+uint32_t PackScreenColor(int r, int g, int b);
+
+// ---- drawing ----
+// The graph at (x, y); trans 1 draws with transparency.
+int BlitGraph(int x, int y, int handle, int trans);
+// Scaled and turned (angle in radians) about its centre, placed at (x, y);
+// turn 1 mirrors it left to right.
+int BlitGraphRotated(int x, int y, double scale, double angle, int handle, int trans, int turn);
+int DrawRectangle(int x1, int y1, int x2, int y2, uint32_t colour, int fill);
+// rect {x1, y1, x2, y2}, or null for the whole target.
+int ClearDrawingTarget(const int* rect);

@@ -147,3 +147,24 @@ void RasterizeMemImgTriangle(MEMIMG* dst, const MEMIMG* src, const MemImgVertex 
                              const MEMIMG* blendImage, uint32_t flatColour);
 void RotateBlitMemImg(MEMIMG* dst, const MEMIMG* src, int x, int y, float angle, float scale, int trans,
                       int turn, const MEMIMG* blendImage);
+
+// ---------------------------------------------------------------------------
+// Dispatchers: the front-end's validated software draws into SoftDrawTarget, a
+// graph's view as the source and SoftBlendImage as the blend image. Each returns
+// 0 (nothing is drawn without a ready target), except the rotated blit, which
+// returns -1 until its kernel is wired.
+
+struct GraphRecord;
+int BlitGraphToSoftTarget(int x, int y, int trans, const GraphRecord* graph);
+int BlitGraphStretchedToSoftTarget(int x1, int y1, int x2, int y2, const GraphRecord* graph, int trans);
+int BlitGraphRotatedToSoftTarget(int turn, int trans, float x, float y, double scale, double angle,
+                                 const GraphRecord* graph);
+// Corner k gets texel (0, 0), (w, 0), (0, h), (w, h) for k = 0..3; drawn as the
+// triangles 0-1-2 and 1-2-3.
+int MapGraphQuadToSoftTarget(int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3, const GraphRecord* graph,
+                             int trans);
+int MapGraphQuadToSoftTargetF(float x0, float y0, float x1, float y1, float x2, float y2, float x3, float y3,
+                              const GraphRecord* graph, int trans);
+int PaintBoxOnSoftTarget(int x1, int y1, int x2, int y2, uint32_t colour);
+// The outline of the box (right and bottom exclusive) as four lines.
+int FrameBoxOnSoftTarget(int x1, int y1, int x2, int y2, uint32_t colour);

@@ -13,6 +13,8 @@
 #include "core/system.h"
 #include "core/window.h"
 #include "core/winservice.h"
+#include "graphics/drawsettings.h"
+#include "graphics/mask.h"
 #include "network/network.h"
 #include "platform/window/window.h"
 
@@ -35,6 +37,12 @@ TEST(ServiceTables, EmptySlotsAndRemovedTablesAnswerAsTheMachineWithout) {
 TEST(ServiceTables, ProgramStartRegistersTheModulesThatExist) {
   EXPECT_EQ(Services().network.HandleSocketMessage, &HandleSocketMessage);
   EXPECT_EQ(Services().network.EndNetwork, &EndNetwork);
+  EXPECT_EQ(Services().graphics.SetDrawingTarget, &SetDrawingTarget);
+  EXPECT_EQ(Services().graphics.GetDrawingTarget, &GetDrawingTarget);
+  EXPECT_EQ(Services().graphics.SetVSyncWait, &SetVSyncWait);
+  EXPECT_EQ(Services().graphics.IsVSyncWait, &IsVSyncWait);
+  EXPECT_EQ(Services().graphics.SetMaskScreenUsed, &SetMaskScreenUsed);
+  EXPECT_EQ(Services().graphics.IsMaskScreenUsed, &IsMaskScreenUsed);
 }
 
 using NoServices = EngineFixture;

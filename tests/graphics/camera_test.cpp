@@ -6,6 +6,7 @@
 #include "core/log_support.h"
 #include "d3d9/display_fake_support.h"
 #include "graphics/camera.h"
+#include "graphics/drawsettings.h"
 
 namespace {
 
@@ -16,6 +17,11 @@ class CameraTest : public LogFileTest {
     fake_.Install();
     ASSERT_EQ(SetupDisplayDevice(), 0);
     ResetCameraSettings();
+    // The camera reads the target size and the draw area from the draw settings.
+    DrawSettings.targetW = 640;
+    DrawSettings.targetH = 480;
+    const float clip[4] = {0.0f, 0.0f, 640.0f, 480.0f};
+    for (int i = 0; i < 4; ++i) DrawSettings.clipF[i] = clip[i];
     ResetCameraForTarget(640, 480);
   }
   void TearDown() override {

@@ -18,6 +18,9 @@
 #include "graphics/font_draw.h"
 #include "platform/input/input.h"
 #include "sound/sound.h"
+#include "graphics/drawcalls.h"
+#include "graphics/drawsettings.h"
+#include "graphics/graph.h"
 
 namespace {
 
@@ -37,6 +40,12 @@ static_assert(DeclaredOnce(&CheckKeyDown) && DeclaredOnce(&GetPadState) && Decla
 static_assert(DeclaredOnce(&LoadSoundFile) && DeclaredOnce(&SetSoundVolume255) && DeclaredOnce(&SetSoundLoopStartMs) &&
               DeclaredOnce(&PlaySoundHandle) && DeclaredOnce(&StopSoundHandle) && DeclaredOnce(&SetSoundKeepMode));
 static_assert(DeclaredOnce(&CreateFontToHandle) && DeclaredOnce(&DrawFontText) && DeclaredOnce(&DrawFontTextFormat));
+static_assert(DeclaredOnce(&SetDrawingBlend) && DeclaredOnce(&SetDrawingBrightness) && DeclaredOnce(&SetDrawingFilter) &&
+              DeclaredOnce(&SetDrawingClip) && DeclaredOnce(&SetDrawingTarget) && DeclaredOnce(&SetVSyncWait) &&
+              DeclaredOnce(&PackScreenColor));
+static_assert(DeclaredOnce(&BlitGraph) && DeclaredOnce(&BlitGraphRotated) && DeclaredOnce(&DrawRectangle) &&
+              DeclaredOnce(&ClearDrawingTarget));
+static_assert(DRAW_SCREEN_BACK == kDrawScreenBack && DRAW_SCREEN_FRONT == kDrawScreenFront);
 
 static_assert(KEY_ESCAPE == DIK_ESCAPE && KEY_A == DIK_A && KEY_S == DIK_S && KEY_D == DIK_D && KEY_F == DIK_F &&
               KEY_Z == DIK_Z && KEY_X == DIK_X && KEY_C == DIK_C && KEY_V == DIK_V);
