@@ -87,3 +87,17 @@ int SetSoundLoopStartMs(int ms, int32_t handle);    // -1: no loop point
 int PlaySoundHandle(int32_t handle, int playMode, int fromStart);
 int StopSoundHandle(int32_t handle);
 int SetSoundKeepMode(int mode);  // 0..3, before loading
+
+// ---- graphs: loading and cutting ----
+// Pixels equal to the transparent colour (0x00RRGGBB from the low bytes) are not drawn.
+int SetTransparentColor(int r, int g, int b);
+int SetGraphCreationFlag(int flag);
+// An image file (PNG, JPEG, BMP, TGA, DDS; a file named with "_a" before the
+// extension gives its alpha) as a new graph handle, or -1.
+int LoadGraphFromFile(const char* file, int flag);
+// A new graph showing the rectangle (x, y, w, h) of srcHandle, cut at its edges; -1 on failure.
+int CutGraph(int x, int y, int w, int h, int srcHandle);
+// Deletes a handle of any kind; 0, or -1 for an invalid handle.
+int DestroyGraph(int handle, int ignored);
+// The graph's size (-2 and -4: the screen's); either pointer may be null. 0 or -1.
+int QueryGraphSize(int handle, int* w, int* h);

@@ -16,6 +16,8 @@
 #include "core/window.h"
 #include "core/winservice.h"
 #include "graphics/font_draw.h"
+#include "graphics/graph.h"
+#include "graphics/graphload.h"
 #include "platform/input/input.h"
 #include "sound/sound.h"
 
@@ -37,6 +39,9 @@ static_assert(DeclaredOnce(&CheckKeyDown) && DeclaredOnce(&GetPadState) && Decla
 static_assert(DeclaredOnce(&LoadSoundFile) && DeclaredOnce(&SetSoundVolume255) && DeclaredOnce(&SetSoundLoopStartMs) &&
               DeclaredOnce(&PlaySoundHandle) && DeclaredOnce(&StopSoundHandle) && DeclaredOnce(&SetSoundKeepMode));
 static_assert(DeclaredOnce(&CreateFontToHandle) && DeclaredOnce(&DrawFontText) && DeclaredOnce(&DrawFontTextFormat));
+static_assert(DeclaredOnce(&SetTransparentColor) && DeclaredOnce(&SetGraphCreationFlag) &&
+              DeclaredOnce(&LoadGraphFromFile) && DeclaredOnce(&CutGraph) && DeclaredOnce(&DestroyGraph) &&
+              DeclaredOnce(&QueryGraphSize));
 
 static_assert(KEY_ESCAPE == DIK_ESCAPE && KEY_A == DIK_A && KEY_S == DIK_S && KEY_D == DIK_D && KEY_F == DIK_F &&
               KEY_Z == DIK_Z && KEY_X == DIK_X && KEY_C == DIK_C && KEY_V == DIK_V);
