@@ -295,6 +295,47 @@ TEST_F(GraphLoadTest, CompressedImagesAreDecodedAside) {
   ReleaseBaseImage(&dxt);
 }
 
+// Writes of a rectangle (the glyph cache's) and of replacement images, which
+// become the graph's restore information as copies.
+TEST_F(GraphLoadTest, RectangleWritesAndReplacedImages) {
+  BaseImage sheet{};
+  ASSERT_EQ(CreateBaseImageXRGB8(4, 4, &sheet), 0);
+  const int g = CreateGraphFromBaseImagePair(&sheet, nullptr, 0);
+  ASSERT_NE(g, -1);
+  BaseImage src{};
+  ASSERT_EQ(CreateBaseImageXRGB8(3, 3, &src), 0);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 3; ++x) SetBaseImagePixel(&src, x, y, 10 * x + 1, 10 * y + 1, 7, 255);
+  const int rect[4] = {1, 1, 3, 3};
+  EXPECT_EQ(TransferImageRectToGraph(&src, nullptr, rect, 2, 0, g), 0);
+  EXPECT_EQ(Pixel(G(g)->view, 2, 0) & 0xFFFFFF, 0x0B0B07u);
+  EXPECT_EQ(Pixel(G(g)->view, 3, 1) & 0xFFFFFF, 0x151507u);
+  EXPECT_EQ(Pixel(G(g)->view, 1, 0) & 0xFFFFFF, 0u);
+  EXPECT_EQ(G(g)->srcX, -1);
+  EXPECT_EQ(G(g)->srcY, 1);
+  // A rectangle reaching past the graph is cut to it.
+  const int wide[4] = {0, 0, 3, 3};
+  EXPECT_EQ(TransferImageRectToGraph(&src, nullptr, wide, 3, 3, g), 0);
+  EXPECT_EQ(Pixel(G(g)->view, 3, 3) & 0xFFFFFF, 0x010107u);
+
+  BaseImage whole{};
+  ASSERT_EQ(CreateBaseImageXRGB8(4, 4, &whole), 0);
+  SetBaseImagePixel(&whole, 3, 3, 1, 2, 3, 255);
+  EXPECT_EQ(ReplaceGraphImage(&whole, nullptr, 0, 0, g), 0);
+  EXPECT_EQ(Pixel(G(g)->view, 3, 3) & 0xFFFFFF, 0x010203u);
+  const GraphRestoreInfo* info = G(g)->restoreInfo;
+  ASSERT_NE(info, nullptr);
+  ASSERT_NE(info->colour, nullptr);
+  EXPECT_EQ(info->alpha, nullptr);
+  EXPECT_NE(info->colour->pixels, whole.pixels);
+  EXPECT_EQ(GetBaseImagePixelARGB(info->colour, 3, 3) & 0xFFFFFF, 0x010203u);
+  ReleaseBaseImage(&sheet);
+  ReleaseBaseImage(&src);
+  ReleaseBaseImage(&whole);
+  DestroyGraph(g, 0);
+  EXPECT_EQ(TrackedBlockCount(), baseline_);
+}
+
 // ---- the device half ----
 
 struct Transfer {
@@ -368,6 +409,31 @@ TEST_F(GraphLoadDeviceTest, PiecesReceiveTheirPartsOfTheImage) {
   EXPECT_TRUE(device_.transfers.empty());
   TermDisplayDevice();
   EXPECT_EQ(TransferImageToGraph(&img, nullptr, 0, 0, g, 1, 0), -1);
+  ReleaseBaseImage(&img);
+}
+
+// Without direct writes each piece goes through a pooled memory texture, taken
+// and given back around its write.
+TEST_F(GraphLoadDeviceTest, StagedWritesUseAPooledTexturePerPiece) {
+  UseDevice(1024);
+  GraphLoad.stagingWrite = 1;
+  BaseImage img{};
+  ASSERT_EQ(CreateBaseImageXRGB8(1500, 4, &img), 0);
+  device_.Clear();
+  const int g = CreateGraphFromBaseImagePair(&img, nullptr, 0);
+  ASSERT_NE(g, -1);
+  EXPECT_EQ(G(g)->orig->req.directWrite, 0);
+  std::vector<std::string> order;
+  for (const DisplayCall& c : device_.calls)
+    if (c.name == "AcquirePieceMemTexture" || c.name == "TransferImageToD3D9Texture" ||
+        c.name == "UpdateTextureOnMainThread" || c.name == "ReleaseD3D9MemTexture")
+      order.push_back(c.name);
+  const std::vector<std::string> one = {"AcquirePieceMemTexture", "TransferImageToD3D9Texture",
+                                        "UpdateTextureOnMainThread", "ReleaseD3D9MemTexture"};
+  std::vector<std::string> two = one;
+  two.insert(two.end(), one.begin(), one.end());
+  EXPECT_EQ(order, two);
+  EXPECT_EQ(device_.transfers[0].texture, nullptr);
   ReleaseBaseImage(&img);
 }
 
