@@ -300,6 +300,7 @@ TEST_F(GraphLoadTest, CompressedImagesAreDecodedAside) {
 TEST_F(GraphLoadTest, RectangleWritesAndReplacedImages) {
   BaseImage sheet{};
   ASSERT_EQ(CreateBaseImageXRGB8(4, 4, &sheet), 0);
+  ClearBaseImageRect(&sheet, 0, 0, 4, 4);
   const int g = CreateGraphFromBaseImagePair(&sheet, nullptr, 0);
   ASSERT_NE(g, -1);
   BaseImage src{};
