@@ -124,6 +124,20 @@ int LoadRequestImages(const GraphLoadRequest* r, LoadedImages* out) {
     out->alpha = got == 0 ? &out->alphaImage : nullptr;
     return 0;
   }
+  if (r->colourBmi != nullptr) {
+    out->owned = 1;
+    if (CreateBaseImageFromDib(r->colourBmi, r->colourBits, &out->colourImage, 1) < 0 ||
+        (r->alphaBmi != nullptr && CreateBaseImageFromDib(r->alphaBmi, r->alphaBits, &out->alphaImage, 1) < 0) ||
+        (r->mirror == 1 && (MirrorBaseImage(&out->colourImage) != 0 ||
+                            (r->alphaBmi != nullptr && MirrorBaseImage(&out->alphaImage) != 0)))) {
+      ReleaseBaseImage(&out->colourImage);
+      ReleaseBaseImage(&out->alphaImage);
+      return -1;
+    }
+    out->colour = &out->colourImage;
+    out->alpha = r->alphaBmi != nullptr ? &out->alphaImage : nullptr;
+    return 0;
+  }
   if (r->colour == nullptr) return -1;
   out->colour = r->colour;
   out->alpha = r->alpha;
@@ -244,10 +258,11 @@ int RunGraphLoadRequest(const GraphLoadRequest* r, int allowLoading) {
         CreateGraphFromImages(&r->settings, r->reuse, r->handle, images.colour, images.alpha, r->flag, allowLoading);
     if (result == 0) {
       const uint32_t noRestore = r->settings.noRestoreInfo;
+      // Bitmaps and given images are kept as copies of the images.
+      const bool asImages = r->fileName == nullptr && r->memData == nullptr;
       SaveGraphRestoreInfo(&noRestore, r->handle, r->fileName, r->memData, r->memSize, r->memAlpha,
-                           r->memAlphaSize, r->fileName == nullptr && r->memData == nullptr ? images.colour : nullptr,
-                           r->fileName == nullptr && r->memData == nullptr ? images.alpha : nullptr, r->mirror, -1,
-                           allowLoading);
+                           r->memAlphaSize, asImages ? images.colour : nullptr, asImages ? images.alpha : nullptr,
+                           r->mirror, -1, allowLoading);
     }
     ReleaseRequestImages(r, &images);
     return result;

@@ -9,6 +9,7 @@
 #include "graphics/baseimage.h"
 #include "graphics/graphcreate.h"
 #include "graphics/imageload.h"
+#include "platform/gdi/dib.h"
 
 // ---------------------------------------------------------------------------
 // Creation options
@@ -68,6 +69,10 @@ struct GraphLoadRequest {
   size_t memSize;
   const void* memAlpha;
   size_t memAlphaSize;
+  const BITMAPINFO* colourBmi;  // bitmaps, turned into images of their own
+  const void* colourBits;
+  const BITMAPINFO* alphaBmi;
+  const void* alphaBits;
   BaseImage* colour;  // given images (mirrored in place and back when mirror is 1)
   BaseImage* alpha;
   int32_t flag;   // creation flag, passed down and ignored

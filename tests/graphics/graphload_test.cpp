@@ -337,6 +337,36 @@ TEST_F(GraphLoadTest, RectangleWritesAndReplacedImages) {
   EXPECT_EQ(TrackedBlockCount(), baseline_);
 }
 
+// Bitmaps become images of their own; the graph keeps copies to restore from.
+TEST_F(GraphLoadTest, BitmapRequests) {
+  DibInfoBlock block{};
+  BITMAPINFOHEADER& h = block.info.bmiHeader;
+  h.biSize = 40;
+  h.biWidth = 2;
+  h.biHeight = -1;
+  h.biPlanes = 1;
+  h.biBitCount = 24;
+  h.biCompression = BI_RGB;
+  const uint8_t bits[8] = {0x30, 0x20, 0x10, 0x60, 0x50, 0x40, 0, 0};  // B, G, R per pixel
+  GraphLoadRequest r{};
+  MakeLoadSettings(&r.settings);
+  r.handle = -1;
+  r.colourBmi = &block.info;
+  r.colourBits = bits;
+  const int g = StartGraphLoadRequest(&r, 0, 0);
+  ASSERT_NE(g, -1);
+  EXPECT_EQ(Pixel(G(g)->view, 0, 0) & 0xFFFFFF, 0x102030u);
+  EXPECT_EQ(Pixel(G(g)->view, 1, 0) & 0xFFFFFF, 0x405060u);
+  ASSERT_NE(G(g)->restoreInfo, nullptr);
+  ASSERT_NE(G(g)->restoreInfo->colour, nullptr);
+  EXPECT_EQ(GetBaseImagePixelARGB(G(g)->restoreInfo->colour, 1, 0) & 0xFFFFFF, 0x405060u);
+  h.biBitCount = 7;  // no such bitmap: nothing is left behind
+  EXPECT_EQ(StartGraphLoadRequest(&r, 0, 0), -1);
+  EXPECT_EQ(Live(), 1);
+  DestroyGraph(g, 0);
+  EXPECT_EQ(TrackedBlockCount(), baseline_);
+}
+
 // ---- the device half ----
 
 struct Transfer {
