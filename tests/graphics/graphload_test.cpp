@@ -254,6 +254,26 @@ TEST_F(GraphLoadTest, TransparentColourSetting) {
   SetGraphCreationFlag(0);
   SnapshotGraphCreateSettings(&c);
   EXPECT_EQ(c.creationFlagInverse, 1u);
+
+  // The draw-settings reset keeps the staging flag, the creation flag and the
+  // no-restore flag, and clears the rest (the transparent colour included).
+  GraphLoad.stagingWrite = 1;
+  GraphLoad.noRestoreInfo = 1;
+  GraphLoad.alphaTest = 0;
+  GraphLoad.mipLevels = -1;
+  GraphLoad.alphaFromTransColor = 1;
+  SetGraphCreationFlag(1);
+  ResetGraphLoadOptions();
+  SnapshotGraphCreateSettings(&c);
+  EXPECT_EQ(c.directWrite, 0u);
+  EXPECT_EQ(c.creationFlagInverse, 0u);
+  EXPECT_EQ(c.alphaTest, 1u);
+  EXPECT_EQ(c.mipLevels, 0);
+  EXPECT_EQ(c.transColor, 0u);
+  ImageLoadSettings s;
+  MakeLoadSettings(&s);
+  EXPECT_EQ(s.noRestoreInfo, 1u);
+  EXPECT_EQ(s.alphaFromTransColor, 0u);
 }
 
 // A paletted image keeps its palette; its transparent value is the first index
