@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -384,6 +385,66 @@ TEST_F(GraphLoadTest, BitmapRequests) {
   EXPECT_EQ(StartGraphLoadRequest(&r, 0, 0), -1);
   EXPECT_EQ(Live(), 1);
   DestroyGraph(g, 0);
+  EXPECT_EQ(TrackedBlockCount(), baseline_);
+}
+
+// Files of other encoders, loaded into graphs of both screen depths, show the
+// picture (13 x 7, colour (x + 2y) mod 12; the 16-bit PNG has alpha
+// (19x + 37y) mod 256) in the memory image's own pixel format.
+TEST_F(GraphLoadTest, FixtureFilesIntoMemoryImagesOfBothDepths) {
+  static const uint8_t kColours[12][3] = {{230, 20, 40},  {20, 200, 60},   {30, 40, 220},   {250, 250, 10},
+                                          {10, 230, 230}, {200, 30, 210},  {128, 64, 0},    {0, 96, 160},
+                                          {250, 150, 150}, {90, 90, 90},   {255, 255, 255}, {0, 0, 0}};
+  struct Case {
+    const char* file;
+    int tolerance;  // JPEG is lossy
+    bool alpha;
+  };
+  const Case cases[] = {{"im-rgb.png", 0, false},  {"im-interlaced.png", 0, false}, {"im-palette.png", 0, false},
+                        {"im-rgba16.png", 0, true}, {"im-rle8.bmp", 0, false},      {"im-24.bmp", 0, false},
+                        {"im-rle.tga", 0, false},  {"im-raw.tga", 0, false},       {"im-argb.dds", 0, false},
+                        {"im.jpg", 24, false}};
+  for (int depth : {32, 16}) {
+    GraphScreen.colorDepth = depth;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.file << " at " << depth << " bits");
+      const std::string path = std::string(ZARVO_FIXTURES) + "/images/" + c.file;
+      const int g = LoadGraphFromFile(path.c_str(), 0);
+      ASSERT_NE(g, -1);
+      const MEMIMG& v = G(g)->view;
+      ASSERT_EQ(v.width, 13);
+      ASSERT_EQ(v.height, 7);
+      EXPECT_EQ(v.body->alphaFlag, c.alpha ? 1 : 0);
+      int bad = 0;
+      for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 13; ++x) {
+          const uint8_t* want = kColours[(x + 2 * y) % 12];
+          const uint8_t* p = v.pixels + static_cast<ptrdiff_t>(y) * v.body->pitch +
+                             static_cast<ptrdiff_t>(x) * v.body->colorFormat->bytesPerPixel;
+          uint32_t value = v.body->colorFormat->bytesPerPixel == 1 ? p[0]
+                           : v.body->colorFormat->bytesPerPixel == 2
+                               ? static_cast<uint32_t>(p[0] | p[1] << 8)
+                               : static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16 | p[3] << 24);
+          if (v.body->paletteFlag) {
+            const uint32_t index = value;
+            value = 0;
+            std::memcpy(&value, v.body->palette + index * (depth == 16 ? 2 : 4), depth == 16 ? 2 : 4);
+          }
+          int r, gr, b, a;
+          if (depth == 32) {
+            r = value >> 16 & 0xFF, gr = value >> 8 & 0xFF, b = value & 0xFF, a = value >> 24;
+          } else {  // 5:6:5, compared at the precision kept
+            r = (value >> 11 & 31) << 3, gr = (value >> 5 & 63) << 2, b = (value & 31) << 3, a = value >> 16 & 0xFF;
+          }
+          const int mr = depth == 32 ? 0xFF : 0xF8, mg = depth == 32 ? 0xFF : 0xFC, mb = mr;
+          auto near = [&](int got, int expected) { return std::abs(got - expected) <= c.tolerance; };
+          if (!near(r, want[0] & mr) || !near(gr, want[1] & mg) || !near(b, want[2] & mb)) ++bad;
+          if (c.alpha && a != (x * 19 + y * 37) % 256) ++bad;
+        }
+      EXPECT_EQ(bad, 0);
+      DestroyGraph(g, 0);
+    }
+  }
   EXPECT_EQ(TrackedBlockCount(), baseline_);
 }
 
