@@ -7,6 +7,8 @@
 
 #include "core/asyncload.h"
 #include "core/file.h"
+#include "core/handle.h"
+#include "core/lock.h"
 #include "core/log_support.h"
 #include "core/memory.h"
 #include "graphics/graph.h"
@@ -32,6 +34,13 @@ class QueuedGraphLoadTest : public LogFileTest {
     EXPECT_EQ(EndAsyncLoad(), 0);
     EndHandleKind(KindGraph);
     LogFileTest::TearDown();
+  }
+  static int GraphCount() {
+    HandleKindManager* m = GetHandleKindManager(KindGraph);
+    EnterLock(&m->lock);
+    const int n = m->count;
+    LeaveLock(&m->lock);
+    return n;
   }
   std::string WritePngFile(const std::string& name) {
     PngFile f;
@@ -74,8 +83,9 @@ TEST_F(QueuedGraphLoadTest, FailedLoadDeletesItsHandle) {
   ASSERT_EQ(StartAsyncLoadThreads(2), 0);
   const int g = LoadGraphFromFile("gone.png", 0);
   ASSERT_NE(g, -1);
-  WaitUntil("the failed load", [&] { return GetGraphRecord(g, 1) == nullptr; }, [] { RunMainThreadRequests(); });
-  EXPECT_EQ(GetHandleKindManager(KindGraph)->count, 0);
+  // The record goes before the kind's count drops: wait for the count, read under the kind's lock.
+  WaitUntil("the failed load", [&] { return GraphCount() == 0; }, [] { RunMainThreadRequests(); });
+  EXPECT_EQ(GetGraphRecord(g, 1), nullptr);
   WaitUntil("the log line", [&] {
     return LogText().find(std::string("画像ファイル ") + full + " がありません") != std::string::npos;
   });
@@ -95,7 +105,7 @@ TEST_F(QueuedGraphLoadTest, DeletingAQueuedLoadTakesItOffTheQueue) {
   ASSERT_EQ(StartAsyncLoadThreads(2), 0);
   WaitUntil("the remaining load", [&] { return IsGraphReady(first) == 1; }, [] { RunMainThreadRequests(); });
   EXPECT_EQ(GetGraphRecord(second, 1), nullptr);
-  EXPECT_EQ(GetHandleKindManager(KindGraph)->count, 1);
+  EXPECT_EQ(GraphCount(), 1);
 }
 
 }  // namespace
