@@ -117,21 +117,27 @@ int64_t GetBaseImageDataSize(const BaseImage* img) {
   if (kind > COLOR_FORMAT_DXT5) return -1;
   const int64_t w = img->width > 0 ? img->width : 0;
   const int64_t h = img->height > 0 ? img->height : 0;
-  int64_t level;
-  if (kind == COLOR_FORMAT_PLAIN)
-    level = static_cast<int64_t>(img->pitch > 0 ? img->pitch : 0) * h;
-  else
-    level = (w / 4) * (h / 4) * (kind == COLOR_FORMAT_DXT1 ? 8 : 16);
-  if (img->mipCount < 2) return level;
-  int64_t total = level;
-  for (int i = 1; i < img->mipCount; i++) {
-    level /= 4;
-    if (kind != COLOR_FORMAT_PLAIN && level < 8) {
-      total += static_cast<int64_t>(img->mipCount - i) * 8;  // every further level is the minimum
+  if (kind == COLOR_FORMAT_PLAIN) {
+    int64_t level = static_cast<int64_t>(img->pitch > 0 ? img->pitch : 0) * h;
+    int64_t total = level;
+    for (int i = 1; i < img->mipCount && level > 0; i++) {
+      level /= 4;
+      total += level;
+    }
+    return total;
+  }
+  // Each level holds whole 4 x 4 blocks, a partly covered one included.
+  const int64_t blockBytes = kind == COLOR_FORMAT_DXT1 ? 8 : 16;
+  const int levels = img->mipCount < 2 ? 1 : img->mipCount;
+  int64_t lw = w, lh = h, total = 0;
+  for (int i = 0; i < levels; i++) {
+    if (i > 0 && lw <= 1 && lh <= 1) {
+      total += static_cast<int64_t>(levels - i) * blockBytes;  // every further level is one block
       break;
     }
-    if (level == 0) break;
-    total += level;
+    total += (lw + 3) / 4 * ((lh + 3) / 4) * blockBytes;
+    lw = lw > 1 ? lw / 2 : 1;
+    lh = lh > 1 ? lh / 2 : 1;
   }
   return total;
 }

@@ -3,6 +3,7 @@
 #include "graphics/drawsettings.h"
 #include "graphics/font_frontend.h"
 #include "graphics/graph.h"
+#include "graphics/graphload.h"
 #include "graphics/mask.h"
 #include "softrender/softrender.h"
 
@@ -51,7 +52,7 @@ int Quad(const float c[8], int graph, int trans) {
 }
 
 int DrawingOff() { return DrawSettings.drawingOff; }
-void CreateSettings(GraphCreateSettings* out) { *out = DrawSettings.create; }
+void CreateSettings(GraphCreateSettings* out) { SnapshotGraphCreateSettings(out); }
 
 }  // namespace
 

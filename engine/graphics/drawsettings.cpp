@@ -8,6 +8,7 @@
 #include "d3d9/display.h"
 #include "graphics/camera.h"
 #include "graphics/graph.h"
+#include "graphics/graphload.h"
 #include "graphics/mask.h"
 #include "softrender/softrender.h"
 
@@ -20,7 +21,6 @@ DrawSettingsRec InitialDrawSettings() {
   s.blendGraph = -1;
   s.depthGraph = -2;
   s.bright[0] = s.bright[1] = s.bright[2] = 255;
-  SetDefaultGraphCreateSettings(&s.create);
   return s;
 }
 
@@ -456,8 +456,6 @@ int ResetDrawSettings() {
   kept.vsyncAtStart = s.vsyncAtStart;
   kept.mode320x240 = s.mode320x240;
   kept.drawingOff = s.drawingOff;
-  kept.noRestoreInfo = s.noRestoreInfo;
-  kept.create.directWrite = s.create.directWrite;
   s = kept;
   s.blendGraph = -1;
   s.depthGraph = -2;
@@ -465,8 +463,7 @@ int ResetDrawSettings() {
   for (auto& sampler : s.samplerAddress)
     for (int& axis : sampler) axis = 3;
   s.drawDepth = 0.2f;
-  SetDefaultGraphCreateSettings(&s.create);  // word 3 := 1, word 1 := 0, own depth surfaces
-  s.create.directWrite = kept.create.directWrite;
+  ResetGraphLoadOptions();  // the graph-creation options live with graph loading
   s.filterMode = 0;
   s.blendMode = 0;
   s.alphaTestMode = -1;

@@ -30,8 +30,6 @@ struct DrawSettingsRec {
   int32_t alphaTestMode, alphaTestParam;
   uint8_t bright[3];  // blue, green, red
   int32_t paramAlphaInMode0;
-  GraphCreateSettings create;  // the graph-creation options and the transparent colour
-  int32_t noRestoreInfo;       // kept
   int32_t vsyncOff;            // kept
   int32_t vsyncAtStart;        // kept
   int32_t mode320x240;         // kept

@@ -94,7 +94,8 @@ int DecompressBaseImageTo(const BaseImage* src, BaseImage* out) {
     WriteLogF("DXT圧縮イメージが大きすぎます(%d x %d)", src->width, src->height);
     return -1;
   }
-  const int blocksX = src->width / 4, blocksY = src->height / 4;
+  // Whole blocks, the partly covered ones at the right and bottom edge included.
+  const int blocksX = (src->width + 3) / 4, blocksY = (src->height + 3) / 4;
   if (blocksX > 0 && blocksY > 0 && src->pixels == nullptr) {
     WriteLog("DXT圧縮イメージにデータがありません\n");
     return -1;
@@ -102,14 +103,13 @@ int DecompressBaseImageTo(const BaseImage* src, BaseImage* out) {
   uint8_t* block = static_cast<uint8_t*>(TrackedAlloc(static_cast<size_t>(bytes), __FILE__, __LINE__));
   if (block == nullptr && bytes > 0) return -1;
   const int pitch = src->width * 4;
-  // Pixels beyond the last whole block have no data: they are cleared.
-  if (bytes > 0 && ((src->width & 3) || (src->height & 3))) std::memset(block, 0, static_cast<size_t>(bytes));
 
   const bool dxt1 = kind == COLOR_FORMAT_DXT1;
   const size_t blockBytes = dxt1 ? 8 : 16;
   const uint8_t* in = src->pixels;
   uint32_t px[16];
   for (int by = 0; by < blocksY; by++) {
+    const int rows = src->height - 4 * by < 4 ? src->height - 4 * by : 4;
     for (int bx = 0; bx < blocksX; bx++, in += blockBytes) {
       if (dxt1) {
         DecodeColourHalf(in, true, px);
@@ -121,8 +121,9 @@ int DecompressBaseImageTo(const BaseImage* src, BaseImage* out) {
           ApplyInterpolatedAlpha(in, px);
         if (kind == COLOR_FORMAT_DXT2 || kind == COLOR_FORMAT_DXT4) Unpremultiply(px);
       }
+      const int cols = src->width - 4 * bx < 4 ? src->width - 4 * bx : 4;
       uint8_t* row = block + static_cast<ptrdiff_t>(by) * 4 * pitch + static_cast<ptrdiff_t>(bx) * 16;
-      for (int j = 0; j < 4; j++, row += pitch) std::memcpy(row, px + 4 * j, 16);
+      for (int j = 0; j < rows; j++, row += pitch) std::memcpy(row, px + 4 * j, static_cast<size_t>(cols) * 4);
     }
   }
 

@@ -6,6 +6,7 @@
 #include "core/memory.h"
 #include "graphics/baseimage.h"
 #include "graphics/drawsettings.h"
+#include "graphics/graphload.h"
 
 GraphScreenInfo GraphScreen{640, 480, 32};
 
@@ -135,6 +136,7 @@ int DeleteGraphRecord(HandleHead* record) {
   if (g->drawInfo != nullptr) TrackedFree(g->drawInfo);
   g->drawInfo = nullptr;
   g->pieceCount = 0;
+  ReleaseGraphRestoreInfo(g->restoreInfo);
   g->restoreInfo = nullptr;
   if (g->deletedFlag != nullptr) *g->deletedFlag = 1;
   return 0;
@@ -426,6 +428,7 @@ int ShareGraphImage(int newHandle, int srcHandle, int x, int y, int w, int h, in
   g->y = src->y + y;
   g->w = w;
   g->h = h;
+  SetCutGraphRestoreInfo(newHandle, srcHandle, allowLoading);
   BuildGraphDrawInfo(newHandle, allowLoading);
   return 0;
 }

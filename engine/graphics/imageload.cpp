@@ -145,12 +145,20 @@ int LoadBmp(ImageStream* st, BaseImage* out, DibInfoBlock* block) {
   h.biYPelsPerMeter = static_cast<int32_t>(Le32(head + 28));
   h.biClrUsed = Le32(head + 32);
   h.biClrImportant = Le32(head + 36);
-  // The palette or the masks always follow the first 40 bytes, whatever biSize says.
+  // The palette follows the header, whose size is biSize (a longer header ends
+  // with more fields); the three masks are the words at 40 in every header.
   uint8_t* colors = reinterpret_cast<uint8_t*>(block->info.bmiColors);
   std::memcpy(colors, head + 40, 4);
   const int bitCount = h.biBitCount;
   if (bitCount <= 8) {
-    if (ReadImageStream(st, colors + 4, ((size_t{1} << bitCount) - 1) * 4) != 0) return -1;
+    const size_t paletteBytes = (size_t{1} << bitCount) * 4;
+    if (h.biSize > 40) {
+      if (static_cast<int64_t>(h.biSize) > length - 14 || Seek(st, 14 + static_cast<int64_t>(h.biSize), 0) != 0)
+        return -1;
+      if (ReadImageStream(st, colors, paletteBytes) != 0) return -1;
+    } else if (ReadImageStream(st, colors + 4, paletteBytes - 4) != 0) {
+      return -1;
+    }
   } else if (h.biCompression == BI_BITFIELDS) {
     if (ReadImageStream(st, colors + 4, 8) != 0) return -1;
   }

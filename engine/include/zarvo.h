@@ -115,3 +115,17 @@ int BlitGraphRotated(int x, int y, double scale, double angle, int handle, int t
 int DrawRectangle(int x1, int y1, int x2, int y2, uint32_t colour, int fill);
 // rect {x1, y1, x2, y2}, or null for the whole target.
 int ClearDrawingTarget(const int* rect);
+
+// ---- graphs: loading and cutting ----
+// Pixels equal to the transparent colour (0x00RRGGBB from the low bytes) are not drawn.
+int SetTransparentColor(int r, int g, int b);
+int SetGraphCreationFlag(int flag);
+// An image file (PNG, JPEG, BMP, TGA, DDS; a file named with "_a" before the
+// extension gives its alpha) as a new graph handle, or -1.
+int LoadGraphFromFile(const char* file, int flag);
+// A new graph showing the rectangle (x, y, w, h) of srcHandle, cut at its edges; -1 on failure.
+int CutGraph(int x, int y, int w, int h, int srcHandle);
+// Deletes a handle of any kind; 0, or -1 for an invalid handle.
+int DestroyGraph(int handle, int ignored);
+// The graph's size (-2 and -4: the screen's); either pointer may be null. 0 or -1.
+int QueryGraphSize(int handle, int* w, int* h);

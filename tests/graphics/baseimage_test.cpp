@@ -126,12 +126,14 @@ TEST(BaseImageTest, DataSizeOfLevels) {
     int kind, w, h, pitch, mips;
     int64_t size;
   } cases[] = {
-      {"DXT5 256 x 256, 9 levels", 5, 256, 256, 0, 9, 65536 + 16384 + 4096 + 1024 + 256 + 64 + 16 + 8 + 8},
+      // Every level holds whole blocks: 2 x 2 and 1 x 1 take one 16-byte block each.
+      {"DXT5 256 x 256, 9 levels", 5, 256, 256, 0, 9, 65536 + 16384 + 4096 + 1024 + 256 + 64 + 16 + 16 + 16},
       {"X8R8G8B8 4 x 4, 3 levels", 0, 4, 4, 16, 3, 64 + 16 + 4},
       {"plain, 5 levels run to 0", 0, 4, 4, 16, 5, 64 + 16 + 4 + 1 + 0},
       {"DXT1 8 x 8", 1, 8, 8, 0, 0, 32},
-      {"DXT3 6 x 5 truncates", 3, 6, 5, 0, 1, 16},
-      {"DXT1 2 x 2 has no whole block", 1, 2, 2, 0, 3, 0 + 8 + 8},
+      {"DXT3 6 x 5 counts the edge blocks", 3, 6, 5, 0, 1, 4 * 16},
+      {"DXT1 2 x 2 is one block per level", 1, 2, 2, 0, 3, 8 + 8 + 8},
+      {"DXT1 91 x 69, 3 levels", 1, 91, 69, 0, 3, (23 * 18 + 12 * 9 + 6 * 5) * 8},
       {"plain 5 x 3 pitch 16", 0, 5, 3, 16, 0, 48},
       {"DXT1 with a huge level count", 1, 16, 16, 0, 0x40000000, 128 + 32 + 8 * int64_t{0x40000000 - 2}},
       {"kind 6", 6, 4, 4, 0, 0, -1},

@@ -4,6 +4,7 @@
 // values and from the renderer's slow reference model.
 #include "graphics/draw_fixture.h"
 #include "graphics/font_frontend.h"
+#include "graphics/graphload.h"
 #include "softrender/blit_reference.h"
 
 namespace {
@@ -308,7 +309,9 @@ TEST_F(SoftRoadTest, FontSeamsReachTheDrawSettings) {
   EXPECT_EQ(Screen(4, 2), 0u);
   GraphCreateSettings c{};
   FontFrontEndCalls.graphCreateSettings(&c);
-  EXPECT_EQ(c.alphaTest, DrawSettings.create.alphaTest);
+  GraphCreateSettings loadSide{};
+  SnapshotGraphCreateSettings(&loadSide);
+  EXPECT_EQ(c.alphaTest, loadSide.alphaTest);
   ResetFontFrontEnd();
 }
 

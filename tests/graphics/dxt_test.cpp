@@ -169,17 +169,47 @@ TEST(DxtTest, PremultipliedFormatsAreDividedByAlpha) {
   EXPECT_EQ(Decode1(3, Cat(ExplicitAlpha(Uniform(10)), ColourHalf(0xFFFF, 0, Uniform(3)))), (Bgra{85, 85, 85, 170}));
 }
 
-TEST(DxtTest, PixelsBeyondWholeBlocksAreCleared) {
-  DxtImage im(1, 6, 6, ColourHalf(0xFFFF, 0, Uniform(0)));
+// Sides that are not multiples of 4: the data holds the partly covered blocks at
+// the right and bottom edge too, and every block row starts at its own blocks.
+TEST(DxtTest, EdgeBlocksAreDecodedCroppedAtTheImageEdge) {
+  // 6 x 6: 2 x 2 blocks, white, red, green, blue.
+  const std::vector<uint8_t> four = Cat(Cat(ColourHalf(0xFFFF, 0, Uniform(0)), ColourHalf(0xF800, 0, Uniform(0))),
+                                        Cat(ColourHalf(0x07E0, 0, Uniform(0)), ColourHalf(0x001F, 0, Uniform(0))));
+  DxtImage im(1, 6, 6, four);
   ASSERT_EQ(DecompressBaseImage(&im.img), 0);
   EXPECT_EQ(im.img.pitch, 24);
+  const Bgra colours[4] = {{255, 255, 255, 255}, {0, 0, 255, 255}, {0, 255, 0, 255}, {255, 0, 0, 255}};
   for (int y = 0; y < 6; y++)
-    for (int x = 0; x < 6; x++)
-      EXPECT_EQ(im.Px(x, y), (x < 4 && y < 4 ? Bgra{255, 255, 255, 255} : Bgra{0, 0, 0, 0})) << x << "," << y;
+    for (int x = 0; x < 6; x++) EXPECT_EQ(im.Px(x, y), colours[(y / 4) * 2 + x / 4]) << x << "," << y;
 
-  DxtImage none(1, 5, 3, {});  // no whole block row
-  ASSERT_EQ(DecompressBaseImage(&none.img), 0);
-  for (int x = 0; x < 5; x++) EXPECT_EQ(none.Px(x, 2), (Bgra{0, 0, 0, 0}));
+  // 91 x 69 (23 x 18 blocks, each its own colour and index pattern) decodes like
+  // the 88 x 68 picture of its whole blocks, plus the edge blocks cropped.
+  auto blockOf = [](int bx, int by) {
+    Indices idx;
+    for (int k = 0; k < 16; k++) idx[k] = (k + bx + by) & 3;
+    return ColourHalf(static_cast<uint16_t>(0x8000 + bx * 613 + by * 97), static_cast<uint16_t>(by * 1021 + bx), idx);
+  };
+  std::vector<uint8_t> big, whole;
+  for (int by = 0; by < 18; by++)
+    for (int bx = 0; bx < 23; bx++) {
+      big = Cat(big, blockOf(bx, by));
+      if (bx < 22 && by < 17) whole = Cat(whole, blockOf(bx, by));
+    }
+  DxtImage odd(1, 91, 69, big), cropped(1, 88, 68, whole);
+  EXPECT_EQ(GetBaseImageDataSize(&odd.img), static_cast<int64_t>(big.size()));
+  ASSERT_EQ(DecompressBaseImage(&odd.img), 0);
+  ASSERT_EQ(DecompressBaseImage(&cropped.img), 0);
+  for (int y = 0; y < 68; y++)
+    for (int x = 0; x < 88; x++) ASSERT_EQ(odd.Px(x, y), cropped.Px(x, y)) << x << "," << y;
+  for (int by = 0; by < 18; by++)
+    for (int bx = 0; bx < 23; bx++) {
+      if (bx < 22 && by < 17) continue;
+      DxtImage one(1, 4, 4, blockOf(bx, by));
+      ASSERT_EQ(DecompressBaseImage(&one.img), 0);
+      for (int y = 4 * by; y < 69 && y < 4 * by + 4; y++)
+        for (int x = 4 * bx; x < 91 && x < 4 * bx + 4; x++)
+          ASSERT_EQ(odd.Px(x, y), one.Px(x - 4 * bx, y - 4 * by)) << x << "," << y;
+    }
 }
 
 TEST(DxtTest, PlainImagesAreLeftAlone) {

@@ -99,6 +99,56 @@ TEST(BmpLoaderTest, EightBitsReadAllTwoHundredFiftySixEntriesWhateverClrUsedSays
   }
 }
 
+// Longer info headers (108 and 124 bytes) put the palette after their own size;
+// their masks are the words at 40 as in the short header.
+TEST(BmpLoaderTest, PaletteAndMasksFollowTheHeadersOwnSize) {
+  for (uint32_t header : {40u, 108u, 124u}) {
+    SCOPED_TRACE(header);
+    for (uint16_t bits : {1, 4, 8}) {
+      SCOPED_TRACE(bits);
+      const int entries = 1 << bits;
+      std::vector<uint32_t> palette;
+      for (int i = 0; i < entries; i++) palette.push_back(0x123456u * static_cast<uint32_t>(i + 1) & 0xFFFFFF);
+      const Grid rows = {{0, 1, 0}, {1, 0, static_cast<uint32_t>(entries - 1)}};
+      BmpFile f;
+      f.width = 3;
+      f.height = 2;
+      f.bitCount = bits;
+      f.headerSize = header;
+      f.palette = palette;
+      f.payload = PackBmpRows(rows, bits, false);
+      OwnedImage img;
+      ASSERT_EQ(LoadWith(LoadBmpImage, WriteBmp(f), &img.img), 0);
+      // 4 and 8 bits keep their indices, 1 bit is drawn into 24 bits: either way
+      // each pixel shows its palette colour.
+      for (int y = 0; y < 2; y++)
+        for (int x = 0; x < 3; x++)
+          EXPECT_EQ(GetBaseImagePixelARGB(&img.img, x, y) & 0xFFFFFF, palette[rows[y][x]]) << x << "," << y;
+    }
+    BmpFile f;
+    f.width = 2;
+    f.height = 1;
+    f.bitCount = 16;
+    f.compression = BI_BITFIELDS;
+    f.headerSize = header;
+    f.masks = {0xF800, 0x07E0, 0x001F};
+    f.payload = PackBmpRows({{0xF800, 0x001F}}, 16, false);
+    OwnedImage img;
+    ASSERT_EQ(LoadWith(LoadBmpImage, WriteBmp(f), &img.img), 0);
+    EXPECT_EQ(GetBaseImagePixelARGB(&img.img, 0, 0) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(GetBaseImagePixelARGB(&img.img, 1, 0) & 0xFFFFFF, 0x0000FFu);
+  }
+  // A header size past the end of the file is refused.
+  BmpFile f;
+  f.width = 1;
+  f.bitCount = 8;
+  f.headerSize = 108;
+  Bytes data = WriteBmp(f);
+  data[14] = 0xFF, data[15] = 0xFF, data[16] = 0xFF;
+  BaseImage out{};
+  EXPECT_EQ(LoadWith(LoadBmpImage, data, &out), -1);
+}
+
 TEST(BmpLoaderTest, FourBitRowsUnpackHighNibbleFirst) {
   const Grid rows = {{1, 2, 3, 4, 5}, {15, 14, 13, 12, 11}};
   BmpFile f;

@@ -49,6 +49,8 @@ TEST(DdsLoaderTest, DxtLevelsAreReadWithTheirSizes) {
       {"DXT2", 4, 4, 0, 16, 2, 8},
       {"DXT4", 4, 8, 0, 32, 4, 8},
       {"DXT5", 8, 8, 1, 64, 5, 8},
+      {"DXT1", 91, 69, 0, 23 * 18 * 8, 1, 4},  // edge blocks stored whole
+      {"DXT5", 6, 4, 3, 2 * 16 + 16 + 16, 5, 8},  // 6 x 4, 3 x 2, 1 x 1: whole blocks
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.code << " " << c.w << "x" << c.h << " levels " << c.mips);
@@ -263,10 +265,12 @@ TEST(DdsLoaderTest, RefusesUncheckedHeaderValuesAndShortData) {
          f.flags |= kDdsdPitch;
          f.pitchOrSize = 0xFFFFFFF0;
        })},
-      {"DXT without a whole block", rgb([](DdsFile& f) {
+      {"DXT edge block cut short", rgb([](DdsFile& f) {
          f.pfFlags = kDdpfFourCc;
          f.fourCc = FourCc("DXT1");
          f.width = 2;
+         f.height = 2;
+         f.data.resize(7);  // a 2 x 2 image is stored as one whole 8-byte block
        })},
       {"payload one byte short", rgb([](DdsFile& f) { f.data.pop_back(); })},
       {"not DDS", notDds},

@@ -58,6 +58,17 @@ std::vector<Seed> Seeds() {
   bmp("bmp-rle4.bmp", -3, 4, BI_RLE4, {5, 0x12, 0, 0, 0, 5, 0x34, 0x56, 0x70, 0, 0, 0, 0, 2, 1, 0, 2, 0xEF, 0, 1},
       Ramp(16));
 
+  {
+    BmpFile f;  // a 124-byte info header: the palette comes after it
+    f.width = 5;
+    f.height = 3;
+    f.bitCount = 8;
+    f.headerSize = 124;
+    f.palette = Ramp(256);
+    f.payload = PackBmpRows(idx, 8, false);
+    s.push_back({"bmp8-header124.bmp", LoadBmpImage, "image_bmp", WriteBmp(f)});
+  }
+
   auto tga = [&](const char* name, uint8_t type, uint8_t depth, uint8_t descriptor, Bytes data,
                  Bytes colorMap = {}, bool footer = false) {
     TgaFile f;
@@ -118,6 +129,12 @@ std::vector<Seed> Seeds() {
   dxt5.mipCount = 0;
   dxt5.data = Bytes(64, 0x2B);
   dds("dds-dxt5.dds", dxt5);
+  DdsFile odd = dxt5;  // 7 x 5: 2 x 2 blocks, the edge ones partly covered
+  odd.fourCc = FourCc("DXT1");
+  odd.width = 7;
+  odd.height = 5;
+  odd.data = Bytes(32, 0x4E);
+  dds("dds-dxt1-7x5.dds", odd);
 
   Bytes bgra8(3 * 2 * 4), bgra16(3 * 2 * 8);
   for (size_t i = 0; i < bgra8.size(); i++) bgra8[i] = static_cast<uint8_t>(i * 11);

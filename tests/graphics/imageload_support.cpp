@@ -31,12 +31,14 @@ Bytes Cat(Bytes a, const Bytes& b) {
 // ---- BMP ----
 
 Bytes WriteBmp(const BmpFile& f) {
-  const uint32_t offBits = static_cast<uint32_t>(14 + 40 + 4 * f.palette.size() + 4 * f.masks.size());
+  const uint32_t header = f.headerSize > 40 ? f.headerSize : 40;
+  const size_t masksAfter = f.headerSize > 40 ? 0 : 4 * f.masks.size();
+  const uint32_t offBits = static_cast<uint32_t>(14 + header + 4 * f.palette.size() + masksAfter);
   Bytes b = {'B', 'M'};
   Put32(b, static_cast<uint32_t>(offBits + f.payload.size()));
   Put32(b, 0);
   Put32(b, static_cast<uint32_t>(offBits + f.offBitsDelta));
-  Put32(b, 40);
+  Put32(b, header);
   Put32(b, static_cast<uint32_t>(f.width));
   Put32(b, static_cast<uint32_t>(f.height));
   Put16(b, 1);
@@ -48,6 +50,7 @@ Bytes WriteBmp(const BmpFile& f) {
   Put32(b, f.clrUsed);
   Put32(b, 0);
   for (uint32_t m : f.masks) Put32(b, m);
+  while (b.size() < 14 + header) b.push_back(0xA5);
   for (uint32_t c : f.palette) {
     b.push_back(static_cast<uint8_t>(c));
     b.push_back(static_cast<uint8_t>(c >> 8));

@@ -28,6 +28,7 @@ struct BmpFile {
   std::vector<uint32_t> masks;    // written as u32 after the header
   Bytes payload;                  // the pixel data as stored
   int64_t offBitsDelta = 0;       // added to the true offset of the payload
+  uint32_t headerSize = 40;       // above 40: the masks, then 0xA5 bytes, end the header
 };
 Bytes WriteBmp(const BmpFile& f);
 // Rows of pixel values (top row first) packed as a BI_RGB payload: indices MSB

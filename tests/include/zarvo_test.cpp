@@ -16,6 +16,8 @@
 #include "core/window.h"
 #include "core/winservice.h"
 #include "graphics/font_draw.h"
+#include "graphics/graph.h"
+#include "graphics/graphload.h"
 #include "platform/input/input.h"
 #include "sound/sound.h"
 #include "graphics/drawcalls.h"
@@ -46,6 +48,9 @@ static_assert(DeclaredOnce(&SetDrawingBlend) && DeclaredOnce(&SetDrawingBrightne
 static_assert(DeclaredOnce(&BlitGraph) && DeclaredOnce(&BlitGraphRotated) && DeclaredOnce(&DrawRectangle) &&
               DeclaredOnce(&ClearDrawingTarget));
 static_assert(DRAW_SCREEN_BACK == kDrawScreenBack && DRAW_SCREEN_FRONT == kDrawScreenFront);
+static_assert(DeclaredOnce(&SetTransparentColor) && DeclaredOnce(&SetGraphCreationFlag) &&
+              DeclaredOnce(&LoadGraphFromFile) && DeclaredOnce(&CutGraph) && DeclaredOnce(&DestroyGraph) &&
+              DeclaredOnce(&QueryGraphSize));
 
 static_assert(KEY_ESCAPE == DIK_ESCAPE && KEY_A == DIK_A && KEY_S == DIK_S && KEY_D == DIK_D && KEY_F == DIK_F &&
               KEY_Z == DIK_Z && KEY_X == DIK_X && KEY_C == DIK_C && KEY_V == DIK_V);
