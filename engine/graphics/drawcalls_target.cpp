@@ -147,7 +147,7 @@ int CopyTargetRectToGraph(int target, int x1, int y1, int x2, int y2, int dstX, 
     MEMIMG* source = GetRealSoftTarget();
     if (target != DrawSettings.targets[0] || !CheckMemImgReady(source)) return -1;
     if (source->width < x2 || source->height < y2) return -1;
-    return CopyMemImgRectForDraw(&g->view, source, rect, dstX, dstY) < 0 ? -1 : 0;
+    return CopyMemImgRect(&g->view, source, rect, dstX, dstY) < 0 ? -1 : 0;
   }
   if (!HasD3D9Device() || g->orig->pieceCount < 1) return -1;
   if (g->orig->req.drawTarget) {

@@ -81,21 +81,6 @@ void* GetRealTargetSurface() {
   return SubBackBufferSurface != nullptr ? SubBackBufferSurface : BackBufferSurface;
 }
 
-int CopyMemImgRectForDraw(MEMIMG* dst, const MEMIMG* src, const int* rect, int x, int y) {
-  if (!CheckMemImgReady(dst) || !CheckMemImgReady(src)) return -1;
-  const PixelRect r = rect != nullptr ? PixelRect{rect[0], rect[1], rect[2], rect[3]}
-                                      : PixelRect{0, 0, src->width, src->height};
-  return ConvertPixelRect({.dst = dst->pixels,
-                           .dstPitch = dst->body->pitch,
-                           .dstFormat = dst->body->colorFormat,
-                           .src = src->pixels,
-                           .srcPitch = src->body->pitch,
-                           .srcFormat = src->body->colorFormat,
-                           .dstX = x,
-                           .dstY = y,
-                           .srcRect = r});
-}
-
 // ---------------------------------------------------------------------------
 // Kind and screen
 
@@ -225,7 +210,7 @@ int PrepareMaskBeforeDraw(const int rect[4]) {
     if (!m.imageMade || !CheckMemImgReady(real)) return 0;
     const int bounds[4] = {0, 0, std::min(real->width, m.image.width), std::min(real->height, m.image.height)};
     ClipRectToRect(r, bounds);
-    if (r[0] < r[2] && r[1] < r[3]) CopyMemImgRectForDraw(&m.image, real, r, r[0], r[1]);
+    if (r[0] < r[2] && r[1] < r[3]) CopyMemImgRect(&m.image, real, r, r[0], r[1]);
   } else if (m.screenSurface != nullptr) {
     m.savedTarget = GetRealTargetSurface();
     const RECT rc{r[0], r[1], r[2], r[3]};

@@ -43,6 +43,3 @@ MEMIMG* GetRealSoftTarget();
 // The real target's surface in hardware mode: the draw-target graph's
 // multisample or texture surface, else the sub back buffer or the back buffer.
 void* GetRealTargetSurface();
-// Copies a rectangle (null: the whole source) of src to (x, y) of dst, converting
-// formats; the caller keeps both rectangles inside their images.
-int CopyMemImgRectForDraw(MEMIMG* dst, const MEMIMG* src, const int* rect, int x, int y);
