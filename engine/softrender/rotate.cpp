@@ -58,6 +58,75 @@ int GetRotateModeLoops(int format, int palette, int mode, RotateLoopFn* out, int
   return ListModeLoops(kRotateTables, format, palette, mode, out, max);
 }
 
+bool ComputeRotateGeometry(int w, int h, int cx, int cy, float angle, float scale, const int clip[4],
+                           RotateGeometry& g) {
+  // Scale 0 is an empty rectangle; a non-finite angle or scale has no turned rectangle.
+  if (!std::isfinite(angle) || !std::isfinite(scale) || scale == 0.0f) return false;
+  float sinNeg, cosNeg, sinPos, cosPos;
+  SinCosF(-angle, &sinNeg, &cosNeg);
+  SinCosF(angle, &sinPos, &cosPos);
+  g.Sn = FloatToInt(sinNeg * 262144.0f);
+  g.Cn = FloatToInt(cosNeg * 262144.0f);
+  g.S = FloatToInt(sinPos * 262144.0f);
+  g.C = FloatToInt(cosPos * 262144.0f);
+
+  // Corners: every product and sum rounded to float, the sum truncated.
+  const float hw = static_cast<float>(w) * scale * 0.5f;
+  const float hh = static_cast<float>(h) * scale * 0.5f;
+  const float A = static_cast<float>(g.C) * hw, B = static_cast<float>(g.S) * hw;
+  const float P = static_cast<float>(g.C) * hh, Q = static_cast<float>(g.S) * hh;
+  const uint32_t X0 = static_cast<uint32_t>(cx) * kOne, Y0 = static_cast<uint32_t>(cy) * kOne;
+  auto at = [](uint32_t centre, float term) { return centre + static_cast<uint32_t>(FloatToInt(term)); };
+  const float xTerms[4] = {Q - A, -A - Q, A - Q, A + Q};
+  const float yTerms[4] = {-P - B, P - B, P + B, B - P};
+  for (int i = 0; i < 4; ++i) {
+    g.cornerX[i] = at(X0, xTerms[i]);
+    g.cornerY[i] = at(Y0, yTerms[i]);
+  }
+
+  // The bounding box with its margins (2 left and top, 4 right and bottom), clipped.
+  int32_t minX = static_cast<int32_t>(g.cornerX[0]), maxX = minX;
+  int32_t minY = static_cast<int32_t>(g.cornerY[0]), maxY = minY;
+  for (int i = 1; i < 4; ++i) {
+    const int32_t x = static_cast<int32_t>(g.cornerX[i]), y = static_cast<int32_t>(g.cornerY[i]);
+    minX = x < minX ? x : minX, maxX = x > maxX ? x : maxX;
+    minY = y < minY ? y : minY, maxY = y > maxY ? y : maxY;
+  }
+  g.box[0] = Whole(static_cast<uint32_t>(minX)) - 2;
+  g.box[1] = Whole(static_cast<uint32_t>(minY)) - 2;
+  g.box[2] = Whole(static_cast<uint32_t>(maxX)) + 4;
+  g.box[3] = Whole(static_cast<uint32_t>(maxY)) + 4;
+  ClipRectToRect(g.box, clip);
+  const int32_t cols = g.box[2] - g.box[0], rows = g.box[3] - g.box[1];
+  g.uStart = g.vStart = g.uStepX = g.vStepX = g.uStepRow = g.vStepRow = 0;
+  if (cols <= 0 || rows <= 0) return true;
+
+  // Inverse mapping of a destination pixel: the 32-bit numerator, exactly as a
+  // double, over the scale, rounded to float and truncated.
+  const double ds = static_cast<double>(scale);
+  auto back = [ds](uint32_t num) {
+    return static_cast<uint32_t>(FloatToInt(static_cast<float>(static_cast<double>(static_cast<int32_t>(num)) / ds)));
+  };
+  const uint32_t uCentre = static_cast<uint32_t>(w >> 1) * kOne, vCentre = static_cast<uint32_t>(h >> 1) * kOne;
+  const uint32_t Cn = static_cast<uint32_t>(g.Cn), Sn = static_cast<uint32_t>(g.Sn);
+  auto map = [&](int px, int py, uint32_t& u, uint32_t& v) {
+    const uint32_t ox = static_cast<uint32_t>(px) - static_cast<uint32_t>(cx);
+    const uint32_t oy = static_cast<uint32_t>(py) - static_cast<uint32_t>(cy);
+    u = back(ox * Cn - oy * Sn) + uCentre;
+    v = back(ox * Sn + oy * Cn) + vCentre;
+  };
+  uint32_t uEnd, vEnd;
+  map(g.box[0], g.box[1], g.uStart, g.vStart);
+  map(g.box[0], g.box[3], uEnd, vEnd);
+  g.uStepX = static_cast<uint32_t>(FloatToInt(static_cast<float>(g.C) / scale));
+  g.vStepX = static_cast<uint32_t>(FloatToInt(static_cast<float>(g.Sn) / scale));
+  const int32_t uPerRow = static_cast<int32_t>(uEnd - g.uStart) / rows;
+  const int32_t vPerRow = static_cast<int32_t>(vEnd - g.vStart) / rows;
+  g.uStepRow = static_cast<uint32_t>(uPerRow) - static_cast<uint32_t>(cols) * g.uStepX;
+  g.vStepRow = static_cast<uint32_t>(vPerRow) - static_cast<uint32_t>(cols) * g.vStepX;
+  return true;
+}
+
 void RotateBlitMemImg(MEMIMG* dst, const MEMIMG* src, int cx, int cy, float angle, float scale, int trans, int turn,
                       const MEMIMG* blendImage) {
   if (!dst || !src || !dst->body || !src->body || !dst->pixels || !src->pixels) return;
@@ -65,7 +134,6 @@ void RotateBlitMemImg(MEMIMG* dst, const MEMIMG* src, int cx, int cy, float angl
   const MemImgBody* sb = src->body;
   if (sb->format != db->format) return;
   if (db->paletteFlag || db->alphaFlag) return;
-  // Scale 0 is an empty rectangle; a non-finite angle or scale has no turned rectangle.
   if (!std::isfinite(angle) || !std::isfinite(scale) || scale == 0.0f) return;
   const int w = src->width, h = src->height;
   if (w <= 0 || h <= 0) return;
@@ -82,34 +150,23 @@ void RotateBlitMemImg(MEMIMG* dst, const MEMIMG* src, int cx, int cy, float angl
     }
   }
 
-  float sinNeg, cosNeg, sinPos, cosPos;
-  SinCosF(-angle, &sinNeg, &cosNeg);
-  SinCosF(angle, &sinPos, &cosPos);
-  const int32_t Sn = FloatToInt(sinNeg * 262144.0f);
-  const int32_t Cn = FloatToInt(cosNeg * 262144.0f);
-  const int32_t S = FloatToInt(sinPos * 262144.0f);
-  const int32_t C = FloatToInt(cosPos * 262144.0f);
-
-  // Corners: top-left, bottom-left, bottom-right, top-right.
-  const float hw = static_cast<float>(w) * scale * 0.5f;
-  const float hh = static_cast<float>(h) * scale * 0.5f;
-  const float A = static_cast<float>(C) * hw, B = static_cast<float>(S) * hw;
-  const float P = static_cast<float>(C) * hh, Q = static_cast<float>(S) * hh;
-  const uint32_t X0 = static_cast<uint32_t>(cx) * kOne, Y0 = static_cast<uint32_t>(cy) * kOne;
-  auto at = [](uint32_t centre, float term) { return centre + static_cast<uint32_t>(FloatToInt(term)); };
-  const uint32_t cxs[4] = {at(X0, Q - A), at(X0, -A - Q), at(X0, A - Q), at(X0, A + Q)};
-  const uint32_t cys[4] = {at(Y0, -P - B), at(Y0, P - B), at(Y0, P + B), at(Y0, B - P)};
-
+  // Every value of the draw state is read once, here; the view bounds the clip.
+  const MemImgDrawStateRec st = MemImgDrawState;
+  int clip[4] = {st.clipRect[0], st.clipRect[1], st.clipRect[2], st.clipRect[3]};
+  const int whole[4] = {0, 0, dst->width, dst->height};
+  ClipRectToRect(clip, whole);
+  RotateGeometry g;
+  if (!ComputeRotateGeometry(w, h, cx, cy, angle, scale, clip, g)) return;
   if (turn) {
     // The source's top-left goes to the top-right corner: mirrored, then turned.
-    const int corners[8] = {Whole(cxs[3]), Whole(cys[3]), Whole(cxs[0]), Whole(cys[0]),
-                            Whole(cxs[2]), Whole(cys[2]), Whole(cxs[1]), Whole(cys[1])};
+    const int corners[8] = {Whole(g.cornerX[3]), Whole(g.cornerY[3]), Whole(g.cornerX[0]), Whole(g.cornerY[0]),
+                            Whole(g.cornerX[2]), Whole(g.cornerY[2]), Whole(g.cornerX[1]), Whole(g.cornerY[1])};
     RasterizeMemImgQuad(dst, src, corners, trans, blendImage);
     return;
   }
+  const int32_t cols = g.box[2] - g.box[0], rows = g.box[3] - g.box[1];
+  if (cols <= 0 || rows <= 0) return;
 
-  // Every value of the draw state is read once, here.
-  const MemImgDrawStateRec st = MemImgDrawState;
   LoopKey key;
   RotateCtx c;
   ReadKernelState(st, sb, trans, blendImage != nullptr, key, c);
@@ -121,49 +178,13 @@ void RotateBlitMemImg(MEMIMG* dst, const MEMIMG* src, int cx, int cy, float angl
   if (!db->colorFormat || db->colorFormat->bytesPerPixel != dbpp) return;
   if (key.palette && !sb->palette) return;
 
-  // The bounding box with its margins (2 left and top, 4 right and bottom), clipped;
-  // the destination view bounds it as well.
-  int32_t minX = static_cast<int32_t>(cxs[0]), maxX = minX, minY = static_cast<int32_t>(cys[0]), maxY = minY;
-  for (int i = 1; i < 4; ++i) {
-    const int32_t x = static_cast<int32_t>(cxs[i]), y = static_cast<int32_t>(cys[i]);
-    minX = x < minX ? x : minX, maxX = x > maxX ? x : maxX;
-    minY = y < minY ? y : minY, maxY = y > maxY ? y : maxY;
-  }
-  int box[4] = {minX / static_cast<int32_t>(kOne) - 2, minY / static_cast<int32_t>(kOne) - 2,
-                maxX / static_cast<int32_t>(kOne) + 4, maxY / static_cast<int32_t>(kOne) + 4};
-  ClipRectToRect(box, st.clipRect);
-  const int whole[4] = {0, 0, dst->width, dst->height};
-  ClipRectToRect(box, whole);
-  const int32_t cols = box[2] - box[0], rows = box[3] - box[1];
-  if (cols <= 0 || rows <= 0) return;
-
-  // Inverse mapping of a destination pixel: the 32-bit numerator, exactly as a
-  // double, over the scale, rounded to float and truncated.
-  const double ds = static_cast<double>(scale);
-  auto back = [ds](uint32_t num) {
-    return static_cast<uint32_t>(FloatToInt(static_cast<float>(static_cast<double>(static_cast<int32_t>(num)) / ds)));
-  };
-  const uint32_t uCentre = static_cast<uint32_t>(w >> 1) * kOne, vCentre = static_cast<uint32_t>(h >> 1) * kOne;
-  auto mapU = [&](int px, int py) {
-    const uint32_t ox = static_cast<uint32_t>(px) - static_cast<uint32_t>(cx);
-    const uint32_t oy = static_cast<uint32_t>(py) - static_cast<uint32_t>(cy);
-    return back(ox * static_cast<uint32_t>(Cn) - oy * static_cast<uint32_t>(Sn)) + uCentre;
-  };
-  auto mapV = [&](int px, int py) {
-    const uint32_t ox = static_cast<uint32_t>(px) - static_cast<uint32_t>(cx);
-    const uint32_t oy = static_cast<uint32_t>(py) - static_cast<uint32_t>(cy);
-    return back(ox * static_cast<uint32_t>(Sn) + oy * static_cast<uint32_t>(Cn)) + vCentre;
-  };
   RotateBlitWalk& k = c.walk;
-  k.uStart = mapU(box[0], box[1]);
-  k.vStart = mapV(box[0], box[1]);
-  const uint32_t uEnd = mapU(box[0], box[3]), vEnd = mapV(box[0], box[3]);
-  k.uStepX = static_cast<uint32_t>(FloatToInt(static_cast<float>(C) / scale));
-  k.vStepX = static_cast<uint32_t>(FloatToInt(static_cast<float>(Sn) / scale));
-  const int32_t uPerRow = static_cast<int32_t>(uEnd - k.uStart) / rows;
-  const int32_t vPerRow = static_cast<int32_t>(vEnd - k.vStart) / rows;
-  k.uStepRow = static_cast<uint32_t>(uPerRow) - static_cast<uint32_t>(cols) * k.uStepX;
-  k.vStepRow = static_cast<uint32_t>(vPerRow) - static_cast<uint32_t>(cols) * k.vStepX;
+  k.uStart = g.uStart;
+  k.vStart = g.vStart;
+  k.uStepX = g.uStepX;
+  k.vStepX = g.vStepX;
+  k.uStepRow = g.uStepRow;
+  k.vStepRow = g.vStepRow;
   k.u = k.uStart;
   k.v = k.vStart;
   k.cols = cols;
@@ -171,7 +192,7 @@ void RotateBlitMemImg(MEMIMG* dst, const MEMIMG* src, int cx, int cy, float angl
   k.rowsLeft = rows;
   k.dstPitch = db->pitch;
   k.dstSkip = db->pitch - cols * dbpp;
-  k.dst = dst->pixels + static_cast<ptrdiff_t>(box[1]) * db->pitch + static_cast<ptrdiff_t>(box[0]) * dbpp;
+  k.dst = dst->pixels + static_cast<ptrdiff_t>(g.box[1]) * db->pitch + static_cast<ptrdiff_t>(g.box[0]) * dbpp;
   k.dstRowStart = k.dst;
   k.uLimit = static_cast<uint32_t>(w) * kOne;
   k.vLimit = static_cast<uint32_t>(h) * kOne;

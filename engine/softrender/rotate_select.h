@@ -47,6 +47,19 @@ const uint8_t* const* RotateBlitSrcRows();
 const uint8_t* const* RotateBlitBlendRows();
 extern uint8_t RotateBlitPalette[1024];
 
+// One call's geometry: the sine and cosine terms (x 2^18), the corners of the turned
+// rectangle (fixed point), the bounding box clipped to `clip` and, when that box is
+// not empty, the stepping from its top-left pixel.
+struct RotateGeometry {
+  int32_t S, C, Sn, Cn;
+  uint32_t cornerX[4], cornerY[4];  // top-left, bottom-left, bottom-right, top-right
+  int box[4];                       // x1, y1, x2, y2; x2 and y2 exclusive
+  uint32_t uStart, vStart, uStepX, vStepX, uStepRow, vStepRow;
+};
+// False (nothing drawn) for a scale of 0 or a non-finite angle or scale.
+bool ComputeRotateGeometry(int w, int h, int cx, int cy, float angle, float scale, const int clip[4],
+                           RotateGeometry& g);
+
 // The loop for the modifiers, or null when the call draws nothing.
 RotateLoopFn SelectRotateLoop(const LoopKey& key);
 // The distinct loops of one mode table (format 0 or 1); returns their number,
