@@ -18,7 +18,8 @@ namespace rotk {
 using namespace pxop;
 
 // Every row covers the whole box; a pixel whose texel lies outside the source (a
-// negative position fails the unsigned test too) is left as it is.
+// negative position fails the unsigned test too) is left as it is. Entered with at
+// least one row and one column.
 template <LoopCfg C>
 void RotateLoop(const RotateCtx& c) {
   constexpr int dbpp = C.fam == 32 ? 4 : 2;
@@ -28,7 +29,7 @@ void RotateLoop(const RotateCtx& c) {
   const uint32_t uStepX = w.uStepX, vStepX = w.vStepX;
   uint8_t* dp = w.dst;
   uint32_t u = w.u, v = w.v;
-  for (int32_t rowsLeft = w.rowsLeft; rowsLeft > 0; --rowsLeft) {
+  for (int32_t rowsLeft = w.rowsLeft;;) {
     for (int32_t colsLeft = w.cols; colsLeft > 0; --colsLeft, dp += dbpp, u += uStepX, v += vStepX) {
       if (u >= uLimit || v >= vLimit) continue;
       const uint32_t tx = u >> 18, ty = v >> 18;
@@ -42,6 +43,7 @@ void RotateLoop(const RotateCtx& c) {
         if (Fetch16<C>(c, srow, static_cast<int>(tx), s, a)) Pixel16<C>(c, s, a, wgt, dp);
       }
     }
+    if (--rowsLeft <= 0) return;
     u += w.uStepRow;
     v += w.vStepRow;
     dp += w.dstSkip;
