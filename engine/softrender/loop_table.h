@@ -72,7 +72,8 @@ typename LoopModeTable<Ctx>::Fn SelectModeLoop(const LoopTableSet<Ctx>& tables, 
   if (mode == 1 && key.param == 255) mode = 0;
   const LoopModeTable<Ctx>* t = FindModeTable(tables, key.format, key.palette, mode);
   if (!t) return nullptr;
-  // b: parameter 0 draws nothing in modes 1, 2 and 3 (a palette source in mode 3 too).
+  // b: parameter 0 draws nothing in modes 1, 2 and 3 (a palette source in mode 3
+  // too, unless paletteSubtractAtZero).
   if (key.param == 0 && (mode == 1 || mode == 2 || (mode == 3 && !(paletteSubtractAtZero && key.palette)))) {
     return nullptr;
   }
