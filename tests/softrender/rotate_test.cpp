@@ -392,6 +392,36 @@ TEST(RotateBounds, RefusedFormatsAndModesDrawNothing) {
   EXPECT_TRUE(t.BorderIntact());
 }
 
+// Decision: every palette loop, the plain copy included, reads the body's 256-entry
+// palette, whatever the entry count and whatever an earlier draw left in the copy.
+TEST(RotateSelect, PaletteLoopsReadTheBodysPalette) {
+  for (int format : {0, 1}) {
+    const uint32_t mask = format ? 0xFFFFFFFFu : 0xFFFFu;
+    OwnedImage earlier(format, 2, 2, 1), later(format, 2, 2, 1);
+    for (int i = 0; i < 256; ++i) {
+      SetPaletteEntry(*earlier.Img(), i, 0x11111111u & mask);
+      SetPaletteEntry(*later.Img(), i, (0x01020304u * i) & mask);
+    }
+    earlier.Img()->body->paletteCount = 256;
+    later.Img()->body->paletteCount = 1;
+    later.Fill(7);
+    for (uint32_t bright : {0xFFFFFFu, 0xFFFFFEu}) {
+      SentinelTarget t(format, 6, 6);
+      ResetDrawState(6, 6);
+      StoreMemImgBrightness(bright);
+      RotateBlitMemImg(t.View(), earlier.Img(), 3, 3, 0.0f, 1.0f, 0, 0, nullptr);
+      RotateBlitMemImg(t.View(), later.Img(), 3, 3, 0.0f, 1.0f, 0, 0, nullptr);
+      const uint32_t entry = (0x01020304u * 7) & mask;
+      // A bright blue byte of 254 scales blue by 254 / 255.
+      const uint32_t want = bright == 0xFFFFFFu ? entry
+                            : format ? (t.Get(3, 3) & 0xFF000000u) | (entry & 0x00FFFF00u) | ((entry & 0xFF) * 254 / 255)
+                                     : (entry & 0xFFE0u) | ((entry & 31) * 254 / 255);
+      EXPECT_EQ(t.Get(3, 3), want) << "format " << format << " bright " << std::hex << bright;
+      EXPECT_TRUE(t.BorderIntact());
+    }
+  }
+}
+
 // One loop per combination in both families; mode 1 at p 255 borrows mode 0's.
 TEST(RotateSelect, LoopsPerTable) {
   for (int format : {0, 1}) {
