@@ -62,16 +62,21 @@ const LoopModeTable<Ctx>* FindModeTable(const LoopTableSet<Ctx>& tables, int for
   return tables[format][palette ? 1 : 0][mode];
 }
 
-// The loop for the modifiers, or null when the call draws nothing.
+// The loop for the modifiers, or null when the call draws nothing. With
+// paletteSubtractAtZero a palette source subtracts at parameter 0 too.
 template <class Ctx>
-typename LoopModeTable<Ctx>::Fn SelectModeLoop(const LoopTableSet<Ctx>& tables, const LoopKey& key) {
+typename LoopModeTable<Ctx>::Fn SelectModeLoop(const LoopTableSet<Ctx>& tables, const LoopKey& key,
+                                               bool paletteSubtractAtZero = false) {
   int mode = key.mode;
   // a: mode 1 at full strength is drawn by mode 0's loops.
   if (mode == 1 && key.param == 255) mode = 0;
   const LoopModeTable<Ctx>* t = FindModeTable(tables, key.format, key.palette, mode);
   if (!t) return nullptr;
-  // b: parameter 0 draws nothing in modes 1, 2 and 3 (a palette source in mode 3 too).
-  if (key.param == 0 && (mode == 1 || mode == 2 || mode == 3)) return nullptr;
+  // b: parameter 0 draws nothing in modes 1, 2 and 3 (a palette source in mode 3
+  // too, unless paletteSubtractAtZero).
+  if (key.param == 0 && (mode == 1 || mode == 2 || (mode == 3 && !(paletteSubtractAtZero && key.palette)))) {
+    return nullptr;
+  }
   const int c = key.blend ? 1 : 0;
   const int d = key.white ? 1 : 0;
   const int e = !key.palette && key.alpha == 1 ? 1 : 0;

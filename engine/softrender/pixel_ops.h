@@ -16,7 +16,7 @@ namespace pxop {
 enum : int { kNoSpecial = 0, kSpecialInt = 1, kSpecialMmx = 2 };
 
 // The kernels whose loops run these operations.
-enum : int { kKernelBlit = 0, kKernelStretch = 1, kKernelTriangle = 2 };
+enum : int { kKernelBlit = 0, kKernelStretch = 1, kKernelTriangle = 2, kKernelRotate = 3 };
 
 // Where a kernel's pixels depart from the rules every textured kernel shares.
 struct KernelTraits {
@@ -24,9 +24,12 @@ struct KernelTraits {
   bool lerp6;                // 5:6:5 mode 1, white, p the only factor: the lerp6 table, not the delta row
   bool drawsAlpha0Black;     // mode 4, trans on: alpha 0 is multiplied in (black), not skipped
 };
-// The blit keeps rules of its own; the stretched blit and the triangles share the others.
+// The blit keeps rules of its own; the stretched blit and the triangles share the
+// others; the rotated blit shares them but multiplies alpha 0 in as the blit does.
 constexpr KernelTraits TraitsOf(int kernel) {
-  return kernel == kKernelBlit ? KernelTraits{true, true, true} : KernelTraits{false, false, false};
+  return kernel == kKernelBlit     ? KernelTraits{true, true, true}
+         : kernel == kKernelRotate ? KernelTraits{false, false, true}
+                                   : KernelTraits{false, false, false};
 }
 
 // One inner loop's modifiers.

@@ -158,8 +158,18 @@ void PlotMemImgLine(MEMIMG* dst, int x1, int y1, int x2, int y2, uint32_t colour
 void PlotMemImgLines(MEMIMG* dst, const MemImgLineRec* lines, int count);
 void RasterizeMemImgTriangle(MEMIMG* dst, const MEMIMG* src, const MemImgVertex vertices[3], int trans,
                              const MEMIMG* blendImage, uint32_t flatColour);
-void RotateBlitMemImg(MEMIMG* dst, const MEMIMG* src, int x, int y, float angle, float scale, int trans,
+// Draws src turned by angle (radians, clockwise on screen) about its centre and
+// scaled by scale, its centre on pixel (cx, cy) of dst; turn mirrors it left to
+// right first (drawn as a quad). Scale 0 or a non-finite angle or scale draws
+// nothing; a blend image smaller than src refuses the draw with a log line. Not
+// reentrant: the row tables are global.
+void RotateBlitMemImg(MEMIMG* dst, const MEMIMG* src, int cx, int cy, float angle, float scale, int trans,
                       int turn, const MEMIMG* blendImage);
+// Draws the whole of src onto the figure of four corners (x0, y0 .. x3, y3, whole
+// pixels) that take its top-left, top-right, bottom-left and bottom-right, as the
+// triangles 0-1-2 and 1-2-3; nothing when the corners' box, widened by 2 pixels
+// left and top and 4 right and bottom, misses the clip rectangle.
+void RasterizeMemImgQuad(MEMIMG* dst, const MEMIMG* src, const int corners[8], int trans, const MEMIMG* blendImage);
 
 // ---------------------------------------------------------------------------
 // Dispatchers: the front-end's validated software draws into SoftDrawTarget, a

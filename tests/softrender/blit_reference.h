@@ -1,7 +1,8 @@
-// A slow model of BlitMemImg and StretchBlitMemImg written straight from the pixel
-// rules: one pixel and one channel at a time in 64-bit arithmetic, computing every
-// product, ramp weight and packed result itself (it reads none of the renderer's
-// tables). The stretched geometry comes from the closed form of its stepping.
+// A slow model of BlitMemImg, StretchBlitMemImg, RasterizeMemImgTriangle and
+// RotateBlitMemImg written straight from the pixel rules: one pixel and one channel
+// at a time in 64-bit arithmetic, computing every product, ramp weight and packed
+// result itself (it reads none of the renderer's tables). The stretched and rotated
+// geometries come from the closed forms of their stepping.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -54,3 +55,11 @@ int ReferencePlotLine(std::vector<uint8_t>& buffer, size_t dstOffset, const MEMI
 bool ReferenceTriangle(std::vector<uint8_t>& buffer, size_t dstOffset, const MEMIMG* dst, const MEMIMG* src,
                        const MemImgVertex v[3], int trans, const MEMIMG* blend, uint32_t flatColour,
                        const RefDrawState& st);
+
+// Draws like RotateBlitMemImg: the set-up again from its formulas, each pixel's
+// texel in closed form (start + row x row step + column x column step, modulo
+// 2^32); the mirrored path as a quad of two ReferenceTriangle calls. True when a
+// loop reached a pixel whose texel exists, or a triangle reached a pixel.
+bool ReferenceRotateBlit(std::vector<uint8_t>& buffer, size_t dstOffset, const MEMIMG* dst, const MEMIMG* src,
+                         int cx, int cy, float angle, float scale, int trans, int turn, const MEMIMG* blend,
+                         const RefDrawState& st);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "softrender/blit_reference.h"
 
@@ -146,6 +147,9 @@ struct Model {
   // no halving or full add, an alpha copy weighs by alpha with trans off, 5:6:5
   // mode 1 steps through the delta row, multiply skips alpha 0 under trans on.
   bool blitRules = true;
+  // The rotated blit's rules are the stretched blit's, but multiply draws alpha 0
+  // black under trans on, as the blit does, and a palette source subtracts at p = 0.
+  bool rotateRules = false;
 
   // 32-bit pixel: returns false when the pixel is skipped.
   bool Pixel32(uint32_t s, uint32_t idx, int wgt, uint32_t& d) const {
@@ -153,7 +157,7 @@ struct Model {
     if (trans) {
       if (palette && idx == transValue) return false;
       if (!palette && !alpha && s == transValue) return false;
-      if (alpha && a == 0 && (mode != 4 || !blitRules)) return false;
+      if (alpha && a == 0 && (mode != 4 || !(blitRules || rotateRules))) return false;
     }
     const bool useA = alpha && !(trans && a == 255);
     if (!blend && white && !alpha) {
@@ -231,7 +235,7 @@ struct Model {
       if (!palette && !alpha && s16 == transValue) return false;
     }
     if (alpha) {
-      if (trans && a == 0 && (mode <= 3 || !blitRules)) return false;
+      if (trans && a == 0 && (blitRules ? mode <= 3 : mode != 4 || !rotateRules)) return false;
       ac = trans && a == 255 ? kUnweighted : kWeighted;
     }
     const bool weighted = ac == kWeighted;
@@ -297,15 +301,17 @@ struct Model {
 };
 
 
+enum Rules { kBlitRules, kStretchRules, kRotateRules };
+
 // The model of one call's modifiers; false when the mode and parameter draw nothing.
-bool MakeModel(const MEMIMG* src, int trans, const MEMIMG* blend, const RefDrawState& st, bool blitRules, Model& m) {
+bool MakeModel(const MEMIMG* src, int trans, const MEMIMG* blend, const RefDrawState& st, Rules rules, Model& m) {
   const MemImgBody* sb = src->body;
   int mode = st.mode;
   const int p = std::clamp(st.param, 0, 255);
   if (!(mode >= 0 && mode <= 4) && mode != 10 && mode != 11) return false;
   if (mode == 1 && p == 255) mode = 0;
-  if (p == 0 && (mode == 1 || mode == 2 || mode == 3)) return false;
   m.palette = sb->paletteFlag != 0;
+  if (p == 0 && (mode == 1 || mode == 2 || (mode == 3 && !(rules == kRotateRules && m.palette)))) return false;
   m.alpha = !m.palette && sb->alphaFlag == 1;
   m.trans = trans != 0;
   m.blend = blend != nullptr;
@@ -317,7 +323,8 @@ bool MakeModel(const MEMIMG* src, int trans, const MEMIMG* blend, const RefDrawS
   m.p = p;
   m.transValue = sb->transValue;
   m.mmx = st.mmx == 1;
-  m.blitRules = blitRules;
+  m.blitRules = rules == kBlitRules;
+  m.rotateRules = rules == kRotateRules;
   return true;
 }
 
@@ -351,7 +358,7 @@ void ReferenceBlit(std::vector<uint8_t>& buffer, size_t dstOffset, const MEMIMG*
   if (sb->format != db->format || db->paletteFlag || db->alphaFlag) return;
   if (sb->format != 0 && sb->format != 1) return;
   Model m;
-  if (!MakeModel(src, trans, blend, st, true, m)) return;
+  if (!MakeModel(src, trans, blend, st, kBlitRules, m)) return;
   const int mode = m.mode, p = m.p;
   // The drawn rectangle: source area, clip rectangle and destination view together.
   const i64 x1 = std::max<i64>({i64(x), st.clip[0], 0});
@@ -435,7 +442,7 @@ bool ReferenceStretchBlit(std::vector<uint8_t>& buffer, size_t dstOffset, const 
   if (W < 1 || H < 1 || w >= 32768 || h >= 32768 || W > 65536 || H > 65536) return false;
   if (sb->format != 0 && sb->format != 1) return false;
   Model m;
-  if (!MakeModel(src, trans, blend, st, false, m)) return false;
+  if (!MakeModel(src, trans, blend, st, kStretchRules, m)) return false;
 
   // Closed form: distance t from the unclipped edge shows floor(t * 65536 / k),
   // counted from the far edge when mirrored.
@@ -507,7 +514,7 @@ bool ReferenceTriangle(std::vector<uint8_t>& buffer, size_t dstOffset, const MEM
   if (src) {
     if (src->width > 16383 || src->height > 16383) return false;
     if (blend && (blend->width < src->width || blend->height < src->height)) return false;
-    if (!MakeModel(src, trans, blend, st, false, m)) return false;
+    if (!MakeModel(src, trans, blend, st, kStretchRules, m)) return false;
     m.mmx = false;
   } else {
     flat = MakeRefFlat(db->format, flatColour, st, true);
@@ -583,6 +590,100 @@ bool ReferenceTriangle(std::vector<uint8_t>& buffer, size_t dstOffset, const MEM
       SourcePixel(src, blend, st, Ut / one, Vt / one, s, al, idx, wgt);
       const bool drawn = is16 ? m.Pixel16(s, al, idx, wgt, dv) : m.Pixel32(s, idx, wgt, dv);
       if (drawn) Store(dp, dbpp, dv);
+    }
+  }
+  return reached;
+}
+
+bool ReferenceRotateBlit(std::vector<uint8_t>& buffer, size_t dstOffset, const MEMIMG* dst, const MEMIMG* src,
+                         int cx, int cy, float angle, float scale, int trans, int turn, const MEMIMG* blend,
+                         const RefDrawState& st) {
+  const MemImgBody* db = dst->body;
+  const MemImgBody* sb = src->body;
+  if (sb->format != db->format || db->paletteFlag || db->alphaFlag) return false;
+  if (!std::isfinite(angle) || !std::isfinite(scale) || scale == 0.0f) return false;
+  const i64 W = src->width, H = src->height;
+  if (W < 1 || H < 1 || W > 16383 || H > 16383) return false;
+  if (blend && (blend->width < W || blend->height < H)) return false;
+  const i64 one = 262144;
+
+  float sinNeg, cosNeg, sinPos, cosPos;
+  SinCosF(-angle, &sinNeg, &cosNeg);
+  SinCosF(angle, &sinPos, &cosPos);
+  const i64 Sn = FloatToInt(sinNeg * 262144.0f), Cn = FloatToInt(cosNeg * 262144.0f);
+  const i64 S = FloatToInt(sinPos * 262144.0f), C = FloatToInt(cosPos * 262144.0f);
+
+  // Corners c0..c3 (top-left, bottom-left, bottom-right, top-right): the centre plus
+  // the truncated float sum, as 32-bit integers.
+  const float hw = float(float(W) * scale) * 0.5f, hh = float(float(H) * scale) * 0.5f;
+  const float A = float(C) * hw, B = float(S) * hw, P = float(C) * hh, Q = float(S) * hh;
+  const float xt[4] = {Q - A, -A - Q, A - Q, A + Q}, yt[4] = {-P - B, P - B, P + B, B - P};
+  i64 X[4], Y[4];
+  for (int i = 0; i < 4; ++i) {
+    X[i] = Wrap32(i64(cx) * one + FloatToInt(xt[i]));
+    Y[i] = Wrap32(i64(cy) * one + FloatToInt(yt[i]));
+  }
+
+  if (turn) {
+    // The quad c3, c0, c2, c1 in whole pixels, rejected when its widened box misses
+    // the clip rectangle, else two triangles of the reference scan.
+    const int order[4] = {3, 0, 2, 1};
+    MemImgVertex q[4];
+    const int texel[4][2] = {{0, 0}, {int(W), 0}, {0, int(H)}, {int(W), int(H)}};
+    i64 qx1 = INT64_MAX, qy1 = INT64_MAX, qx2 = INT64_MIN, qy2 = INT64_MIN;
+    for (int i = 0; i < 4; ++i) {
+      q[i] = {int(X[order[i]] / one), int(Y[order[i]] / one), texel[i][0], texel[i][1]};
+      qx1 = std::min<i64>(qx1, q[i].x - 2), qy1 = std::min<i64>(qy1, q[i].y - 2);
+      qx2 = std::max<i64>(qx2, q[i].x + 4), qy2 = std::max<i64>(qy2, q[i].y + 4);
+    }
+    if (std::min<i64>(qx2, st.clip[2]) <= std::max<i64>(qx1, st.clip[0]) ||
+        std::min<i64>(qy2, st.clip[3]) <= std::max<i64>(qy1, st.clip[1])) {
+      return false;
+    }
+    const bool first = ReferenceTriangle(buffer, dstOffset, dst, src, &q[0], trans, blend, 0, st);
+    const bool second = ReferenceTriangle(buffer, dstOffset, dst, src, &q[1], trans, blend, 0, st);
+    return first || second;
+  }
+
+  // The box with margins 2 and 4, in the clip rectangle and the view.
+  const i64 bx1 = *std::min_element(X, X + 4) / one - 2, bx2 = *std::max_element(X, X + 4) / one + 4;
+  const i64 by1 = *std::min_element(Y, Y + 4) / one - 2, by2 = *std::max_element(Y, Y + 4) / one + 4;
+  const i64 x1 = std::max<i64>({bx1, st.clip[0], 0}), x2 = std::min<i64>({bx2, st.clip[2], dst->width});
+  const i64 y1 = std::max<i64>({by1, st.clip[1], 0}), y2 = std::min<i64>({by2, st.clip[3], dst->height});
+  if (x2 <= x1 || y2 <= y1) return false;
+  if (sb->format != 0 && sb->format != 1) return false;
+  Model m;
+  if (!MakeModel(src, trans, blend, st, kRotateRules, m)) return false;
+  m.mmx = false;
+
+  // The inverse mapping of a pixel: the 32-bit numerator over the scale in double,
+  // rounded to float, truncated.
+  auto map = [&](i64 px, i64 py, i64 num1, i64 num2, i64 centre) {
+    const i64 ox = Wrap32(px - cx), oy = Wrap32(py - cy);
+    const i64 num = Wrap32(ox * num1 + oy * num2);
+    return Wrap32(i64(FloatToInt(float(double(num) / double(scale)))) + centre);
+  };
+  const i64 uStart = map(x1, y1, Cn, -Sn, (W >> 1) * one), vStart = map(x1, y1, Sn, Cn, (H >> 1) * one);
+  const i64 uEnd = map(x1, y2, Cn, -Sn, (W >> 1) * one), vEnd = map(x1, y2, Sn, Cn, (H >> 1) * one);
+  const i64 uRow = Wrap32(uEnd - uStart) / (y2 - y1), vRow = Wrap32(vEnd - vStart) / (y2 - y1);
+  const i64 uStep = FloatToInt(float(C) / scale), vStep = FloatToInt(float(Sn) / scale);
+
+  const bool is16 = sb->format == 0;
+  const int dbpp = is16 ? 2 : 4;
+  bool reached = false;
+  for (i64 j = 0; j < y2 - y1; ++j) {
+    for (i64 i = 0; i < x2 - x1; ++i) {
+      const uint32_t U = uint32_t(uint64_t(uStart + j * uRow + i * uStep));
+      const uint32_t V = uint32_t(uint64_t(vStart + j * vRow + i * vStep));
+      if (U >= uint64_t(W) * one || V >= uint64_t(H) * one) continue;
+      reached = true;
+      uint32_t s, a, idx;
+      int wgt;
+      SourcePixel(src, blend, st, U / one, V / one, s, a, idx, wgt);
+      uint8_t* dp = buffer.data() + dstOffset + (y1 + j) * db->pitch + (x1 + i) * dbpp;
+      uint32_t d = Load(dp, dbpp);
+      const bool drawn = is16 ? m.Pixel16(s, a, idx, wgt, d) : m.Pixel32(s, idx, wgt, d);
+      if (drawn) Store(dp, dbpp, d);
     }
   }
   return reached;

@@ -67,7 +67,8 @@ void ResetDrawState(int width, int height);
 
 // One small blit: a one-row source onto a one-row sentinel target at (0, 0). With
 // stretch, the source is drawn by StretchBlitMemImg at twice its width, each source
-// pixel onto the two destination pixels holding its destination value.
+// pixel onto the two destination pixels holding its destination value; with
+// rotate, by RotateBlitMemImg.
 struct BlitSetup {
   int format = 1;
   int palette = 0;  // palette source: pixel i is index firstIndex + i, whose entry is src[i]
@@ -81,6 +82,7 @@ struct BlitSetup {
   int mmx = 0;
   uint32_t transValue = 0;
   int stretch = 0;
+  int rotate = 0;  // drawn by RotateBlitMemImg at angle 0 and scale 1, centred so that pixel i shows source i
 };
 // Returns the target row after the draw (one pixel per source pixel; both halves of
 // a stretched pixel must agree); the border is checked.

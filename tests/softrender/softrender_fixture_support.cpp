@@ -148,6 +148,8 @@ std::vector<uint32_t> BlitRow(const BlitSetup& s, const std::vector<uint32_t>& s
   if (s.stretch) {
     const int rect[4] = {0, 0, 2 * n, 1};
     StretchBlitMemImg(target.View(), image.Img(), rect, s.trans, blendImg);
+  } else if (s.rotate) {
+    RotateBlitMemImg(target.View(), image.Img(), n >> 1, 0, 0.0f, 1.0f, s.trans, 0, blendImg);
   } else {
     BlitMemImg(target.View(), image.Img(), 0, 0, s.trans, blendImg);
   }

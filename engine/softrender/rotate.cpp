@@ -1,0 +1,224 @@
+// RotateBlitMemImg: refusals, the turned rectangle's corners, the mirrored path,
+// the bounding box, the fixed-point set-up of the inverse mapping, the row tables
+// and the choice of the loop. The fixed-point arithmetic is done modulo 2^32, so
+// that positions beyond +-8191 pixels wrap as 32-bit integers do, without
+// overflowing; the unsigned texel test keeps every read inside the source.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/base.h"
+#include "core/log.h"
+#include "softrender/rotate_select.h"
+#include "softrender/softrender.h"
+
+namespace {
+
+// [family: 0 = 5:6:5, 1 = 32-bit][palette][blend mode]; null: the mode draws nothing.
+const LoopTableSet<RotateCtx> kRotateTables = {
+    {
+        {&kRotate16Dir0, &kRotate16Dir1, &kRotate16Dir2, &kRotate16Dir3, &kRotate16Dir4, nullptr, nullptr, nullptr,
+         nullptr, nullptr, &kRotate16Dir10, &kRotate16Dir11},
+        {&kRotate16Pal0, &kRotate16Pal1, &kRotate16Pal2, &kRotate16Pal3, &kRotate16Pal4, nullptr, nullptr, nullptr,
+         nullptr, nullptr, &kRotate16Pal10, &kRotate16Pal11},
+    },
+    {
+        {&kRotate32Dir0, &kRotate32Dir1, &kRotate32Dir2, &kRotate32Dir3, &kRotate32Dir4, nullptr, nullptr, nullptr,
+         nullptr, nullptr, &kRotate32Dir10, &kRotate32Dir11},
+        {&kRotate32Pal0, &kRotate32Pal1, &kRotate32Pal2, &kRotate32Pal3, &kRotate32Pal4, nullptr, nullptr, nullptr,
+         nullptr, nullptr, &kRotate32Pal10, &kRotate32Pal11},
+    },
+};
+
+// The texel limits w x 2^18 and h x 2^18 must fit in 32 bits.
+constexpr int kMaxSourceSide = 16383;
+constexpr uint32_t kOne = 262144;
+
+std::vector<const uint8_t*> srcRows;
+std::vector<const uint8_t*> blendRows;
+
+// Truncation toward zero of a fixed-point value to whole pixels.
+int32_t Whole(uint32_t fixed) { return static_cast<int32_t>(fixed) / static_cast<int32_t>(kOne); }
+
+void FillRows(std::vector<const uint8_t*>& rows, const MEMIMG* img, int count) {
+  if (rows.size() < static_cast<size_t>(count)) rows.resize(static_cast<size_t>(count));
+  for (int r = 0; r < count; ++r) rows[r] = img->pixels + static_cast<ptrdiff_t>(r) * img->body->pitch;
+}
+
+}  // namespace
+
+uint8_t RotateBlitPalette[1024];
+
+const uint8_t* const* RotateBlitSrcRows() { return srcRows.data(); }
+const uint8_t* const* RotateBlitBlendRows() { return blendRows.data(); }
+
+RotateLoopFn SelectRotateLoop(const LoopKey& key) { return SelectModeLoop(kRotateTables, key, true); }
+
+int GetRotateModeLoops(int format, int palette, int mode, RotateLoopFn* out, int max) {
+  return ListModeLoops(kRotateTables, format, palette, mode, out, max);
+}
+
+bool ComputeRotateGeometry(int w, int h, int cx, int cy, float angle, float scale, const int clip[4],
+                           RotateGeometry& g) {
+  // Scale 0 is an empty rectangle; a non-finite angle or scale has no turned rectangle.
+  if (!std::isfinite(angle) || !std::isfinite(scale) || scale == 0.0f) return false;
+  float sinNeg, cosNeg, sinPos, cosPos;
+  SinCosF(-angle, &sinNeg, &cosNeg);
+  SinCosF(angle, &sinPos, &cosPos);
+  g.Sn = FloatToInt(sinNeg * 262144.0f);
+  g.Cn = FloatToInt(cosNeg * 262144.0f);
+  g.S = FloatToInt(sinPos * 262144.0f);
+  g.C = FloatToInt(cosPos * 262144.0f);
+
+  // Corners: every product and sum rounded to float, the sum truncated.
+  const float hw = static_cast<float>(w) * scale * 0.5f;
+  const float hh = static_cast<float>(h) * scale * 0.5f;
+  const float A = static_cast<float>(g.C) * hw, B = static_cast<float>(g.S) * hw;
+  const float P = static_cast<float>(g.C) * hh, Q = static_cast<float>(g.S) * hh;
+  const uint32_t X0 = static_cast<uint32_t>(cx) * kOne, Y0 = static_cast<uint32_t>(cy) * kOne;
+  auto at = [](uint32_t centre, float term) { return centre + static_cast<uint32_t>(FloatToInt(term)); };
+  const float xTerms[4] = {Q - A, -A - Q, A - Q, A + Q};
+  const float yTerms[4] = {-P - B, P - B, P + B, B - P};
+  for (int i = 0; i < 4; ++i) {
+    g.cornerX[i] = at(X0, xTerms[i]);
+    g.cornerY[i] = at(Y0, yTerms[i]);
+  }
+
+  // The bounding box with its margins (2 left and top, 4 right and bottom), clipped.
+  int32_t minX = static_cast<int32_t>(g.cornerX[0]), maxX = minX;
+  int32_t minY = static_cast<int32_t>(g.cornerY[0]), maxY = minY;
+  for (int i = 1; i < 4; ++i) {
+    const int32_t x = static_cast<int32_t>(g.cornerX[i]), y = static_cast<int32_t>(g.cornerY[i]);
+    minX = x < minX ? x : minX, maxX = x > maxX ? x : maxX;
+    minY = y < minY ? y : minY, maxY = y > maxY ? y : maxY;
+  }
+  g.box[0] = Whole(static_cast<uint32_t>(minX)) - 2;
+  g.box[1] = Whole(static_cast<uint32_t>(minY)) - 2;
+  g.box[2] = Whole(static_cast<uint32_t>(maxX)) + 4;
+  g.box[3] = Whole(static_cast<uint32_t>(maxY)) + 4;
+  ClipRectToRect(g.box, clip);
+  const int32_t cols = g.box[2] - g.box[0], rows = g.box[3] - g.box[1];
+  g.uStart = g.vStart = g.uStepX = g.vStepX = g.uStepRow = g.vStepRow = 0;
+  if (cols <= 0 || rows <= 0) return true;
+
+  // Inverse mapping of a destination pixel: the 32-bit numerator, exactly as a
+  // double, over the scale, rounded to float and truncated.
+  const double ds = static_cast<double>(scale);
+  auto back = [ds](uint32_t num) {
+    return static_cast<uint32_t>(FloatToInt(static_cast<float>(static_cast<double>(static_cast<int32_t>(num)) / ds)));
+  };
+  const uint32_t uCentre = static_cast<uint32_t>(w >> 1) * kOne, vCentre = static_cast<uint32_t>(h >> 1) * kOne;
+  const uint32_t Cn = static_cast<uint32_t>(g.Cn), Sn = static_cast<uint32_t>(g.Sn);
+  auto map = [&](int px, int py, uint32_t& u, uint32_t& v) {
+    const uint32_t ox = static_cast<uint32_t>(px) - static_cast<uint32_t>(cx);
+    const uint32_t oy = static_cast<uint32_t>(py) - static_cast<uint32_t>(cy);
+    u = back(ox * Cn - oy * Sn) + uCentre;
+    v = back(ox * Sn + oy * Cn) + vCentre;
+  };
+  uint32_t uEnd, vEnd;
+  map(g.box[0], g.box[1], g.uStart, g.vStart);
+  map(g.box[0], g.box[3], uEnd, vEnd);
+  g.uStepX = static_cast<uint32_t>(FloatToInt(static_cast<float>(g.C) / scale));
+  g.vStepX = static_cast<uint32_t>(FloatToInt(static_cast<float>(g.Sn) / scale));
+  const int32_t uPerRow = static_cast<int32_t>(uEnd - g.uStart) / rows;
+  const int32_t vPerRow = static_cast<int32_t>(vEnd - g.vStart) / rows;
+  g.uStepRow = static_cast<uint32_t>(uPerRow) - static_cast<uint32_t>(cols) * g.uStepX;
+  g.vStepRow = static_cast<uint32_t>(vPerRow) - static_cast<uint32_t>(cols) * g.vStepX;
+  return true;
+}
+
+void RotateBlitMemImg(MEMIMG* dst, const MEMIMG* src, int cx, int cy, float angle, float scale, int trans, int turn,
+                      const MEMIMG* blendImage) {
+  if (!dst || !src || !dst->body || !src->body || !dst->pixels || !src->pixels) return;
+  const MemImgBody* db = dst->body;
+  const MemImgBody* sb = src->body;
+  if (sb->format != db->format) return;
+  if (db->paletteFlag || db->alphaFlag) return;
+  if (!std::isfinite(angle) || !std::isfinite(scale) || scale == 0.0f) return;
+  const int w = src->width, h = src->height;
+  if (w <= 0 || h <= 0) return;
+  if (w > kMaxSourceSide || h > kMaxSourceSide) {
+    WriteLogF("回転描画の元画像( %d x %d )が大きすぎるので描画しません", w, h);
+    return;
+  }
+  if (blendImage) {
+    // Any texel may be read, so the blend image must cover the whole source.
+    if (!blendImage->body || !blendImage->pixels || blendImage->width < w || blendImage->height < h) {
+      WriteLogF("ブレンドイメージ( %d x %d )が描画範囲( %d x %d )を覆っていないので描画しません", blendImage->width,
+                blendImage->height, w, h);
+      return;
+    }
+  }
+
+  // Every value of the draw state is read once, here; the view bounds the clip.
+  const MemImgDrawStateRec st = MemImgDrawState;
+  int clip[4] = {st.clipRect[0], st.clipRect[1], st.clipRect[2], st.clipRect[3]};
+  const int whole[4] = {0, 0, dst->width, dst->height};
+  ClipRectToRect(clip, whole);
+  RotateGeometry g;
+  if (!ComputeRotateGeometry(w, h, cx, cy, angle, scale, clip, g)) return;
+  if (turn) {
+    // The source's top-left goes to the top-right corner: mirrored, then turned.
+    const int corners[8] = {Whole(g.cornerX[3]), Whole(g.cornerY[3]), Whole(g.cornerX[0]), Whole(g.cornerY[0]),
+                            Whole(g.cornerX[2]), Whole(g.cornerY[2]), Whole(g.cornerX[1]), Whole(g.cornerY[1])};
+    RasterizeMemImgQuad(dst, src, corners, trans, blendImage);
+    return;
+  }
+  const int32_t cols = g.box[2] - g.box[0], rows = g.box[3] - g.box[1];
+  if (cols <= 0 || rows <= 0) return;
+
+  LoopKey key;
+  RotateCtx c;
+  ReadKernelState(st, sb, trans, blendImage != nullptr, key, c);
+  const RotateLoopFn loop = SelectRotateLoop(key);
+  if (!loop) return;
+  const int sbpp = SourcePixelBytes(sb);
+  const int dbpp = db->format == 0 ? 2 : 4;
+  if (!sb->colorFormat || sb->colorFormat->bytesPerPixel != sbpp) return;
+  if (!db->colorFormat || db->colorFormat->bytesPerPixel != dbpp) return;
+  if (key.palette && !sb->palette) return;
+
+  RotateBlitWalk& k = c.walk;
+  k.uStart = g.uStart;
+  k.vStart = g.vStart;
+  k.uStepX = g.uStepX;
+  k.vStepX = g.vStepX;
+  k.uStepRow = g.uStepRow;
+  k.vStepRow = g.vStepRow;
+  k.u = k.uStart;
+  k.v = k.vStart;
+  k.cols = cols;
+  k.colsLeft = cols;
+  k.rowsLeft = rows;
+  k.dstPitch = db->pitch;
+  k.dstSkip = db->pitch - cols * dbpp;
+  k.dst = dst->pixels + static_cast<ptrdiff_t>(g.box[1]) * db->pitch + static_cast<ptrdiff_t>(g.box[0]) * dbpp;
+  k.dstRowStart = k.dst;
+  k.uLimit = static_cast<uint32_t>(w) * kOne;
+  k.vLimit = static_cast<uint32_t>(h) * kOne;
+  k.transValue = sb->transValue;
+  k.srcPalette = sb->palette;
+  k.param = static_cast<int32_t>(c.param);
+  k.paramRow = c.prodP;
+  k.deltaRow = c.delta;
+  k.brightRowR = c.prodR;
+  k.brightRowG = c.prodG;
+  k.brightRowB = c.prodB;
+
+  // Row tables sized to this call's source and blend image.
+  FillRows(srcRows, src, h);
+  c.srcRows = srcRows.data();
+  c.blendRows = nullptr;
+  if (blendImage) {
+    FillRows(blendRows, blendImage, h);
+    c.blendRows = blendRows.data();
+  }
+  if (key.palette) {
+    // The copy holds the entries the image records; the loops read the body's.
+    int count = sb->paletteCount;
+    if (count < 0) count = 0;
+    if (count > 256) count = 256;
+    std::memcpy(RotateBlitPalette, sb->palette, static_cast<size_t>(count) * (sb->format == 0 ? 2 : 4));
+  }
+  loop(c);
+}

@@ -1,0 +1,77 @@
+// The rotated blit's walk state, its row tables and the choice of its inner loop.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "softrender/loop_table.h"
+
+// Where a loop starts and how it steps. Positions are 18-bit fixed point; they and
+// their steps are kept unsigned so that every addition wraps modulo 2^32.
+struct RotateBlitWalk {
+  uint8_t* dst;          // the clipped box's top-left pixel
+  uint8_t* dstRowStart;
+  int32_t dstPitch;
+  int32_t dstSkip;       // dstPitch - cols x destination bytes per pixel
+  uint32_t u, v;         // source position of the pixel at dst
+  uint32_t uStart, vStart;
+  uint32_t uStepX, vStepX;
+  uint32_t uStepRow, vStepRow;  // after a row's last step, to the next row's first pixel
+  int32_t cols;
+  int32_t colsLeft;
+  int32_t rowsLeft;
+  uint32_t uLimit, vLimit;  // w and h x 2^18: a texel exists below both, compared unsigned
+  uint32_t transValue;
+  const uint8_t* srcPalette;
+  int32_t param;
+  const uint32_t* paramRow;
+  const int32_t* deltaRow;
+  const uint32_t* brightRowR;
+  const uint32_t* brightRowG;
+  const uint32_t* brightRowB;
+};
+
+// Values handed to the selected loop: the pixel values, the walk and the rows of
+// this call's source and blend image.
+struct RotateCtx : PixelCtx {
+  RotateBlitWalk walk;
+  const uint8_t* const* srcRows;    // h entries
+  const uint8_t* const* blendRows;  // h entries, or null without a blend image
+};
+
+using RotateModeTable = LoopModeTable<RotateCtx>;
+using RotateLoopFn = RotateModeTable::Fn;
+
+// The rows of the last call: as many entries as its source has rows (the tables
+// grow to the tallest source drawn); the palette copy of a palette source.
+const uint8_t* const* RotateBlitSrcRows();
+const uint8_t* const* RotateBlitBlendRows();
+extern uint8_t RotateBlitPalette[1024];
+
+// One call's geometry: the sine and cosine terms (x 2^18), the corners of the turned
+// rectangle (fixed point), the bounding box clipped to `clip` and, when that box is
+// not empty, the stepping from its top-left pixel.
+struct RotateGeometry {
+  int32_t S, C, Sn, Cn;
+  uint32_t cornerX[4], cornerY[4];  // top-left, bottom-left, bottom-right, top-right
+  int box[4];                       // x1, y1, x2, y2; x2 and y2 exclusive
+  uint32_t uStart, vStart, uStepX, vStepX, uStepRow, vStepRow;
+};
+// False (nothing drawn) for a scale of 0 or a non-finite angle or scale.
+bool ComputeRotateGeometry(int w, int h, int cx, int cy, float angle, float scale, const int clip[4],
+                           RotateGeometry& g);
+
+// The loop for the modifiers, or null when the call draws nothing.
+RotateLoopFn SelectRotateLoop(const LoopKey& key);
+// The distinct loops of one mode table (format 0 or 1); returns their number,
+// writing at most max of them.
+int GetRotateModeLoops(int format, int palette, int mode, RotateLoopFn* out, int max);
+
+// Tables, defined over several units.
+extern const RotateModeTable kRotate32Pal0, kRotate32Pal1, kRotate32Pal2, kRotate32Pal3, kRotate32Pal4,
+    kRotate32Pal10, kRotate32Pal11;
+extern const RotateModeTable kRotate32Dir0, kRotate32Dir1, kRotate32Dir2, kRotate32Dir3, kRotate32Dir4,
+    kRotate32Dir10, kRotate32Dir11;
+extern const RotateModeTable kRotate16Pal0, kRotate16Pal1, kRotate16Pal2, kRotate16Pal3, kRotate16Pal4,
+    kRotate16Pal10, kRotate16Pal11;
+extern const RotateModeTable kRotate16Dir0, kRotate16Dir1, kRotate16Dir2, kRotate16Dir3, kRotate16Dir4,
+    kRotate16Dir10, kRotate16Dir11;
