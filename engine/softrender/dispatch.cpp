@@ -26,10 +26,8 @@ int BlitGraphRotatedToSoftTarget(int turn, int trans, float x, float y, double s
   const int ix = FloatToInt(x), iy = FloatToInt(y);
   const float fAngle = static_cast<float>(angle), fScale = static_cast<float>(scale);
   if (!TargetReady() || !SourceReady(graph)) return 0;
-  // The rotated kernel has not landed: wiring it is this one call.
-  // RotateBlitMemImg(SoftDrawTarget, &graph->view, ix, iy, fAngle, fScale, trans, turn, SoftBlendImage); return 0;
-  (void)ix, (void)iy, (void)fAngle, (void)fScale, (void)trans, (void)turn;
-  return -1;
+  RotateBlitMemImg(SoftDrawTarget, &graph->view, ix, iy, fAngle, fScale, trans, turn, SoftBlendImage);
+  return 0;
 }
 
 int MapGraphQuadToSoftTarget(int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3, const GraphRecord* graph,

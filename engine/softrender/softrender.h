@@ -174,8 +174,7 @@ void RasterizeMemImgQuad(MEMIMG* dst, const MEMIMG* src, const int corners[8], i
 // ---------------------------------------------------------------------------
 // Dispatchers: the front-end's validated software draws into SoftDrawTarget, a
 // graph's view as the source and SoftBlendImage as the blend image. Each returns
-// 0 (nothing is drawn without a ready target), except the rotated blit, which
-// returns -1 until its kernel is wired.
+// 0 (nothing is drawn without a ready target).
 
 struct GraphRecord;
 int BlitGraphToSoftTarget(int x, int y, int trans, const GraphRecord* graph);

@@ -103,6 +103,31 @@ TEST_F(DispatchTest, QuadTrianglesAndTruncatedCorners) {
   }
 }
 
+// The rotated dispatcher truncates the centre and hands the angle and scale as
+// floats, the trans and turn flags and the blend image to the kernel.
+TEST_F(DispatchTest, RotatedBlitTruncatesTheCentreAndPassesTheFlags) {
+  struct Case {
+    float x, y;
+    double scale, angle;
+    int trans, turn;
+  };
+  const Case cases[] = {{9.9f, 6.2f, 1.0, 0.0, 0, 0}, {10.0f, 7.0f, 1.5, 0.7, 1, 0}, {8.5f, 6.9f, 2.0, -2.1, 0, 1}};
+  StoreMemImgBlend(1, 160);
+  SoftBlendImage = blend.Img();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.angle);
+    target.Fill(0x00202020);
+    std::vector<uint8_t> expected = target.Snapshot();
+    ReferenceRotateBlit(expected, target.ViewOffset(), target.View(), source.Img(), static_cast<int>(c.x),
+                        static_cast<int>(c.y), static_cast<float>(c.angle), static_cast<float>(c.scale), c.trans,
+                        c.turn, blend.Img(), Ref());
+    EXPECT_EQ(BlitGraphRotatedToSoftTarget(c.turn, c.trans, c.x, c.y, c.scale, c.angle, &graph), 0);
+    EXPECT_EQ(target.Snapshot(), expected);
+    EXPECT_NE(target.Snapshot(), std::vector<uint8_t>(expected.size(), 0x20));
+    EXPECT_TRUE(target.BorderIntact());
+  }
+}
+
 TEST_F(DispatchTest, NothingIsDrawnWithoutAReadyTarget) {
   target.Fill(0);
   const std::vector<uint8_t> before = target.Snapshot();
@@ -114,6 +139,7 @@ TEST_F(DispatchTest, NothingIsDrawnWithoutAReadyTarget) {
   SoftDrawTarget = &empty;
   EXPECT_EQ(BlitGraphStretchedToSoftTarget(0, 0, 5, 5, &graph, 0), 0);
   EXPECT_EQ(MapGraphQuadToSoftTarget(0, 0, 5, 0, 0, 5, 5, 5, &graph, 0), 0);
+  EXPECT_EQ(BlitGraphRotatedToSoftTarget(0, 0, 5.0f, 5.0f, 1.0, 0.5, &graph), 0);
   EXPECT_EQ(target.Snapshot(), before);
 }
 
