@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "softrender/blit_reference.h"
+#include "softrender/diff_random.h"
 #include "softrender/softrender_fixture.h"
 #include "softrender/tri_select.h"
 
@@ -17,20 +18,9 @@ namespace {
 
 constexpr int kParams[] = {0, 1, 127, 128, 254, 255};
 
-std::string FirstDifference(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want) {
-  for (size_t i = 0; i < got.size() && i < want.size(); ++i) {
-    if (got[i] != want[i]) {
-      return "byte " + std::to_string(i) + " got " + std::to_string(got[i]) + " want " + std::to_string(want[i]);
-    }
-  }
-  return got.size() == want.size() ? "" : "sizes differ";
-}
-
-class TriangleDifferential : public ::testing::TestWithParam<std::tuple<int, int, int>> {
+class TriangleDifferential : public ::testing::TestWithParam<std::tuple<int, int, int>>, protected DiffRandom {
  protected:
   void SetUp() override { ResetDrawState(1, 1); }
-  int Range(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
-  uint32_t Rand(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng_); }
 
   // A vertex coordinate: mostly near the target, now and then far or at the limits.
   int Coord(int extent) {
@@ -51,43 +41,11 @@ class TriangleDifferential : public ::testing::TestWithParam<std::tuple<int, int
       default: break;
     }
   }
-  // Draw state and target contents; fills st.
-  void Prepare(SentinelTarget& t, int dW, int dH, int mode, int param, bool white, RefDrawState& st) {
-    for (int y = 0; y < dH; ++y) {
-      for (int x = 0; x < dW; ++x) t.Set(x, y, rng_());
-    }
-    st = RefDrawState{};
-    st.rampBorder = Range(0, 255);
-    st.rampRange = Range(0, 255);
-    BuildMemImgBlendRamp(st.rampBorder, st.rampRange);
-    const uint32_t bytes[] = {255u, 0u, 128u, 254u, Rand(256)};
-    if (white) {
-      st.bright = 0xFFFFFFu;
-    } else {
-      do {
-        st.bright = bytes[Rand(5)] | (bytes[Rand(5)] << 8) | (bytes[Rand(5)] << 16);
-      } while (st.bright == 0xFFFFFFu);
-    }
-    if (Rand(2)) {
-      st.clip[0] = 0, st.clip[1] = 0, st.clip[2] = dW, st.clip[3] = dH;
-    } else {
-      st.clip[0] = Range(-2, dW), st.clip[2] = Range(st.clip[0], dW + 2);
-      st.clip[1] = Range(-2, dH), st.clip[3] = Range(st.clip[1], dH + 2);
-    }
-    st.mode = mode;
-    st.param = param;
-    StoreMemImgClipRect(st.clip);
-    StoreMemImgBlend(mode, param);
-    StoreMemImgBrightness(st.bright);
-  }
-
-  std::mt19937 rng_;
 };
 
 TEST_P(TriangleDifferential, TexturedLoopsMatchTheReferenceModel) {
   const auto [format, palette, mode] = GetParam();
   rng_.seed(uint32_t(9100 + 1000 * format + 100 * palette + mode));
-  const bool is16 = format == 0;
   std::set<TriLoopFn> used;
   int failures = 0;
   for (int param : kParams) {
@@ -98,36 +56,13 @@ TEST_P(TriangleDifferential, TexturedLoopsMatchTheReferenceModel) {
         SentinelTarget t(format, dW, dH, 2);
         RefDrawState st;
         Prepare(t, dW, dH, mode, param, white, st);
-        // The source is a view inside a larger image, so that its pitch is not its width.
         OwnedImage outer(format, sW + 3, sH + 2, palette, palette ? 0 : alpha);
         MEMIMG src{};
-        MakeMemImgSubView(&src, outer.Img(), 2, 1, sW, sH);
-        MemImgBody* body = src.body;
-        const uint32_t colourMask = is16 ? 0xFFFFu : 0xFFFFFFFFu;
-        if (palette) {
-          for (int i = 0; i < 256; ++i) SetPaletteEntry(*outer.Img(), i, rng_() & colourMask);
-          body->transValue = Rand(2) ? Range(0, 255) : 256;
-        } else {
-          body->transValue = rng_() & colourMask;
-        }
-        for (int y = 0; y < sH; ++y) {
-          for (int x = 0; x < sW; ++x) {
-            uint32_t v = palette ? (Rand(3) == 0 ? body->transValue & 0xFF : Rand(256)) : rng_() & colourMask;
-            if (!palette && !alpha && Rand(4) == 0) v = body->transValue;
-            if (!palette && alpha) {
-              const uint32_t alphas[] = {0u, 255u, 1u, 128u, Rand(256)};
-              const uint32_t a = alphas[Rand(5)];
-              v = is16 ? ((a << 16) | (v & 0xFFFFu)) : ((v & 0x00FFFFFFu) | (a << 24));
-            }
-            WritePixel(src, x, y, v);
-          }
-        }
-        // The blend image covers the source, now and then one column short.
-        const int bW = std::max(1, sW + Range(0, 2) - (Rand(10) == 0 ? 1 : 0)), bH = sH + Range(0, 1);
+        FillSource(outer, src, format, palette, alpha, sW, sH);
+        int bW, bH;
+        BlendSize(sW, sH, &bW, &bH);
         OwnedImage blendImg(2, bW, bH);
-        for (int y = 0; y < bH; ++y) {
-          for (int x = 0; x < bW; ++x) blendImg.Set(x, y, Rand(256));
-        }
+        FillBlend(blendImg, bW, bH);
         MemImgVertex v[3];
         Vertices(v, dW, dH, sW, sH);
         const MEMIMG* b = blend ? blendImg.Img() : nullptr;
