@@ -218,14 +218,16 @@ int PlaySoundHandle(Handle handle, int playMode, int fromStart) {
   if (ready == 1) return 0;
   if (ready != 0) return -1;
   if (PlaySlot(&r->slots[r->currentBuffer], playMode == 3) != 0) return -1;
-  if (playMode == 0) {
-    int quitting = PumpMessagesUnlocked();
-    while (quitting == 0 && CheckSoundPlaying(handle) == 1) {
-      Sleep(1);
-      quitting = PumpMessagesUnlocked();
-    }
-  }
+  if (playMode == 0) WaitWhileSoundPlays(handle);
   return 0;
+}
+
+void WaitWhileSoundPlays(Handle handle) {
+  int quitting = PumpMessagesUnlocked();
+  while (quitting == 0 && CheckSoundPlaying(handle) == 1) {
+    Sleep(1);
+    quitting = PumpMessagesUnlocked();
+  }
 }
 
 int StopSoundHandle(Handle handle) {

@@ -139,6 +139,8 @@ int AddStreamSoundMemory(const SoundLoadSettings* settings, const void* data, in
 int AddStreamSoundDefault(const StreamFuncs* funcs, StreamValue stream, int loopCount, Handle handle, int type,
                           int* copied, Handle shareHandle);
 int ClaimStreamBuffer(Handle handle, SoundRecord* record, SoundBufferSlot** slot, int force);
+// Play mode 0: pumps messages until the sound has ended or the program quits.
+void WaitWhileSoundPlays(Handle handle);
 int PlayStreamSound(Handle handle, int playMode, int fromStart);
 int StopStreamSound(Handle handle);
 int IsStreamSoundPlaying(Handle handle);

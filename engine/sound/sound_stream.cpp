@@ -276,13 +276,7 @@ int PlayStreamSound(Handle handle, int playMode, int fromStart) {
   const int played = PlaySlot(slot, 1);
   LeaveSoundLock();
   if (played != 0) return -1;
-  if (playMode == 0) {
-    int quitting = PumpMessagesUnlocked();
-    while (quitting == 0 && CheckSoundPlaying(handle) == 1) {
-      Sleep(1);
-      quitting = PumpMessagesUnlocked();
-    }
-  }
+  if (playMode == 0) WaitWhileSoundPlays(handle);
   return 0;
 }
 
