@@ -103,6 +103,11 @@ int SetDrawingFilter(int mode);                 // 0 nearest, 1 bilinear
 int SetDrawingClip(int x1, int y1, int x2, int y2);
 int SetDrawingTarget(int target);
 int SetVSyncWait(int flag);  // 1: present on the vertical blank
+// The screen's size and colour depth (16 or 32; 8 accepted); rate 0 the default.
+// Before InitEngine it only stores; 0 in force, -2 fell back to 640 x 480, -1 refused.
+int SetScreenMode(int w, int h, int bpp, int rate);
+// Shows the back screen's picture.
+int PresentFrame();
 // An RGB colour as a pixel of the screen, for DrawRectangle.
 uint32_t PackScreenColor(int r, int g, int b);
 
