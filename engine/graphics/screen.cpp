@@ -256,11 +256,15 @@ int ChangeScreenMode(int w, int h, int bpp, int toWindow, int rate) {
     s.emulate320x240 = 1;
     w = 640;
     h = 480;
-  } else {
-    if (toWindow == 1 && GetWindowModeFlag() && s.emulate320x240 && curW == 640 && curH == 480) {
+  } else if (GetWindowModeFlag()) {
+    if (toWindow == 1 && s.emulate320x240 && curW == 640 && curH == 480) {
       w = 320;
       h = 240;
     }
+    s.emulate320x240 = 0;
+  } else if (w != -1 || h != -1) {
+    // Full screen keeps the emulation only for a change that keeps the size
+    // (the switch from a window, which has just turned it on).
     s.emulate320x240 = 0;
   }
   if (w == -1) w = curW;

@@ -2,9 +2,13 @@
 // and 32 bits, the destination at the window scale, the 320 x 240 modes'
 // quarter, the refusals, and the redraw timer while the front screen is the
 // draw target.
+#include <SDL.h>
+
+#include <cstdlib>
 #include <vector>
 
 #include "core/winproc.h"
+#include "core/winservice.h"
 #include "graphics/drawsettings.h"
 #include "graphics/graph.h"
 #include "graphics/screen.h"
@@ -131,6 +135,32 @@ TEST_F(FramePresent, RedrawTimerFlipsWhileTheFrontScreenIsTheTarget) {
     }
     EXPECT_EQ(GetLastPresentedFrame().number - before, static_cast<uint64_t>(s.frames)) << s.what;
   }
+}
+
+// The whole road on the SDL window backend under the dummy video driver: the
+// engine's flip reaches a real renderer, scaled by the window scale.
+TEST_F(FramePresent, FlipsThroughAnSdlRenderer) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  SelectWindowBackend("sdl");
+  ASSERT_STREQ(GetWindowBackendName(), "sdl");
+  SetWindowTitle("zarvo FramePresent.FlipsThroughAnSdlRenderer");
+  SetWindowScale(2.0, 2.0);
+  ASSERT_EQ(SetScreenMode(640, 480, 16, 60), 0);
+  ASSERT_EQ(InitEngine(), 0);
+  const std::vector<uint32_t> shown = PaintScreen();
+  ASSERT_EQ(PresentFrame(), 0);
+  const PresentedFrame& f = GetLastPresentedFrame();
+  EXPECT_EQ(f.shown, 1);
+  EXPECT_EQ(f.pixels, shown);
+  SDL_Renderer* r = SDL_GetRenderer(static_cast<SDL_Window*>(GetNativeWindow(GetMainWindow())));
+  ASSERT_NE(r, nullptr);
+  // Screen pixel (30, 40) fills output pixels 60..61 x 80..81.
+  uint32_t v = 0;
+  const SDL_Rect at{61, 81, 1, 1};
+  ASSERT_EQ(SDL_RenderReadPixels(r, &at, SDL_PIXELFORMAT_RGB888, &v, 4), 0) << SDL_GetError();
+  EXPECT_EQ(v & 0xFFFFFF, shown[40 * 640 + 30]);
+  ASSERT_EQ(EndEngine(), 0);
+  EXPECT_EQ(GetPresentRendererName(), nullptr);
 }
 
 }  // namespace

@@ -86,6 +86,30 @@ TEST_F(GraphReload, CutsOfOneSheetComeBackFromOneLoad) {
   }
 }
 
+// Graphs made from the same bytes in memory come back from one load.
+TEST_F(GraphReload, GraphsOfTheSameMemoryDataShareOneLoad) {
+  ASSERT_EQ(SetScreenMode(640, 480, 32, 60), 0);
+  ASSERT_EQ(InitEngine(), 0);
+  const std::string sheet = Path("sheet.png");
+  WriteSheet(sheet, 16, 8, SheetColour);
+  const std::string bytes = ReadFileBytes(sheet);
+  const std::string copy = bytes;  // equal bytes elsewhere
+  ImageLoadSettings settings{};
+  MakeLoadSettings(&settings);
+  const int first = CreateGraphFromMemImage(&settings, 0, -1, bytes.data(), bytes.size(), nullptr, 0, 0, 0, 0);
+  const int second = CreateGraphFromMemImage(&settings, 0, -1, copy.data(), copy.size(), nullptr, 0, 0, 0, 0);
+  ASSERT_NE(first, -1);
+  ASSERT_NE(second, -1);
+  const int cut = CutGraph(3, 2, 4, 4, second);
+  ASSERT_NE(cut, -1);
+  for (int handle : {first, second}) Scribble(handle);
+  ReloadAllGraphs();
+  EXPECT_EQ(GetReloadLoadCountForTests(), 1);
+  EXPECT_EQ(GraphPixel(first, 15, 7), SheetColour(15, 7));
+  EXPECT_EQ(GraphPixel(second, 1, 1), SheetColour(1, 1));
+  EXPECT_EQ(GraphPixel(cut, 0, 0), SheetColour(3, 2));
+}
+
 TEST_F(GraphReload, RestoreRunsTheCallbackInItsPlace) {
   static int calls = 0;
   ASSERT_EQ(InitEngine(), 0);

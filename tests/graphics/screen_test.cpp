@@ -350,4 +350,29 @@ TEST_F(ScreenLifecycle, ModeChangeThatCannotStartAtAllIsFatal) {
   EXPECT_TRUE(LinesInOrder(LogLines(), {"画面モード変更処理を開始します", "予期せぬ画面モード変更不能現象が起きました2"}));
 }
 
+// Switching between a window and full screen keeps a 320 x 240 screen: as its
+// 640 x 480 emulation in full screen, as itself in a window.
+TEST_F(ScreenLifecycle, WindowModeSwitchKeepsA320x240Screen) {
+  struct Step {
+    int windowMode;
+    int screenW, screenH;
+  };
+  const Step steps[] = {{0, 640, 480}, {1, 320, 240}, {0, 640, 480}};
+  ASSERT_EQ(SetScreenMode(320, 240, 16, 60), 0);
+  ASSERT_EQ(InitEngine(), 0);
+  for (const Step& s : steps) {
+    ASSERT_EQ(ChangeWindowMode(s.windowMode), 0) << s.windowMode;
+    EXPECT_EQ(IsFullScreen(), s.windowMode ? 0 : 1);
+    int w = 0, h = 0;
+    QueryScreenState(&w, &h, nullptr);
+    EXPECT_EQ(w, 320) << s.windowMode;
+    EXPECT_EQ(h, 240) << s.windowMode;
+    EXPECT_EQ(QueryGraphSize(kDrawScreenBack, &w, &h), 0);
+    EXPECT_EQ(w, s.screenW) << s.windowMode;
+    EXPECT_EQ(h, s.screenH) << s.windowMode;
+    EXPECT_EQ(ScreenMemImg.width, s.screenW) << s.windowMode;
+    EXPECT_EQ(ScreenState.emulate320x240, s.windowMode ? 0 : 1);
+  }
+}
+
 }  // namespace
