@@ -8,6 +8,7 @@
 #include "graphics/drawsettings.h"
 #include "graphics/graph.h"
 #include "graphics/mask.h"
+#include "graphics/screen.h"
 #include "network/network.h"
 #include "sound/sound.h"
 
@@ -17,6 +18,22 @@ int CurrentHardwareMode() { return hardwareMode; }
 
 void RegisterEngineServices() {
   GraphicsService graphics{};
+  graphics.InitGraphics = InitGraphics;
+  graphics.EndGraphics = EndGraphics;
+  graphics.SetRestoreCallback = SetRestoreCallback;
+  graphics.HasRestoreCallback = HasRestoreCallback;
+  graphics.ChangeScreenMode = ChangeScreenMode;
+  graphics.CountDisplayModes = CountDisplayModes;
+  graphics.GetDisplayModeEntry = GetDisplayModeEntry;
+  graphics.SetScreenSizeVars = SetScreenSizeVars;
+  graphics.GetScreenSizeVars = GetScreenSizeVars;
+  graphics.QueryColorDepth = QueryColorDepth;
+  graphics.Is320x240Emulation = [] { return ScreenState.emulate320x240; };
+  graphics.Set320x240Emulation = [](int flag) { ScreenState.emulate320x240 = flag; };
+  graphics.IsPresentingFrame = [] { return ScreenState.presenting; };
+  graphics.FlipForRedraw = FlipForRedraw;
+  graphics.ReleaseGraphicsDevice = ReleaseGraphicsDevice;
+  graphics.RestoreAfterDeviceLoss = RestoreAfterDeviceLoss;
   graphics.InitBaseImageModule = InitBaseImageModule;
   graphics.EndBaseImageModule = EndBaseImageModule;
   graphics.InitSoftImageKind = InitSoftImageKind;

@@ -7,6 +7,7 @@
 #include "core/services.h"
 #include "core/window.h"
 #include "core/winservice.h"
+#include "graphics/drawsettings.h"
 #include "platform/gdi/present.h"
 #include "softrender/softrender.h"
 
@@ -111,7 +112,8 @@ int PresentSoftwareScreen() {
   }
   // The screen image has the screen size.
   const int width = screen.width, height = screen.height;
-  const bool emulate = g.Is320x240Emulation() && width == 640 && height == 480;
+  // The 320 x 240 mode or its emulation on a 640 x 480 screen.
+  const bool emulate = (g.Is320x240Emulation() || DrawSettings.mode320x240) && width == 640 && height == 480;
   HWND window = GetDisplayWindow();
   HDC dc = GetDC(window);
   if (!dc) return 0;

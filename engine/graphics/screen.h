@@ -1,0 +1,54 @@
+// Screen modes and the graphics lifecycle: the screen description, graphics
+// start-up and end, screen-mode changes with their fallbacks, the presentation
+// of a finished frame, and the device rebuild with the reloading of every
+// graph. Main thread only.
+#pragma once
+#include "core/services.h"  // DisplayModeInfo
+#include "platform/window/window.h"  // RECT
+
+struct ScreenStateRec {
+  int screenWidth, screenHeight;  // 0: unset (640 x 480)
+  int mainWidth, mainHeight;      // the logical size
+  int colorBitDepth;              // 0: unset (16)
+  int refreshRate;                // 0: the default
+  int emulate320x240;
+  int graphicsStarted;
+  int presenting;
+};
+extern ScreenStateRec ScreenState;
+
+// Public.
+int SetScreenMode(int w, int h, int bpp, int rate);
+int PresentFrame();
+int QueryScreenState(int* w, int* h, int* depth);
+int QueryMainScreenSize(int* w, int* h);
+int QueryColorDepth();
+int IsFullScreen();
+int CountDisplayModes();
+DisplayModeInfo GetDisplayModeEntry(int index);
+int HasDisplayMode(int w, int h, int bpp);
+int SetRestoreCallback(void (*callback)());
+int HasRestoreCallback();
+int SetHardwareAllowed(int flag);
+int IsHardwareAllowed();
+
+// Internal.
+int InitGraphics();
+int EndGraphics();
+int ChangeScreenMode(int w, int h, int bpp, int toWindow, int rate);
+void SetScreenSizeVars(int w, int h);
+// The screen size (640 x 480 while unset).
+void GetScreenSizeVars(int* w, int* h);
+int PresentFrameCore(const RECT* dest);
+int FlipForRedraw();
+void ReleaseGraphicsDevice();
+int RestoreAfterDeviceLoss();
+int ResetGraphicsDevice(int modeChange, int bpp, int w, int h, int rate);
+int RestoreGraphics();
+void ReloadAllGraphs();
+int SetDeviceDialogBoxMode(int flag);
+
+// The screen images of the software renderer (graphics start-up in software
+// mode) and their end.
+int SetupScreenMemImgs();
+void FreeScreenMemImgs();
