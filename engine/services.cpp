@@ -7,8 +7,10 @@
 #include "graphics/baseimage.h"
 #include "graphics/drawsettings.h"
 #include "graphics/graph.h"
+#include "graphics/keyinput_draw.h"
 #include "graphics/mask.h"
 #include "graphics/screen.h"
+#include "graphics/screenlog.h"
 #include "network/network.h"
 #include "sound/sound.h"
 
@@ -46,6 +48,7 @@ void RegisterEngineServices() {
   graphics.IsVSyncWait = IsVSyncWait;
   graphics.SetMaskScreenUsed = SetMaskScreenUsed;
   graphics.IsMaskScreenUsed = IsMaskScreenUsed;
+  graphics.DrawKeyInputField = DrawKeyInputField;
   RegisterGraphicsService(&graphics);
 
   DisplayService display{};
@@ -68,6 +71,11 @@ void RegisterEngineServices() {
   sound.PollMusicPlayback = PollMusicPlayback;
   sound.HandleMciMusicEnd = HandleMciMusicEnd;
   RegisterSoundService(&sound);
+
+  ScreenLogService screenLog{};
+  screenLog.InitScreenLog = InitScreenLog;
+  screenLog.EndScreenLog = EndScreenLog;
+  RegisterScreenLogService(&screenLog);
 
   NetworkService network{};
   network.PumpNetworkMessages = PumpNetworkMessages;

@@ -152,8 +152,8 @@ int GetKeyInputCursorPosition(Handle handle);
 KeyInputRecord* GetKeyInputRecord(Handle handle);
 // Removes the selected bytes; the cursor goes to the selection's start.
 void DeleteSelection(KeyInputRecord* record);
-// Advances the cursor blink and has the graphics service draw the field. 0, or
-// -1 for an invalid handle.
+// Advances the cursor blink and has the graphics service draw the field with
+// the default font. 0, or -1 for an invalid handle or a field it cannot draw.
 int DrawKeyInputString(int x, int y, Handle handle);
 // 1 while the blinking cursor shows.
 int IsKeyInputCursorVisible();

@@ -23,6 +23,7 @@ FakeServiceState& S() { return FakeServices(); }
 
 // ---- graphics and screen ----
 int InitGraphics() {
+  Note("InitGraphics");
   FakeGraphicsState& g = FakeGraphics();
   ++g.initCount;
   if (g.initResult < 0) return g.initResult;
@@ -31,6 +32,7 @@ int InitGraphics() {
   return 0;
 }
 int EndGraphics() {
+  Note("EndGraphics");
   FakeGraphicsState& g = FakeGraphics();
   ++g.endCount;
   if (g.fatalInEnd) ExitOnFatalError("グラフィックスの終了処理で回復できないエラーが起きました");
@@ -54,7 +56,10 @@ int EndSoftImageKind() {
   g.softImageKind = 0;
   return 0;
 }
-int DeleteAllSoftImages() { return 0; }
+int DeleteAllSoftImages() {
+  Note("DeleteAllSoftImages");
+  return 0;
+}
 int ChangeScreenMode(int w, int h, int bpp, int toWindow, int rate) {
   char buf[96];
   std::snprintf(buf, sizeof buf, "ChangeScreenMode(%d,%d,%d,%d,%d) ", w, h, bpp, toWindow, rate);
@@ -91,6 +96,7 @@ int RestoreAfterDeviceLoss() {
   return 0;
 }
 int SetDrawingTarget(int target) {
+  Note("SetDrawingTarget", target);
   S().drawTarget = target;
   return 0;
 }
@@ -162,8 +168,14 @@ int ResumeAllMovies() {
 // ---- models, on-screen log ----
 int InitModelHandles() { return 0; }
 int TermModelHandles() { return 0; }
-int InitScreenLog() { return 0; }
-int EndScreenLog() { return 0; }
+int InitScreenLog() {
+  Note("InitScreenLog");
+  return 0;
+}
+int EndScreenLog() {
+  Note("EndScreenLog");
+  return 0;
+}
 
 // ---- network ----
 int PumpNetworkMessages(int) { return 0; }
@@ -171,7 +183,10 @@ LRESULT HandleSocketMessage(HWND, UINT, WPARAM, LPARAM) {
   Note("HandleSocketMessage");
   return 0;
 }
-int EndNetwork() { return 0; }
+int EndNetwork() {
+  Note("EndNetwork");
+  return 0;
+}
 
 const GraphicsService kGraphics = {
     .InitGraphics = InitGraphics,
