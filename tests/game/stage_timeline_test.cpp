@@ -107,6 +107,36 @@ TEST_F(StageTest, EventModeStopsStageFramesButNotTheSceneCounter) {
   EXPECT_EQ(s.talk.event_mode, 1);
 }
 
+// One frame of a scene: its movement step (a value beyond its limit in the
+// step's direction snaps to it; no brightness values leave it alone) and its
+// every-frame settings.
+TEST_F(StageTest, MovementAndEveryFrameSettings) {
+  struct Row {
+    int id;
+    double scroll0, bright0, scroll1, bright1;
+    int opponent;  // after the frame; 9 was there before
+  } rows[] = {
+      {20, 7.0, 255.0, 5.0, 254.7, 9}, {26, 2.0, 100.0, 5.0, 160.0, 9},  {112, 2.0, 100.0, 2.01, 100.0, 9},
+      {4, 2.3, 255.0, 2.31, 255.0, 9}, {10, 2.5, 254.9, 2.49, 255.0, 1}, {50, 3.0, 200.0, 2.99, 199.7, 2},
+      {100, 3.0, 200.0, 2.99, 199.7, 3}, {200, 3.0, 200.0, 2.99, 199.7, 4}, {300, 3.0, 200.0, 2.99, 199.7, 2},
+      {602, 3.0, 200.0, 3.0, 199.7, 9},
+  };
+  for (const Row& r : rows) {
+    reset_game();
+    G().timing.fps = 60.0;
+    StageState& s = G().stage;
+    s.scroll_speed = r.scroll0;
+    s.brightness = r.bright0;
+    s.opponent_set = 9;
+    StartAt(r.id);
+    STG1_scene_m(&s);
+    EXPECT_DOUBLE_EQ(s.scroll_speed, r.scroll1) << r.id;
+    EXPECT_DOUBLE_EQ(s.brightness, r.bright1) << r.id;
+    EXPECT_EQ(s.opponent_set, r.opponent) << r.id;
+    EXPECT_EQ(s.event_base, find_scene(r.id)->base) << r.id;
+  }
+}
+
 struct Length {
   int id, frames;
 };
