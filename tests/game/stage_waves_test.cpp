@@ -108,6 +108,16 @@ TEST_F(StageWaves, TellingRowsHaveTheirExactValues) {
       {62, 0, "EN_TA_n1 4 360 325 -32 90 2.3 -0.04"},
       {67, 130, "EN_ZB_n 2 0 30 200 49 -32 93 1.5 -0.4"},
       {69, 15, "EN_ZA_n 1 0 187 -32 0 3.5 80"},
+      // Values the Parts leave to the reader, as chosen here.
+      {60, 15, "EN_ZB_n 1 0 30 200 118 -32 90 1.5 -0.4"},     // the lane -4 stream cycles its own variants
+      {112, 15, "EN_ZB_n 1 1 30 200 348 -32 87 1.5 0.4"},     // the echo repeats its fan step
+      {119, 200, "EN_ZC_n 3 0 55 95 -32 90 2.3 -0.03"},       // the last one's own straight phase
+      {120, 0, "EN_ZB_n 1 0 10 150 26 -32 87 1.3 -0.3"},      // the slow fan
+      {214, 50, "EN_ZB_n 1 1 20 200 95 -32 90 1.7 -0.6"},     // lane -5 at the stream's speed
+      {216, 15, "EN_ZA_n 1 1 325 -32 0 2.3 120"},             // the copies keep their frames
+      {216, 25, "EN_ZA_n 1 1 325 -32 90 2.3 120"},
+      {220, 80, "EN_ZC_n 3 1 50 49 -32 90 2.3 -0.03"},        // heading 90 on the left
+      {220, 80, "EN_ZC_n 3 1 50 371 -32 110 2.3 -0.03"},
   };
   for (const Row& r : rows) {
     std::vector<std::string> found;
