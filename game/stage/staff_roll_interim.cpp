@@ -1,12 +1,16 @@
 // Interim until the frame drawing brings its own staff roll.
+#include "game_state.h"
 #include "stage/staff_roll.h"
 
-void staff_roll_add(StaffLine* line, const char* text1, const char* text2, const char* text3) {
-  line->alive = 1;
-  line->x = 30.0;
-  line->y = -10.0;
-  line->text[0] = text1;
-  line->text[1] = text2;
-  line->text[2] = text3;
-  line->mode = 0;
+bool staff_roll_add(int line, const char* text1, const char* text2, const char* text3) {
+  if (line < 0 || line >= kStaffLineCount) return false;
+  StaffLine& l = G().staff[line];
+  l.alive = 1;
+  l.x = 30.0;
+  l.y = -10.0;
+  l.text[0] = text1 ? text1 : "";
+  l.text[1] = text2 ? text2 : "";
+  l.text[2] = text3 ? text3 : "";
+  l.mode = 0;
+  return true;
 }

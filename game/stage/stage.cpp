@@ -125,7 +125,7 @@ void Act(StageState* s, const StageAction& a) {
       const StaffText* t = staff_text(a.arg);
       StaffLine* line = &g.staff[a.arg];
       stage_trace("staff_roll_add", {double(a.arg)}, a.arg);
-      staff_roll_add(line, t->role, t->name, t->second);
+      staff_roll_add(a.arg, t->role, t->name, t->second);
       // The last line comes to rest mid-field.
       if (a.arg == kStaffTextCount - 1) line->mode = 1;
       break;
@@ -165,7 +165,8 @@ void CreateStage() {
     FcFn fn;
     const char* name;
     int speaker;
-  } talk[4] = {{SK_TAC_n, "SK_TAC_n", 1}, {SK_TAC_n, "SK_TAC_n", 2}, {SK_KAW_n, "SK_KAW_n", 1}, {SK_KAW_n, "SK_KAW_n", 2}};
+  } talk[4] = {{SK_TAC_n, "SK_TAC_n", 1}, {SK_TAC_n, "SK_TAC_n", 2}, {SK_KAW_n, "SK_KAW_n", 1},
+               {SK_KAW_n, "SK_KAW_n", 2}};
   for (const auto& t : talk) {
     const int i = _FC_F1();
     stage_trace(t.name, {double(t.speaker)}, i);
