@@ -1,8 +1,9 @@
-// Interim until the frame drawing brings its own staff roll.
+// Interim until the frame drawing brings its own staff roll: a weak definition,
+// so the frame drawing's takes its place once it is linked.
 #include "game_state.h"
 #include "stage/staff_roll.h"
 
-bool staff_roll_add(int line, const char* text1, const char* text2, const char* text3) {
+__attribute__((weak)) bool staff_roll_add(int line, const char* text1, const char* text2, const char* text3) {
   if (line < 0 || line >= kStaffLineCount) return false;
   StaffLine& l = G().staff[line];
   l.alive = 1;
