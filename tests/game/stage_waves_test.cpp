@@ -111,6 +111,7 @@ TEST_F(StageWaves, TellingRowsHaveTheirExactValues) {
       // Values the Parts leave to the reader, as chosen here.
       {60, 15, "EN_ZB_n 1 0 30 200 118 -32 90 1.5 -0.4"},     // the lane -4 stream cycles its own variants
       {112, 15, "EN_ZB_n 1 1 30 200 348 -32 87 1.5 0.4"},     // the echo repeats its fan step
+      {212, 0, "EN_ZB_n 1 1 30 200 256 -32 87 1.5 0.4"},      // both spawns of a doubled step alike
       {119, 200, "EN_ZC_n 3 0 55 95 -32 90 2.3 -0.03"},       // the last one's own straight phase
       {120, 0, "EN_ZB_n 1 0 10 150 26 -32 87 1.3 -0.3"},      // the slow fan
       {214, 50, "EN_ZB_n 1 1 20 200 95 -32 90 1.7 -0.6"},     // lane -5 at the stream's speed
