@@ -74,7 +74,7 @@ TEST_F(StageWaves, EachSceneCreatesItsEnemiesByCreator) {
       if (count) m[what] = count;
     return m;
   };
-  // Rows past a scene's last frame never fire: the Parts' waves of 26, 27, 67,
+  // Rows past a scene's last frame never fire: the waves of 26, 27, 67,
   // 110 and 111 run longer than their scenes.
   const Counts fired_only[] = {{26, 11, 0, 0, 1, 0, 0}, {27, 11, 0, 0, 1, 0, 0}, {67, 0, 14, 0, 0, 0, 0},
                                {110, 11, 0, 0, 0, 0, 0}, {111, 11, 0, 0, 0, 0, 0}};
@@ -108,7 +108,7 @@ TEST_F(StageWaves, TellingRowsHaveTheirExactValues) {
       {62, 0, "EN_TA_n1 4 360 325 -32 90 2.3 -0.04"},
       {67, 130, "EN_ZB_n 2 0 30 200 49 -32 93 1.5 -0.4"},
       {69, 15, "EN_ZA_n 1 0 187 -32 0 3.5 80"},
-      // Values the Parts leave to the reader, as chosen here.
+      // Readings chosen where the waves leave a value open.
       {60, 15, "EN_ZB_n 1 0 30 200 118 -32 90 1.5 -0.4"},     // the lane -4 stream cycles its own variants
       {112, 15, "EN_ZB_n 1 1 30 200 348 -32 87 1.5 0.4"},     // the echo repeats its fan step
       {212, 0, "EN_ZB_n 1 1 30 200 256 -32 87 1.5 0.4"},      // both spawns of a doubled step alike
