@@ -1,12 +1,9 @@
-// Interim stage and bosses until the stage timeline and the boss scripts come:
-// the stage ends at once (back to the title); a boss is a still, shootable
-// record with one bar that the stage may count as present; the scripts only
-// clear the bar-break flag.
+// Interim bosses until the boss scripts come: a boss is a still, shootable
+// record with one bar that the stage counts as present; the scripts only clear
+// the bar-break flag.
 #include "game_state.h"
 #include "objects.h"
 #include "stage/boss.h"
-
-void STG1_scene_m(StageState* s) { seq_step(s, 1, 0, true, false, 1); }
 
 namespace {
 
