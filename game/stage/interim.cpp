@@ -1,12 +1,66 @@
 // Interim stage and bosses until the stage timeline and the boss scripts come:
-// the stage ends at once (back to the title); a boss is a still, shootable
-// record with one bar that the stage may count as present; the scripts only
-// clear the bar-break flag.
+// the stage sets up the run, fades in and scrolls on with no waves; a boss is a
+// still, shootable record with one bar that the stage may count as present; the
+// scripts only clear the bar-break flag.
+#include "creators.h"
 #include "game_state.h"
+#include "gmath.h"
 #include "objects.h"
+#include "res_table.h"
+#include "res_table_load.h"
 #include "stage/boss.h"
+#include "zarvo.h"
 
-void STG1_scene_m(StageState* s) { seq_step(s, 1, 0, true, false, 1); }
+// Scenes 0 to 3 take one frame each: clear the run, load, create, start; scene 4
+// fades in; scene 5 flies on until the player leaves through the pause menu.
+void STG1_scene_m(StageState* s) {
+  GameState& g = G();
+  switch (s->scene()) {
+    case 0:
+      reset_stage(s);
+      seq_step(s, 2, 0, true, false, 1);
+      break;
+    case 1:
+      load_stage_res();
+      for (int i = 0; i < kBgmCount; ++i) load_sound_slot(&g.bgm[i], kBgmFiles[i].loop_ms, kBgmFiles[i].file);
+      seq_step(s, 2, 0, true, false, 2);
+      break;
+    case 2:
+      BG_BASE_n(&g.bg[0], 1);
+      BG_BASE_n(&g.bg[1], 2);
+      BG_SUB_n(&g.bg[2], 1);
+      BG_SUB_n(&g.bg[3], 2);
+      SK_TAC_n(&g.fc[_FC_F1()], 1);
+      SK_TAC_n(&g.fc[_FC_F1()], 2);
+      SK_KAW_n(&g.fc[_FC_F1()], 1);
+      SK_KAW_n(&g.fc[_FC_F1()], 2);
+      PL_MAIN_n();
+      FC_AURA_n(&g.fc[_FC_F1()]);
+      reset_gauges();
+      seq_step(s, 2, 0, true, false, 3);
+      break;
+    case 3:
+      SeedRandom(33557799);
+      s->fade = 0.0;
+      s->scroll_speed = 2.3;
+      s->brightness = 255.0;
+      s->hud_on = 1;
+      s->score = s->start_score;
+      s->opponent_set = 0;
+      play_bgm(&g.bgm[bgm_n1s1]);
+      s->round_two = 0;
+      seq_step(s, 2, 0, true, false, 4);
+      break;
+    case 4: {
+      const bool clear = add_clamp_max(&s->fade, 3.5, 255.0);
+      s->score = 0;
+      seq_step(s, 2, 0, clear, false, 5);
+      break;
+    }
+    default:
+      break;
+  }
+}
 
 namespace {
 
