@@ -1,8 +1,9 @@
 // Backgrounds: start places, the two scroll speeds with their wraps, and the
 // draw with the rounded brightness restored after it.
+#include "backgrounds.h"
+
 #include <gtest/gtest.h>
 
-#include "backgrounds.h"
 #include "creators.h"
 #include "game/world_fixture.h"
 
@@ -21,7 +22,9 @@ TEST_F(Backgrounds, StartPlacesAndLooks) {
     double y;
     int sprite, mode;
     double value;
-  } want[4] = {{BG_BASE, -480, 486, 0, 255}, {BG_BASE, -1440, 486, 0, 255}, {BG_SUB, 0, 503, 1, 128},
+  } want[4] = {{BG_BASE, -480, 486, 0, 255},
+               {BG_BASE, -1440, 486, 0, 255},
+               {BG_SUB, 0, 503, 1, 128},
                {BG_SUB, -480, 503, 1, 128}};
   for (int i = 0; i < 4; ++i) {
     const ObjRecord& r = g.bg[i];
@@ -48,10 +51,10 @@ TEST_F(Backgrounds, ScrollAndWrap) {
   } rows[] = {
       {BG_BASE, 479.0, 2.3, 1, 479.0 + 2.3 - 1920.0},  // -1438.7
       {BG_BASE, 477.0, 2.3, 1, 479.3},
-      {BG_BASE, 480.0, 0.0, 1, 480.0},                 // at 480: no wrap
+      {BG_BASE, 480.0, 0.0, 1, 480.0},  // at 480: no wrap
       {BG_SUB, 479.0, 2.3, 1, 479.0 + 2.3 * 0.77 - 960.0},
       {BG_SUB, 0.0, 10.0, 10, 77.0},
-      {BG_BASE, -1440.0, -5.0, 100, -1940.0},          // upward, never wraps
+      {BG_BASE, -1440.0, -5.0, 100, -1940.0},  // upward, never wraps
       {BG_SUB, 400.0, -5.0, 100, 400.0 - 385.0},
   };
   for (const Row& row : rows) {

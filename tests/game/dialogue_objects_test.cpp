@@ -1,12 +1,13 @@
 // Dialogue windows and portraits driven by the talk record: opening and closing
 // ramps, reopening, the end of the scene, pictures by speaker, set and
 // expression, and their quit tags.
+#include "dialogue_objects.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "creators.h"
-#include "dialogue_objects.h"
 #include "game/world_fixture.h"
 #include "gmath.h"
 
@@ -201,11 +202,21 @@ TEST_F(Dialogue, OpponentPicturesAndTheirQuitTags) {
     int sprite;
     const char* tag;
   } rows[] = {
-      {1, 1, false, 490, ""},         {1, 4, false, 493, ""},         {2, 1, false, 494, ""},
-      {2, 4, true, 497, ""},          {3, 1, false, 498, ""},         {3, 4, true, 498, ""},
-      {4, 2, false, 499, ""},         {1, 5, false, 488, "SK_TAC_m11"}, {3, 0, false, 488, "SK_TAC_m13"},
-      {4, 9, false, 488, "SK_TAC_m14"}, {5, 1, false, 488, "SK_TAC_m2ss"}, {0, 1, false, 488, "SK_TAC_m2ss"},
-      {2, 5, true, 490, "SK_TAC_m 22"}, {1, 0, true, 490, "SK_TAC_m 21"}, {9, 1, true, 490, "SK_TAC_mss"},
+      {1, 1, false, 490, ""},
+      {1, 4, false, 493, ""},
+      {2, 1, false, 494, ""},
+      {2, 4, true, 497, ""},
+      {3, 1, false, 498, ""},
+      {3, 4, true, 498, ""},
+      {4, 2, false, 499, ""},
+      {1, 5, false, 488, "SK_TAC_m11"},
+      {3, 0, false, 488, "SK_TAC_m13"},
+      {4, 9, false, 488, "SK_TAC_m14"},
+      {5, 1, false, 488, "SK_TAC_m2ss"},
+      {0, 1, false, 488, "SK_TAC_m2ss"},
+      {2, 5, true, 490, "SK_TAC_m 22"},
+      {1, 0, true, 490, "SK_TAC_m 21"},
+      {9, 1, true, 490, "SK_TAC_mss"},
   };
   for (const Row& row : rows) {
     reset_game();

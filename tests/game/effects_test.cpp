@@ -1,11 +1,12 @@
 // Effects: the aura, explosions (draw order of the random values, delay,
 // animation, puffs), the two bursts' schedules, and the boss glow.
+#include "effects.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "creators.h"
-#include "effects.h"
 #include "game/world_fixture.h"
 #include "gmath.h"
 #include "zarvo.h"

@@ -1,12 +1,13 @@
 // Emitters: the fly-in, the rings and sweeping shots of the firing phase, the
 // fade on a bar break or a kill, and the wide field margin.
+#include "emitters.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "creators.h"
-#include "emitters.h"
 #include "game/world_fixture.h"
 #include "gmath.h"
 
@@ -176,10 +177,9 @@ TEST_F(Emitters, BarBreakOrKillFadesFromAnyState) {
     int at_frame;
     int removed_after;  // frames counted from creation; 0: still alive after 100
   } rows[] = {
-      {0, false, 5, 8},     // fly-in: alpha 31 falls to 21, 11, 1, gone
-      {0, true, 5, 8},
-      {0, false, 70, 95},   // firing: 26 frames of fade from 255
-      {100, false, 5, 0},   // no such boss
+      {0, false, 5, 8},                        // fly-in: alpha 31 falls to 21, 11, 1, gone
+      {0, true, 5, 8},    {0, false, 70, 95},  // firing: 26 frames of fade from 255
+      {100, false, 5, 0},                      // no such boss
       {-1, false, 70, 0},
   };
   OnUpdate(EN_BSB, nullptr);  // the flag is the test's for the whole frame

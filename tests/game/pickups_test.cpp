@@ -1,5 +1,7 @@
 // Life pick-ups: the four random draws, the path from an edge, the pull and
 // collection zones around the player's small radius, the gauge and the draw.
+#include "pickups.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include "creators.h"
 #include "game/world_fixture.h"
 #include "gmath.h"
-#include "pickups.h"
 #include "zarvo.h"
 
 namespace {
@@ -39,8 +40,8 @@ TEST_F(Pickups, FourDrawsSideCoordinateHeadingAndADiscardedSpeed) {
     sides[side] = true;
     struct {
       double x, y, heading;
-    } const want[4] = {{coord, 0.0, turn}, {420.0, coord, 90.0 + turn}, {coord, 480.0, 180.0 + turn},
-                       {0.0, coord, 270.0 + turn}};
+    } const want[4] = {
+        {coord, 0.0, turn}, {420.0, coord, 90.0 + turn}, {coord, 480.0, 180.0 + turn}, {0.0, coord, 270.0 + turn}};
 
     SeedRandom(seed);
     ObjRecord* r = Item();

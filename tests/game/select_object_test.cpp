@@ -1,9 +1,10 @@
 // The select object: cursor wrap, menu 1's restart and boot items, menus that
 // react to nothing, and the cursor draw with its quit tags.
+#include "select_object.h"
+
 #include <gtest/gtest.h>
 
 #include "game/world_fixture.h"
-#include "select_object.h"
 
 namespace {
 
@@ -29,10 +30,10 @@ TEST_F(Select, CursorWrapsAndMenu1Acts) {
     int want_cursor;
     bool restarted, booted;
   } rows[] = {
-      {1, 1, DIR_UP, 0, 3, false, false},       {1, 3, DIR_DOWN, 0, 1, false, false},
-      {1, 2, DIR_UP, 0, 1, false, false},       {2, 2, DIR_DOWN, BTN_ATTACK, 3, false, false},
-      {1, 1, 0, BTN_ATTACK, 1, true, false},    {1, 2, 0, BTN_ATTACK, 2, false, false},
-      {1, 3, 0, BTN_ATTACK, 3, true, true},     {1, 2, DIR_DOWN, BTN_ATTACK, 3, true, true},
+      {1, 1, DIR_UP, 0, 3, false, false},     {1, 3, DIR_DOWN, 0, 1, false, false},
+      {1, 2, DIR_UP, 0, 1, false, false},     {2, 2, DIR_DOWN, BTN_ATTACK, 3, false, false},
+      {1, 1, 0, BTN_ATTACK, 1, true, false},  {1, 2, 0, BTN_ATTACK, 2, false, false},
+      {1, 3, 0, BTN_ATTACK, 3, true, true},   {1, 2, DIR_DOWN, BTN_ATTACK, 3, true, true},
       {3, 1, 0, BTN_ATTACK, 1, false, false},
   };
   for (const Row& row : rows) {
@@ -64,7 +65,8 @@ TEST_F(Select, DrawsThePictureAndTheCursor) {
     const auto blits = Lines("BlitGraph");
     ASSERT_EQ(blits.size(), 2u);
     EXPECT_EQ(blits[0], "BlitGraph sprite=133 x=0 y=0 blend=1/200 graph=0 trans=1");
-    EXPECT_EQ(blits[1], "BlitGraph sprite=531 x=30 y=" + std::to_string(100 + 30 * cursor) + " blend=1/200 graph=0 trans=1");
+    EXPECT_EQ(blits[1],
+              "BlitGraph sprite=531 x=30 y=" + std::to_string(100 + 30 * cursor) + " blend=1/200 graph=0 trans=1");
   }
   Menu(2, 4);
   draw_objects();

@@ -53,9 +53,9 @@ TEST_F(StageStart, SetUpScenesTakeOneFrameEach) {
   const struct {
     const ObjRecord* r;
     int kind, param;
-  } made[] = {{&g.bg[0], BG_BASE, 1}, {&g.bg[1], BG_BASE, 2}, {&g.bg[2], BG_SUB, 1}, {&g.bg[3], BG_SUB, 2},
-              {&g.fc[0], SK_TAC, 1},  {&g.fc[1], SK_TAC, 2},  {&g.fc[2], SK_KAW, 1}, {&g.fc[3], SK_KAW, 2},
-              {&g.fc[4], FC_AURA, 0}};
+  } made[] = {{&g.bg[0], BG_BASE, 1}, {&g.bg[1], BG_BASE, 2}, {&g.bg[2], BG_SUB, 1},
+              {&g.bg[3], BG_SUB, 2},  {&g.fc[0], SK_TAC, 1},  {&g.fc[1], SK_TAC, 2},
+              {&g.fc[2], SK_KAW, 1},  {&g.fc[3], SK_KAW, 2},  {&g.fc[4], FC_AURA, 0}};
   for (const auto& m : made) {
     EXPECT_EQ(m.r->alive, 1) << m.kind;
     EXPECT_EQ(m.r->kind, m.kind);
