@@ -1,11 +1,12 @@
 // Creators that reject an argument end the game and leave no live record behind;
-// a scripted scene of effects and pick-ups gives the same trace every run.
+// a scripted scene of every family here gives the same trace every run.
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "creators.h"
 #include "game/world_fixture.h"
+#include "stage/boss.h"
 #include "zarvo.h"
 
 namespace {
@@ -65,6 +66,18 @@ std::vector<std::string> Scene() {
   g.player.radius_vs_shot = 1.0;
   g.pg.life_gauge = 1500.0;
   FC_AURA_n(&g.fc[_FC_F1()]);
+  BG_BASE_n(&g.bg[0], 1);
+  BG_SUB_n(&g.bg[1], 2);
+  g.stage.scroll_speed = 2.3;
+  g.stage.brightness = 200.0;
+  SK_TAC_n(&g.fc[_FC_F1()], 1);
+  SK_KAW_n(&g.fc[_FC_F1()], 1);
+  g.stage.talk.event_mode = 1;
+  g.stage.talk.portrait_shown(1) = g.stage.talk.talking(1) = 1;
+  g.stage.talk.expression(1) = 2;
+  ObjRecord* boss = &g.en[_EN_F1()];
+  EN_BSB_n(boss);
+  EG_1A_n(&g.eg[_EG_F1()], boss->slot, 100.0, 50.0, 90.0, 1.0, 0.2);
   for (int frame = 0; frame < 120; ++frame) {
     if (frame % 10 == 0) {
       FC_EXP_n(&g.fc[_FC_F1()], 1 + frame / 10 % 4, 2 + frame / 10 % 2, 50.0 + frame, 100.0);
@@ -72,11 +85,14 @@ std::vector<std::string> Scene() {
     }
     if (frame == 15) FC_HAJ_n(&g.fc[_FC_F1()], 4, 3, 200.0, 200.0);
     if (frame == 25) FC_HAT_n(&g.fc[_FC_F1()], 2, 2, 100.0, 300.0);
+    if (frame == 60) g.stage.talk.talking(1) = 0;
     update_all();
     draw_objects();
   }
   std::vector<std::string> out = trace_lines();
   out.push_back("gauge " + std::to_string(g.pg.life_gauge));
+  out.push_back("aim " + std::to_string(g.pg.work_value));
+  out.push_back("quit " + std::to_string(g.quit_flag));
   return out;
 }
 
@@ -84,6 +100,7 @@ TEST(CreatorsScene, TheSameScriptGivesTheSameTraceTwice) {
   const std::vector<std::string> first = Scene();
   const std::vector<std::string> second = Scene();
   EXPECT_GT(first.size(), 1000u);
+  EXPECT_EQ(first.back(), "quit 0");
   EXPECT_EQ(first, second);
   trace_enable(false);
   trace_clear();
