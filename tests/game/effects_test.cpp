@@ -17,6 +17,7 @@ class Effects : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
+    ReplacePlayerUpdate(nullptr);  // the player stays at a fixed point
     G().player.x = 210.0;
     G().player.y = 400.0;
   }

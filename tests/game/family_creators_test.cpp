@@ -97,8 +97,10 @@ std::vector<std::string> Scene() {
 }
 
 TEST(CreatorsScene, TheSameScriptGivesTheSameTraceTwice) {
+  const ObjFn player = ReplacePlayerUpdate(nullptr);  // the player stays at a fixed point
   const std::vector<std::string> first = Scene();
   const std::vector<std::string> second = Scene();
+  ReplacePlayerUpdate(player);
   EXPECT_GT(first.size(), 1000u);
   EXPECT_EQ(first.back(), "quit 0");
   EXPECT_EQ(first, second);

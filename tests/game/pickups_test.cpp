@@ -17,6 +17,7 @@ class Pickups : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
+    ReplacePlayerUpdate(nullptr);  // the player stays at a fixed point
     GameState& g = G();
     g.player.alive = 1;
     g.player.x = 210.0;
