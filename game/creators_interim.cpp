@@ -49,26 +49,14 @@ void EN_TC_n(ObjRecord* r, int, double, double, double, double, double) { Claim(
 
 void EN_TD_n(ObjRecord* r, int, double, double, double, double, double) { Claim(r, EN_TD); }
 
-void EG_1A_n(ObjRecord* r, int, double, double, double, double, double) { Claim(r, EG_1A); }
 
-void EG_1C_n(ObjRecord* r, int, int, double, double, double, double, double) { Claim(r, EG_1C); }
 
-void AT_LIFE_n(ObjRecord* r) { Claim(r, AT_LIFE); }
 
-void FC_AURA_n(ObjRecord* r) { Claim(r, FC_AURA); }
 
-void FC_EXP_n(ObjRecord* r, int, int, double, double) { Claim(r, FC_EXP); }
 
-void FC_HAJ_n(ObjRecord* r, int, int, double, double) { Claim(r, FC_HAJ); }
 
-void FC_HAT_n(ObjRecord* r, int, int, double, double) { Claim(r, FC_HAT); }
 
-void FC_ENW_n(ObjRecord* r, int, int) { Claim(r, FC_ENW); }
 
-void SK_TAC_n(ObjRecord* r, int) { Claim(r, SK_TAC); }
 
-void SK_KAW_n(ObjRecord* r, int) { Claim(r, SK_KAW); }
 
-void BG_BASE_n(ObjRecord* r, int) { Claim(r, BG_BASE); }
 
-void BG_SUB_n(ObjRecord* r, int) { Claim(r, BG_SUB); }

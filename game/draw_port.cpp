@@ -38,3 +38,26 @@ void port_blit_rotated(int sprite, int x, int y, double scale, double angle_deg,
   trace_event("BlitGraphRotated", Format("sprite=%d x=%d y=%d scale=%g angle=%g blend=%d/%d graph=%d trans=%d", sprite,
                                          x, y, scale, angle_deg, blend_mode, blend_value, graph, transparent));
 }
+
+void port_blit_rotated_rad(int sprite, int x, int y, double scale, double angle_rad, int graph, int transparent) {
+  if (!trace_enabled()) return;
+  trace_event("BlitGraphRotated", Format("sprite=%d x=%d y=%d scale=%g rad=%g blend=%d/%d graph=%d trans=%d", sprite, x,
+                                         y, scale, angle_rad, blend_mode, blend_value, graph, transparent));
+}
+
+void port_blit(int sprite, int x, int y, int graph, int transparent) {
+  if (!trace_enabled()) return;
+  trace_event("BlitGraph", Format("sprite=%d x=%d y=%d blend=%d/%d graph=%d trans=%d", sprite, x, y, blend_mode,
+                                  blend_value, graph, transparent));
+}
+
+void port_set_brightness(int r, int g, int b) {
+  if (trace_enabled()) trace_event("SetDrawingBrightness", Format("%d %d %d", r, g, b));
+}
+
+void port_draw_text(int x, int y, const char* text, int font_size, int r, int g, int b, int er, int eg, int eb) {
+  if (!trace_enabled()) return;
+  trace_event("DrawFontText", Format("x=%d y=%d font%d colour=%d,%d,%d edge=%d,%d,%d blend=%d/%d ", x, y, font_size, r,
+                                     g, b, er, eg, eb, blend_mode, blend_value) +
+                                  (text ? text : ""));
+}

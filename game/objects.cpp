@@ -3,21 +3,20 @@
 #include <cmath>
 #include <cstring>
 
+#include "backgrounds.h"
+#include "dialogue_objects.h"
 #include "draw_port.h"
+#include "effects.h"
+#include "emitters.h"
 #include "game_state.h"
 #include "gmath.h"
+#include "kind_table.h"
 #include "objects_hooks.h"
+#include "pickups.h"
+#include "select_object.h"
 #include "stage/boss.h"
 
 namespace {
-
-void AuraUpdate(ObjRecord* r);
-void BaseBgUpdate(ObjRecord* r);
-
-struct KindTable {
-  ObjFn update[kKindCount];
-  ObjFn draw[kKindCount];
-};
 
 // The routines by kind. Families that are not built yet have empty entries:
 // their records are not updated, and an own draw of theirs ends the game.
@@ -31,32 +30,17 @@ KindTable MakeTable() {
   t.update[EN_BSD] = EN_BSD_m;
   t.update[EN_BSE] = EN_BSE_m;
   t.update[EN_BSE2] = EN_BSE2_m;
-  t.update[FC_AURA] = AuraUpdate;
-  t.update[BG_BASE] = BaseBgUpdate;
+  register_emitters(&t);
+  register_pickups(&t);
+  register_effects(&t);
+  register_dialogue_objects(&t);
+  register_backgrounds(&t);
+  register_select_object(&t);
   return t;
 }
 
 KindTable table = MakeTable();
 ObjFn player_update = nullptr;
-
-void AuraUpdate(ObjRecord* r) {
-  const ObjRecord& p = G().player;
-  r->x = p.x;
-  r->y = p.y;
-  r->spin += r->spin_rate;
-  if (p.slow) {
-    r->blend_value += 3.0;
-    if (r->blend_value >= 96.0) r->blend_value = 96.0;
-  } else {
-    r->blend_value -= 4.0;
-    if (r->blend_value <= 32.0) r->blend_value = 32.0;
-  }
-}
-
-void BaseBgUpdate(ObjRecord* r) {
-  r->y += G().stage.scroll_speed;
-  if (r->y > 480.0) r->y -= 1920.0;
-}
 
 int Find(ObjRecord* pool, int count, const char* name) {
   GameState& g = G();
