@@ -66,7 +66,8 @@ int ReadSoftGraph(const GraphRecord* g, const int r[4], BaseImage* out) {
              : 0;
 }
 
-// Each texture piece the rectangle overlaps, read back through the device.
+// Each texture piece the rectangle overlaps, read back through the device; the
+// locked image holds the locked rectangle from its (0, 0).
 int ReadHardGraph(int graph, const GraphRecord* g, const int r[4], BaseImage* out) {
   if (!HasD3D9Device() || g->drawInfo == nullptr) return -1;
   for (int i = 0; i < g->pieceCount; ++i) {
@@ -78,7 +79,9 @@ int ReadHardGraph(int graph, const GraphRecord* g, const int r[4], BaseImage* ou
     const RECT lock{d.texX + x1 - d.dstX, d.texY + y1 - d.dstY, d.texX + x2 - d.dstX, d.texY + y2 - d.dstY};
     BaseImage locked{};
     if (LockDrawScreenImage(&lock, &locked, graph, 1, piece) != 0) return -1;
-    const int copied = CopyBaseImageRect(0, 0, x2 - x1, y2 - y1, x1 - r[0], y1 - r[1], &locked, out);
+    // A lock that gives less than asked would leave part of out unwritten.
+    const bool whole = locked.pixels != nullptr && locked.width >= x2 - x1 && locked.height >= y2 - y1;
+    const int copied = whole ? CopyBaseImageRect(0, 0, x2 - x1, y2 - y1, x1 - r[0], y1 - r[1], &locked, out) : -1;
     UnlockDrawScreenImage();
     if (copied != 0) return -1;
   }

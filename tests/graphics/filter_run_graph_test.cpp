@@ -440,4 +440,86 @@ TEST_F(FilterReadTest, RectanglesOutsideTheGraphAreRefused) {
   EXPECT_EQ(ReadGraphRectToImage(-1, &none, nullptr), -1);
 }
 
+// ---------------------------------------------------------------------------
+// Hardware graphs: read back piece by piece through the device
+
+// Hands out, for a locked rectangle, an image whose pixel (i, j) is
+// (piece x 40, left + i, top + j) as red, green and blue.
+class PieceLockDevice : public RecordingDisplayDevice {
+ public:
+  int failLock = 0;
+  int shortLock = 0;
+  BaseImage image{};
+  int LockDrawScreenImage(const RECT* rect, BaseImage* out, int target, int readOnly, int piece) override {
+    RecordingDisplayDevice::LockDrawScreenImage(rect, out, target, readOnly, piece);
+    if (failLock) return -1;
+    const int w = rect->right - rect->left - shortLock, h = rect->bottom - rect->top;
+    if (CreateBaseImageARGB8(w, h, &image) != 0) return -1;
+    for (int j = 0; j < h; j++)
+      for (int i = 0; i < w; i++) SetBaseImagePixel(&image, i, j, piece * 40, rect->left + i, rect->top + j, 255);
+    *out = image;
+    return 0;
+  }
+  int UnlockDrawScreenImage() override {
+    ReleaseBaseImage(&image);
+    return RecordingDisplayDevice::UnlockDrawScreenImage();
+  }
+};
+
+TEST_F(FilterReadTest, HardwareGraphsAreReadPieceByPiece) {
+  PieceLockDevice device;
+  device.shadersOn = 0;
+  settings_.maxPieceSize = 8;
+  StartDevice(&device, 640, 480, 32);
+  const int g = MakeGraph(20, 12, 1);
+  ASSERT_NE(g, -1);
+  const GraphRecord* rec = Graph(g);
+  ASSERT_GT(rec->pieceCount, 1);
+  const int rect[4] = {3, 2, 19, 11};
+  BaseImage out{};
+  ASSERT_EQ(ReadGraphRectToImage(g, &out, rect), 0);
+  ASSERT_EQ(out.width, 16);
+  ASSERT_EQ(out.height, 9);
+  for (int y = rect[1]; y < rect[3]; y++)
+    for (int x = rect[0]; x < rect[2]; x++) {
+      // The piece that shows graph pixel (x, y), and where in its texture.
+      const GraphDrawInfo* at = nullptr;
+      for (int i = 0; i < rec->pieceCount; i++) {
+        const GraphDrawInfo& d = rec->drawInfo[i];
+        if (x >= d.dstX && x < d.dstX + d.w && y >= d.dstY && y < d.dstY + d.h) at = &d;
+      }
+      ASSERT_NE(at, nullptr);
+      const uint32_t piece = static_cast<uint32_t>(at->piece - rec->orig->pieces);
+      const uint32_t want = 0xFF000000u | piece * 40 << 16 | static_cast<uint32_t>(at->texX + x - at->dstX) << 8 |
+                            static_cast<uint32_t>(at->texY + y - at->dstY);
+      EXPECT_EQ(GetBaseImagePixelARGB(&out, x - rect[0], y - rect[1]), want) << x << "," << y;
+    }
+  ReleaseBaseImage(&out);
+  EXPECT_EQ(device.Find("LockDrawScreenImage").size(), device.Find("UnlockDrawScreenImage").size());
+
+  // A failed lock, or one that gives less than asked, fails the read.
+  for (int fail : {0, 1}) {
+    device.failLock = fail;
+    device.shortLock = 1 - fail;
+    const int blocks = TrackedBlockCount();
+    EXPECT_EQ(ReadGraphRectToImage(g, &out, rect), -1) << fail;
+    EXPECT_EQ(out.pixels, nullptr);
+    EXPECT_EQ(TrackedBlockCount(), blocks);
+  }
+}
+
+TEST_F(FilterReadTest, ShaderPathIsNotBuiltAndFailsLikeAnUnloadableShader) {
+  RecordingDisplayDevice device;
+  device.shadersOn = 1;
+  StartDevice(&device, 640, 480, 32);
+  ASSERT_EQ(ProgrammableShadersOn, 1);
+  const int g = MakeGraph(8, 8, 1);
+  ASSERT_NE(g, -1);
+  EXPECT_EQ(LoadFilterShader("Invert.pso", 0), -1);
+  device.Clear();
+  EXPECT_EQ(ApplyGraphFilter(g, GRAPH_FILTER_INVERT), -1);
+  EXPECT_NE(LogText().find("フィルター用シェーダーの作成に失敗しました Invert.pso"), std::string::npos);
+  EXPECT_TRUE(device.Find("LockDrawScreenImage").empty());  // nothing read back
+}
+
 }  // namespace
