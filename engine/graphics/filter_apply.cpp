@@ -138,7 +138,8 @@ int BlendRgbaMix(FilterPassContext* ctx, int selR, int selG, int selB, int selA)
 
 void SaveFilterDrawState(FilterDrawStateBlock* b) {
   std::memset(b, 0, sizeof(*b));
-  // Render targets and the depth surface belong to the shader path (device).
+  // Render targets, the depth surface and the fog state are the device's, kept
+  // by the shader path.
   const DrawSettingsRec& s = DrawSettings;
   b->useZBuffer = CameraState.useZBuffer;
   b->blendMode = s.blendMode;
@@ -146,7 +147,6 @@ void SaveFilterDrawState(FilterDrawStateBlock* b) {
   b->filterMode = s.filterMode;
   b->alphaTestMode = s.alphaTestMode;
   b->alphaTestParam = s.alphaTestParam;
-  b->fogMode = s.fogMode;
   b->lightingOn = CameraState.lightingOff ? 0 : 1;
   SetUseZBuffer(0);
   SetDrawingBlend(14, 0);  // copy

@@ -36,7 +36,7 @@ struct FilterDrawStateBlock {
   int32_t blendMode, blendParam;
   int32_t filterMode;
   int32_t alphaTestMode, alphaTestParam;
-  int32_t fogMode;
+  int32_t fogEnable;  // the device's fog state (device only)
   int32_t lightingOn;
 };
 
