@@ -356,6 +356,7 @@ TEST_P(FilterGraphTest, BlendTypesThroughTheRunner) {
   };
   const Case cases[] = {
       {"normal at ratio 0 is the source", GRAPH_BLEND_NORMAL, 0, {}, 0},
+      {"a ratio below 0 counts as 0", GRAPH_BLEND_NORMAL, -300, {}, 0},
       {"selectors 0, 1, 2, 3 give the source", GRAPH_BLEND_RGBA_SELECT_MIX, 255, {0, 1, 2, 3}, 0},
       {"selectors 4, 5, 6, 7 give the blend graph", GRAPH_BLEND_RGBA_SELECT_MIX, 0, {4, 5, 6, 7}, 1},
   };
