@@ -134,3 +134,11 @@ int CutGraph(int x, int y, int w, int h, int srcHandle);
 int DestroyGraph(int handle, int ignored);
 // The graph's size (-2 and -4: the screen's); either pointer may be null. 0 or -1.
 int QueryGraphSize(int handle, int* w, int* h);
+// Runs filter type 0..9 on the whole graph in place, its integer arguments
+// following: 0 mono (Cb, Cr), 1 Gauss (width, power x 100), 2 down-scale
+// (factor), 3 bright clip (compare 2 or 5, threshold, fill flag[, colour,
+// alpha]), 4 HSB (hue mode, hue, saturation, brightness), 5 invert, 6 level (in
+// min, in max, gamma x 100, out min, out max), 7 two colour (threshold, colour 1,
+// alpha 1, colour 2, alpha 2), 8 gradient map (graph, reverse), 9 premultiplied
+// alpha. 0 or -1 (the graph then unchanged).
+int ApplyGraphFilter(int graph, int type, ...);
