@@ -14,6 +14,7 @@
 #include "graphics/drawsettings.h"
 #include "graphics/font.h"
 #include "graphics/graph.h"
+#include "graphics/imageload.h"
 #include "graphics/mask.h"
 #include "graphics/matrix.h"
 #include "softrender/softrender.h"
@@ -221,6 +222,11 @@ int EndGraphics() {
 
 int SetScreenMode(int w, int h, int bpp, int rate) {
   if (w < 1 || h < 1 || (bpp != 8 && bpp != 16 && bpp != 32)) return -1;
+  // No screen image could be made: refused here rather than by the fatal exit of the start-up.
+  if (w > kImageMaxSide || h > kImageMaxSide) {
+    WriteLogF("画面サイズ %d x %d は大きすぎます\n", w, h);
+    return -1;
+  }
   ScreenStateRec& s = ScreenState;
   if (!IsLibraryStarted() && !IsLibraryStarting()) {
     SetScreenSizeVars(w, h);

@@ -104,7 +104,10 @@ TEST_F(ScreenLifecycle, RefusedModesBeforeAndAfterStartUp) {
   struct Case {
     int w, h, bpp, rate;
   };
-  const Case cases[] = {{640, 480, 24, 60}, {0, 480, 16, 60}, {640, 0, 16, 60}, {640, 480, 15, 0}, {-1, 480, 32, 0}};
+  // The last two: no screen image of that size could be made.
+  const Case cases[] = {{640, 480, 24, 60}, {0, 480, 16, 60},     {640, 0, 16, 60},
+                        {640, 480, 15, 0},  {-1, 480, 32, 0},     {16385, 480, 16, 60},
+                        {640, 1 << 30, 32, 0}};
   for (int started = 0; started < 2; ++started) {
     if (started) {
       ASSERT_EQ(InitEngine(), 0);
