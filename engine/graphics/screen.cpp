@@ -294,6 +294,7 @@ int ChangeScreenMode(int w, int h, int bpp, int toWindow, int rate) {
     return 0;
   }
   if (!GetWindowModeFlag() && !HasDisplayMode(w, h, bpp)) {
+    s.emulate320x240 = wasEmulated;  // nothing changes
     OutdentLog();
     return 0;
   }

@@ -234,6 +234,8 @@ TEST_F(ScreenLifecycle, FullScreenModes) {
       {"an unlisted mode from 800 x 600", 800, 600, 1280, 720, 16, 60, -1, 800, 600, 800, 600},
       {"an unlisted depth", 800, 600, 640, 480, 8, 60, -1, 800, 600, 800, 600},
       {"a listed mode", 640, 480, 1024, 768, 32, 60, 0, 1024, 768, 1024, 768},
+      {"an unlisted mode keeps the emulation", 320, 240, 1280, 720, 16, 60, -1, 320, 240, 640, 480},
+      {"an unlisted depth at 320 x 240 starts no emulation", 640, 480, 320, 240, 8, 60, -1, 640, 480, 640, 480},
   };
   for (const Case& c : cases) {
     SetWindowModeFlag(0);
