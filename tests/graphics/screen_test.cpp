@@ -210,6 +210,10 @@ TEST_F(ScreenLifecycle, ModeChangesInWindowMode) {
     const bool changed = std::string(c.what) != "the same mode";
     EXPECT_EQ(GetGraphRecord(graph, 1) == nullptr, changed) << c.what;
     EXPECT_EQ(GetDrawingTarget(), kDrawScreenBack) << c.what;
+    RECT client{};
+    GetClientRect(GetMainWindow(), &client);
+    EXPECT_EQ(client.right - client.left, c.screenW) << c.what;
+    EXPECT_EQ(client.bottom - client.top, c.screenH) << c.what;
     if (changed) {
       EXPECT_TRUE(LinesInOrder(LogLines(), {"画面モード変更処理を開始します", "画面モード変更処理は正常に終了しました"}));
     }
@@ -378,6 +382,22 @@ TEST_F(ScreenLifecycle, WindowModeSwitchKeepsA320x240Screen) {
     EXPECT_EQ(ScreenMemImg.width, s.screenW) << s.windowMode;
     EXPECT_EQ(ScreenState.emulate320x240, s.windowMode ? 0 : 1);
   }
+}
+
+// The default font is made again after a change with its face, size and
+// thickness.
+TEST_F(ScreenLifecycle, ModeChangeKeepsTheDefaultFont) {
+  ASSERT_EQ(InitEngine(), 0);
+  ASSERT_EQ(SetDefaultFontFace("", 24, 3), 0);
+  const int before = GetDefaultFontHandle();
+  ASSERT_EQ(SetScreenMode(800, 600, 32, 0), 0);
+  const int after = GetDefaultFontHandle();
+  ASSERT_NE(after, -1);
+  EXPECT_EQ(GetFontSize(after), 24);
+  int size = 0, thick = 0;
+  ASSERT_EQ(QueryFontInfo(nullptr, &size, &thick, after), 0);
+  EXPECT_EQ(thick, 3);
+  (void)before;
 }
 
 }  // namespace
