@@ -389,7 +389,6 @@ TEST_F(ScreenLifecycle, WindowModeSwitchKeepsA320x240Screen) {
 TEST_F(ScreenLifecycle, ModeChangeKeepsTheDefaultFont) {
   ASSERT_EQ(InitEngine(), 0);
   ASSERT_EQ(SetDefaultFontFace("", 24, 3), 0);
-  const int before = GetDefaultFontHandle();
   ASSERT_EQ(SetScreenMode(800, 600, 32, 0), 0);
   const int after = GetDefaultFontHandle();
   ASSERT_NE(after, -1);
@@ -397,7 +396,6 @@ TEST_F(ScreenLifecycle, ModeChangeKeepsTheDefaultFont) {
   int size = 0, thick = 0;
   ASSERT_EQ(QueryFontInfo(nullptr, &size, &thick, after), 0);
   EXPECT_EQ(thick, 3);
-  (void)before;
 }
 
 }  // namespace
