@@ -12,6 +12,7 @@
 #include "graphics/camera.h"
 #include "graphics/drawcalls.h"
 #include "graphics/drawsettings.h"
+#include "graphics/filter_run_graph.h"
 #include "graphics/font.h"
 #include "graphics/graph.h"
 #include "graphics/imageload.h"
@@ -188,6 +189,8 @@ int InitGraphics() {
   InitFontKind();
   InitMaskKind();
   ReapplyD3D9States();
+  // A pass reads the graph it draws into only once a self-test has shown it works.
+  InPlaceFilterOk = 0;
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "core/handle.h"
 #include "graphics/colorformat.h"
 #include "graphics/drawsettings.h"
+#include "graphics/filter_run_graph.h"
 #include "graphics/font.h"
 #include "graphics/graph.h"
 #include "graphics/screen.h"
@@ -85,8 +86,10 @@ TEST_F(ScreenLifecycle, StartsAndEndsTwice) {
     EXPECT_FALSE(KindReady(KindFont));
     EXPECT_FALSE(CheckMemImgReady(&ScreenMemImg));
     EXPECT_EQ(EndGraphics(), 0);
+    InPlaceFilterOk = 1;
     ASSERT_EQ(InitGraphics(), 0);
     EXPECT_TRUE(KindReady(KindGraph));
+    EXPECT_EQ(InPlaceFilterOk, 0);  // no self-test in software mode
 
     ASSERT_EQ(EndEngine(), 0);
     EXPECT_EQ(ScreenState.graphicsStarted, 0);
