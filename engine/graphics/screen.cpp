@@ -12,8 +12,10 @@
 #include "graphics/camera.h"
 #include "graphics/drawcalls.h"
 #include "graphics/drawsettings.h"
+#include "graphics/filter_run_graph.h"
 #include "graphics/font.h"
 #include "graphics/graph.h"
+#include "graphics/imageload.h"
 #include "graphics/mask.h"
 #include "graphics/matrix.h"
 #include "softrender/softrender.h"
@@ -187,6 +189,8 @@ int InitGraphics() {
   InitFontKind();
   InitMaskKind();
   ReapplyD3D9States();
+  // A pass reads the graph it draws into only once a self-test has shown it works.
+  InPlaceFilterOk = 0;
   return 0;
 }
 
@@ -221,6 +225,11 @@ int EndGraphics() {
 
 int SetScreenMode(int w, int h, int bpp, int rate) {
   if (w < 1 || h < 1 || (bpp != 8 && bpp != 16 && bpp != 32)) return -1;
+  // No screen image could be made: refused here rather than by the fatal exit of the start-up.
+  if (w > kImageMaxSide || h > kImageMaxSide) {
+    WriteLogF("画面サイズ %d x %d は大きすぎます\n", w, h);
+    return -1;
+  }
   ScreenStateRec& s = ScreenState;
   if (!IsLibraryStarted() && !IsLibraryStarting()) {
     SetScreenSizeVars(w, h);
@@ -288,6 +297,7 @@ int ChangeScreenMode(int w, int h, int bpp, int toWindow, int rate) {
     return 0;
   }
   if (!GetWindowModeFlag() && !HasDisplayMode(w, h, bpp)) {
+    s.emulate320x240 = wasEmulated;  // nothing changes
     OutdentLog();
     return 0;
   }

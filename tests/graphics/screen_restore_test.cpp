@@ -164,6 +164,15 @@ TEST_F(DeviceRebuild, StartEndAndRebuildRunInOrder) {
       "RestoreModelVertexBuffers"};
   EXPECT_EQ(Names(device, rebuild), rebuild);
 
+  // Full-screen deactivation releases the device; activation rebuilds it.
+  device.Clear();
+  ReleaseGraphicsDevice();
+  const std::vector<std::string> release = {"ReleaseAllD3D9Resources", "TermDisplayDevice"};
+  EXPECT_EQ(Names(device, release), release);
+  EXPECT_EQ(HasD3D9Device(), 0);
+  ASSERT_EQ(RestoreAfterDeviceLoss(), 0);
+  EXPECT_EQ(HasD3D9Device(), 1);
+
   device.Clear();
   ASSERT_EQ(EndEngine(), 0);
   const std::vector<std::string> end = {"DeleteAllModels", "DeleteAllModelBases", "ReleaseAllD3D9MemTextures",

@@ -8,6 +8,7 @@
 #include "core/handle.h"
 #include "graphics/colorformat.h"
 #include "graphics/drawsettings.h"
+#include "graphics/filter_run_graph.h"
 #include "graphics/font.h"
 #include "graphics/graph.h"
 #include "graphics/screen.h"
@@ -85,8 +86,10 @@ TEST_F(ScreenLifecycle, StartsAndEndsTwice) {
     EXPECT_FALSE(KindReady(KindFont));
     EXPECT_FALSE(CheckMemImgReady(&ScreenMemImg));
     EXPECT_EQ(EndGraphics(), 0);
+    InPlaceFilterOk = 1;
     ASSERT_EQ(InitGraphics(), 0);
     EXPECT_TRUE(KindReady(KindGraph));
+    EXPECT_EQ(InPlaceFilterOk, 0);  // no self-test in software mode
 
     ASSERT_EQ(EndEngine(), 0);
     EXPECT_EQ(ScreenState.graphicsStarted, 0);
@@ -104,7 +107,10 @@ TEST_F(ScreenLifecycle, RefusedModesBeforeAndAfterStartUp) {
   struct Case {
     int w, h, bpp, rate;
   };
-  const Case cases[] = {{640, 480, 24, 60}, {0, 480, 16, 60}, {640, 0, 16, 60}, {640, 480, 15, 0}, {-1, 480, 32, 0}};
+  // The last two: no screen image of that size could be made.
+  const Case cases[] = {{640, 480, 24, 60}, {0, 480, 16, 60},     {640, 0, 16, 60},
+                        {640, 480, 15, 0},  {-1, 480, 32, 0},     {16385, 480, 16, 60},
+                        {640, 1 << 30, 32, 0}};
   for (int started = 0; started < 2; ++started) {
     if (started) {
       ASSERT_EQ(InitEngine(), 0);
@@ -207,6 +213,10 @@ TEST_F(ScreenLifecycle, ModeChangesInWindowMode) {
     const bool changed = std::string(c.what) != "the same mode";
     EXPECT_EQ(GetGraphRecord(graph, 1) == nullptr, changed) << c.what;
     EXPECT_EQ(GetDrawingTarget(), kDrawScreenBack) << c.what;
+    RECT client{};
+    GetClientRect(GetMainWindow(), &client);
+    EXPECT_EQ(client.right - client.left, c.screenW) << c.what;
+    EXPECT_EQ(client.bottom - client.top, c.screenH) << c.what;
     if (changed) {
       EXPECT_TRUE(LinesInOrder(LogLines(), {"画面モード変更処理を開始します", "画面モード変更処理は正常に終了しました"}));
     }
@@ -231,6 +241,8 @@ TEST_F(ScreenLifecycle, FullScreenModes) {
       {"an unlisted mode from 800 x 600", 800, 600, 1280, 720, 16, 60, -1, 800, 600, 800, 600},
       {"an unlisted depth", 800, 600, 640, 480, 8, 60, -1, 800, 600, 800, 600},
       {"a listed mode", 640, 480, 1024, 768, 32, 60, 0, 1024, 768, 1024, 768},
+      {"an unlisted mode keeps the emulation", 320, 240, 1280, 720, 16, 60, -1, 320, 240, 640, 480},
+      {"an unlisted depth at 320 x 240 starts no emulation", 640, 480, 320, 240, 8, 60, -1, 640, 480, 640, 480},
   };
   for (const Case& c : cases) {
     SetWindowModeFlag(0);
@@ -373,6 +385,20 @@ TEST_F(ScreenLifecycle, WindowModeSwitchKeepsA320x240Screen) {
     EXPECT_EQ(ScreenMemImg.width, s.screenW) << s.windowMode;
     EXPECT_EQ(ScreenState.emulate320x240, s.windowMode ? 0 : 1);
   }
+}
+
+// The default font is made again after a change with its face, size and
+// thickness.
+TEST_F(ScreenLifecycle, ModeChangeKeepsTheDefaultFont) {
+  ASSERT_EQ(InitEngine(), 0);
+  ASSERT_EQ(SetDefaultFontFace("", 24, 3), 0);
+  ASSERT_EQ(SetScreenMode(800, 600, 32, 0), 0);
+  const int after = GetDefaultFontHandle();
+  ASSERT_NE(after, -1);
+  EXPECT_EQ(GetFontSize(after), 24);
+  int size = 0, thick = 0;
+  ASSERT_EQ(QueryFontInfo(nullptr, &size, &thick, after), 0);
+  EXPECT_EQ(thick, 3);
 }
 
 }  // namespace
