@@ -292,9 +292,9 @@ TEST_F(DyingTest, SavesOnlyBelowFiveThousandSlowFramesAndAStrictlyGreaterScore) 
 // Shots: one hit each, in pool order; the kill request at hp 0; removal.
 TEST_F(PlayerTest, AShotHitsOnlyTheFirstTouchingEnemyInPoolOrder) {
   GameState& g = G();
+  OnUpdate(EN_ZA, [](ObjRecord*) {});
   auto enemy = [&](double x, double hp, uint8_t shootable) {
     ObjRecord* e = Create(g.en, _EN_F1, EN_ZA);
-    OnUpdate(EN_ZA, [](ObjRecord*) {});
     e->x = x;
     e->y = 100.0;
     e->hp = hp;
@@ -360,13 +360,14 @@ TEST_F(PlayerTest, TheEraserErasesAtItsFramesWithItsGrowingRadius) {
     double distance;
     int erased_at;
   } cases[] = {{80.0, 1}, {80.01, 11}, {280.0, 11}, {280.01, 21}, {480.0, 21}, {1280.0, 61}, {1280.01, 0}};
+  // The bullets stand still and mark the frame of their kill request.
+  OnUpdate(ET_STR, [](ObjRecord* r) {
+    if (r->kill) r->kill = 0, r->param = 1;
+  });
   std::vector<ObjRecord*> bullets;
   for (const Case& c : cases) {
     ObjRecord* b = &g.et[_ET_F1()];
     ET_STR_n(b, 1, 1, 200.0 + c.distance, 200.0, 0.0, 0.0);
-    OnUpdate(ET_STR, [](ObjRecord* r) {
-      if (r->kill) r->hits_player = 0, r->kill = 0, r->param = 1;
-    });
     bullets.push_back(b);
   }
   std::vector<int> erased(bullets.size(), 0);
