@@ -137,6 +137,8 @@ TEST_F(BulletTest, EachKindIsRemovedJustBeyondTheMargin) {
       {"rdr", [](ObjRecord* r) { ET_RDR_n(r, 1, 5, 1, 210, 500, 0, 2, 0, 90, 1, 3); }, 11},
       // Far outside while curving: kept for its 30 frames, removed in the next.
       {"crv", [](ObjRecord* r) { ET_CRV_n(r, 30, 1, -500, -500, 0, 1, 0, 3, 1); }, 31},
+      // No curve frames: the first frame ends the curve.
+      {"crv 0", [](ObjRecord* r) { ET_CRV_n(r, 0, 1, -500, -500, 0, 1, 0, 3, 1); }, 2},
   };
   for (const Case& c : cases) {
     reset_pools();
@@ -193,6 +195,12 @@ TEST_F(BulletTest, TheTwoPhaseKindsFollowTheirSchedules) {
   Step();
   Step();
   EXPECT_EQ(s->speed, 2.0);
+  // No first-phase frames: the stop comes after the first frame.
+  ObjRecord* z = Et();
+  ET_RDR_n(z, 1, 0, 1, 100, 100, 0, 2, 0, 45, 1, 3);
+  Step();
+  EXPECT_EQ(z->state.value, 1);
+  EXPECT_EQ(z->heading, 45.0);
 }
 
 TEST_F(BulletTest, AKillRequestFadesTheBulletAndItHitsNoMore) {
@@ -400,6 +408,7 @@ TEST_F(PatternTest, BadPatternsEndTheGame) {
     const char* tag;
   } cases[] = {{3, 3, 0, "123fff"},
                {11, 3, 60, "中ザコA用 円発射"},
+               {11, 3, 59, ""},  // the ring tests its size class only when it fires
                {12, 0, 0, "中ザコB用 ５way"},
                {13, 4, 0, "中ザコC用 ばらまき"},
                {4, 1, 0, "EN_COM_ETamd"},

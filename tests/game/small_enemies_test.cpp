@@ -141,6 +141,19 @@ TEST_F(EnemyTest, TheColumnSinksSwingsAndGoesOnlyAfterThirtyFrames) {
   }
   EXPECT_EQ(removed_at, 32);
   EXPECT_EQ(z->x, 300.0);
+  // Removed in the frame it would fire: no bullet, and it keeps the removed
+  // position.
+  ObjRecord* late = En();
+  EN_ZA_n(late, 1, 0, 100.0, 600.0, 0.0, 0.0, 0.0);
+  late->state.timer = 31;
+  late->attack_count = 5;
+  late->fire_frame1 = 5;
+  const int free_et = _ET_F1();
+  Step();
+  EXPECT_FALSE(late->alive);
+  EXPECT_EQ(late->y, 300.0);
+  EXPECT_EQ(_ET_F1(), free_et);
+  EXPECT_EQ(G().et[free_et].alive, 0);
 }
 
 TEST_F(EnemyTest, ATurnerWithNoTurningFramesTurnsOnce) {
