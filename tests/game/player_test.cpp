@@ -237,14 +237,16 @@ TEST_F(DyingTest, ExplodesForThreeHundredFramesThenReturnsToTheTitle) {
   G().pg.life_gauge = -5.0;
   Step();
   ASSERT_EQ(p->state.value, 2);
+  // The effects stay, to be counted.
+  OnUpdate(FC_EXP, [](ObjRecord*) {});
+  OnUpdate(FC_HAJ, [](ObjRecord*) {});
   trace_clear();
-  int explosions = 0, bursts = 0;
   for (int f = 0; f < 320; ++f) {
     Step();
     EXPECT_EQ(G().pg.life_gauge, 0.0);
-    explosions = Live(G().fc, kFcCount, FC_EXP) > explosions ? Live(G().fc, kFcCount, FC_EXP) : explosions;
-    bursts = Live(G().fc, kFcCount, FC_HAJ) > bursts ? Live(G().fc, kFcCount, FC_HAJ) : bursts;
   }
+  EXPECT_EQ(Live(G().fc, kFcCount, FC_EXP), 15);  // timers 0, 20, ..., 280
+  EXPECT_EQ(Live(G().fc, kFcCount, FC_HAJ), 15);
   EXPECT_EQ(Count("sound 23"), 30);  // timers 0, 10, ..., 290
   EXPECT_EQ(Count("sound 24"), 10);  // timers 5, 35, ..., 275
   EXPECT_EQ(st.game_state(), 3);
@@ -255,15 +257,6 @@ TEST_F(DyingTest, ExplodesForThreeHundredFramesThenReturnsToTheTitle) {
   EXPECT_EQ(st.scene_frames(), 0);
   EXPECT_EQ(p->alive, 1);
   EXPECT_EQ(Count("sound 23"), 30);
-  // Fifteen of each were created (the effects may have ended since).
-  int exp_created = 0, haj_created = 0;
-  for (int i = 0; i < kFcCount; ++i) {
-    exp_created += G().fc[i].kind == FC_EXP;
-    haj_created += G().fc[i].kind == FC_HAJ;
-  }
-  EXPECT_GE(exp_created, 1);
-  EXPECT_GE(haj_created, 1);
-  EXPECT_LE(explosions, 15);
 }
 
 TEST_F(DyingTest, SavesOnlyBelowFiveThousandSlowFramesAndAStrictlyGreaterScore) {
