@@ -50,8 +50,10 @@ constexpr int kStaffLineCount = 30;
 struct PlayerGlobals {
   double life_gauge;
   double work_value;
-  int32_t shot_timer;
-  int32_t hit_timer;
+  int32_t shot_linger;   // frames the volley counter runs on after attack is let go
+  int32_t volley_count;
+  int32_t no_hit_timer;  // frames left without bullet hits
+  uint8_t free_move;     // neither slow nor attack held
 };
 
 struct FrameTiming {

@@ -8,12 +8,15 @@
 #include "draw_port.h"
 #include "effects.h"
 #include "emitters.h"
+#include "enemy_bullets.h"
 #include "game_state.h"
 #include "gmath.h"
 #include "kind_table.h"
 #include "objects_hooks.h"
 #include "pickups.h"
+#include "player.h"
 #include "select_object.h"
+#include "small_enemies.h"
 #include "stage/boss.h"
 
 namespace {
@@ -36,11 +39,14 @@ KindTable MakeTable() {
   register_dialogue_objects(&t);
   register_backgrounds(&t);
   register_select_object(&t);
+  register_player_kinds(t.update, t.draw);
+  register_bullet_kinds(t.update, t.draw);
+  register_enemy_kinds(t.update, t.draw);
   return t;
 }
 
 KindTable table = MakeTable();
-ObjFn player_update = nullptr;
+ObjFn player_update = PL_MAIN_m;
 
 int Find(ObjRecord* pool, int count, const char* name) {
   GameState& g = G();

@@ -95,6 +95,7 @@ TEST_F(Pools, AFullPoolEndsTheGameAndLeavesItsLiveRecordsAlone) {
   ObjRecord* r = Create(G().et, _ET_F1, ET_GEN, 77);
   r->x = -1;
   EXPECT_EQ(std::memcmp(before.data(), G().et, sizeof(ObjRecord) * kEtCount), 0);
+  OnUpdate(ET_GEN, CountUpdate);  // keeps the records where they are
   trace_clear();
   Step();
   for (const std::string& l : Lines("BlitGraphRotated")) EXPECT_EQ(l.find("sprite=77"), std::string::npos);

@@ -31,6 +31,7 @@ class StageTest : public WorldTest {
     G().stage.level[1] = 3;
     // Small enemies and pick-ups leave on their first update, so no pool fills.
     for (int kind : {EN_ZA, EN_ZB, EN_ZC, EN_TA, EN_TC, EN_TD, AT_LIFE}) OnUpdate(kind, kill_obj);
+    ReplacePlayerUpdate(nullptr);  // the player neither moves nor dies of the drain
   }
   void TearDown() override {
     stage_set_sink(old_sink_);

@@ -204,6 +204,7 @@ TEST_F(StageTest, AWaitSceneHoldsOnLiveEnemiesAndBossesOnly) {
     int held_frames;  // frames after the minimum before the hold is released
   } rows[] = {{"nothing", false, 0.0, 0}, {"dying", false, -3.0, 0}, {"live", false, 1.0, 40}, {"boss", true, 0.0, 40}};
   defeat_bosses_ = false;
+  OnUpdate(EN_TB, [](ObjRecord*) {});  // the holder stays where it is
   for (const Row& r : rows) {
     reset_game();
     G().timing.fps = 60.0;
