@@ -4,6 +4,8 @@
 #include <map>
 
 #include "game/boss_fixture.h"
+#include "game/stage_fixture.h"
+#include "stage/boss_texts.h"
 
 namespace {
 
@@ -152,6 +154,50 @@ TEST_F(BossATest, Bar3AimedVolleysAndThreeSpreadsPerStand) {
   EXPECT_EQ(CallsOf("FC_HAT_n")[0].e.args[0], 6.0);
   EXPECT_EQ(CallsOf("FC_HAT_n")[0].e.args[1], 2.0);
   EXPECT_EQ(G().stage.brightness, 128.0);
+}
+
+// The stage's scene 10 makes boss A on a free EN record; the script runs in the
+// same frame (boss frame 0).
+TEST_F(StageTest, Scene10MakesBossA) {
+  StartAt(10);
+  defeat_bosses_ = false;
+  G().stage.talk.event_mode = 0;
+  for (int f = 0; f < 400 && Events("EN_BSA_n").empty(); ++f) Frame();
+  ASSERT_EQ(Events("EN_BSA_n").size(), 1u);
+  const int slot = Events("EN_BSA_n")[0].slot;
+  const ObjRecord& r = G().en[slot];
+  EXPECT_EQ(r.kind, EN_BSA);
+  EXPECT_EQ(r.slot, slot);
+  EXPECT_EQ(r.hp, 700.0);
+  const BossState& b = G().stage.boss;
+  EXPECT_EQ(b.present, 1);
+  EXPECT_EQ(b.last_bar, 3);
+  EXPECT_EQ(b.current_bar, 1);
+  EXPECT_EQ(b.bar_fill, 0.5);
+  EXPECT_EQ(b.bar_timer, 199);
+  EXPECT_STREQ(b.caption, kBossAName);
+  EXPECT_EQ(G().stage.talk.event_mode, 1);
+  const auto enw = Events("FC_ENW_n");
+  ASSERT_EQ(enw.size(), 1u);
+  EXPECT_EQ(enw[0].args[1], double(slot));
+}
+
+// The lines each page fills: the intro's and the defeat's six pages.
+TEST(BossAText, PagesFillTheirLinesOnly) {
+  struct Scene {
+    const char* const (*pages)[3];
+    int filled[6];
+  };
+  const Scene scenes[] = {{kBossAIntro, {1, 1, 3, 1, 2, 2}}, {kBossADefeat, {3, 1, 1, 1, 1, 1}}};
+  for (const Scene& sc : scenes) {
+    for (int k = 0; k < 6; ++k) {
+      for (int n = 0; n < 3; ++n) {
+        ASSERT_NE(sc.pages[k][n], nullptr);
+        EXPECT_EQ(sc.pages[k][n][0] != 0, n < sc.filled[k]) << k << " " << n;
+      }
+    }
+  }
+  EXPECT_NE(kBossAName[0], 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The shared boss machinery, run through boss A: creator values, the bar
 // timer, the intro's steps, the dialogue pages, bar breaks and the defeat.
+#include <cmath>
 #include <cstring>
 
 #include "game/boss_fixture.h"
@@ -79,6 +80,16 @@ TEST_F(BossTest, BarTimerFillAndTimeLimit) {
 }
 
 // The step that runs on each boss frame of the intro, without input.
+// Every frame ends with position = base + wobble + movement; the entry wobble
+// takes the cosine on x.
+TEST_F(BossTest, FirstFramePositionAddsEntryWobbleAndMovement) {
+  Make(EN_BSA_n);
+  Frame();
+  const double r = kPi / 180.0;
+  EXPECT_DOUBLE_EQ(Boss().x, 187.0 + std::cos(1.9 * r) * 5.0 + std::cos(80.0 * r) * 1.3);
+  EXPECT_DOUBLE_EQ(Boss().y, -46.0 + std::sin(3.1 * r) * 10.0 + std::sin(80.0 * r) * 1.3);
+}
+
 TEST_F(BossTest, IntroEntryBrakingPauseFirstPage) {
   Make(EN_BSA_n);
   struct Row {
@@ -99,6 +110,7 @@ TEST_F(BossTest, IntroEntryBrakingPauseFirstPage) {
     }
   }
   EXPECT_LE(speed, 0.0);
+  EXPECT_GT(speed - -0.03, 0.0);  // the step before was still moving
   EXPECT_EQ(Boss().state.value, 0);
   EXPECT_EQ(Talk().event_mode, 1);
   EXPECT_EQ(Boss().glow_level, 0);
@@ -257,6 +269,11 @@ TEST_F(BossPageTest, BarBreaksDefeatAndLeave) {
   EXPECT_EQ(Boss().state.value, 99);
   EXPECT_EQ(Talk().event_mode, 1);
   EXPECT_EQ(Bar().bar_timer, 100000);
+  for (int s = 1; s <= 2; ++s) {
+    EXPECT_EQ(Talk().talking(s), 0);
+    EXPECT_EQ(Talk().highlight(s), 0);
+    EXPECT_EQ(Talk().expression(s), 1);
+  }
   EXPECT_EQ(G().stage.score, score + 300);
   EXPECT_EQ(CallsOf("FC_EXP_n")[0].e.args[0], 4.0);
   EXPECT_EQ(CallsOf("FC_HAJ_n")[0].e.args[1], 4.0);
