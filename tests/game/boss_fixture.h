@@ -47,6 +47,8 @@ class BossTest : public WorldTest {
     G().stage.talk.event_mode = 1;
   }
   void TearDown() override {
+    // The boss passes only valid values to the creators it calls.
+    EXPECT_EQ(G().quit_flag, 0) << G().exit_tag;
     stage_set_sink(old_sink_);
     WorldTest::TearDown();
   }
