@@ -182,6 +182,33 @@ TEST_F(StageTest, Scene10MakesBossA) {
   EXPECT_EQ(enw[0].args[1], double(slot));
 }
 
+// Through the stage: with slow held, the intro's pages pass, three kill
+// requests break the bars, the defeat runs, and scene 10 gives way to 11 with
+// event mode cleared by the boss.
+TEST_F(StageTest, BossAFoughtThroughScene10) {
+  StartAt(10);
+  defeat_bosses_ = false;
+  G().input.held = BTN_SLOW;
+  for (int f = 0; f < 600 && Events("EN_BSA_n").empty(); ++f) Frame();
+  ASSERT_EQ(Events("EN_BSA_n").size(), 1u);
+  ObjRecord& r = G().en[Events("EN_BSA_n")[0].slot];
+  for (int f = 0; f < 400 && r.state.value == 0; ++f) Frame();
+  ASSERT_EQ(r.state.value, 1);
+  EXPECT_EQ(G().stage.talk.event_mode, 0);
+  for (int k = 1; k <= 3; ++k) {
+    for (int f = 0; f < 250; ++f) Frame();
+    r.kill = 1;
+    Frame();
+  }
+  EXPECT_EQ(G().stage.boss.current_bar, 10);
+  EXPECT_EQ(G().stage.talk.event_mode, 1);
+  EXPECT_EQ(RunScene(2000) > 0, true);
+  EXPECT_EQ(G().stage.scene(), 11);
+  EXPECT_EQ(G().stage.boss.present, 0);
+  EXPECT_EQ(G().stage.talk.event_mode, 0);
+  EXPECT_EQ(G().quit_flag, 0) << G().exit_tag;
+}
+
 // The lines each page fills: the intro's and the defeat's six pages.
 TEST(BossAText, PagesFillTheirLinesOnly) {
   struct Scene {
