@@ -72,13 +72,15 @@ class StageTest : public WorldTest {
     return G().stage.level[2] == scene;
   }
 
-  // The bosses leave as soon as they come.
+  // The bosses leave as soon as they come, their entry effects with them.
   static void DefeatBosses() {
     GameState& g = G();
     for (int i = 0; i < kEnCount; ++i) {
       ObjRecord& r = g.en[i];
       if (r.alive && r.kind >= EN_BSA && r.kind <= EN_BSE2) kill_obj(&r);
     }
+    for (int i = 0; i < kFcCount; ++i)
+      if (g.fc[i].alive && g.fc[i].kind == FC_ENW) kill_obj(&g.fc[i]);
     g.stage.boss.present = 0;
   }
 

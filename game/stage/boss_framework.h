@@ -1,0 +1,66 @@
+// What every boss shares: the creator, the per-frame order with its prologue,
+// the intro and defeat scenes, the dialogue pages and the move-to-target steps.
+// A boss is a BossDef plus its battle phase code.
+#pragma once
+#include "objrecord.h"
+
+// One dialogue page: written on its write frame, left after its minimum.
+struct TalkPage {
+  int speaker;      // 1 hero, 2 opponent
+  int expression;   // 1 to 4
+  const char* lines[3];  // "" when the page does not fill a line
+  int minimum;      // frames
+  int write_frame;  // step frame counter that writes the page
+};
+
+// A page at its step of a dialogue scene, and the step it goes to.
+struct ScenePage {
+  int step;
+  int next;
+  TalkPage page;
+};
+
+struct BossDef {
+  int kind;
+  int sprite;
+  double scale;
+  double shot_radius;
+  int bars;
+  double bar_hp;  // every bar's hit points
+  int entry_variant;
+  int eraser_variant;
+  const char* caption;
+  const ScenePage* intro;
+  int intro_pages;
+  const ScenePage* defeat;
+  int defeat_pages;
+  void (*phase)(ObjRecord* r, int state);  // battle state 1 .. bars
+  void (*intro_end)(ObjRecord* r);         // music at the intro's end; may be null
+  bool clears_event_on_leave;
+};
+
+constexpr int kIntroEndStep = 50;
+constexpr int kDefeatLeaveStep = 50;
+constexpr int kDefeatFreeStep = 51;
+constexpr int kDefeatState = 99;
+constexpr int kCycleIndex = 3;  // the scratch i32 counting a phase's move cycles
+
+void boss_create(ObjRecord* r, const BossDef& d);
+void boss_run(ObjRecord* r, const BossDef& d);
+
+// Writes a page into the dialogue state.
+void boss_write_page(const TalkPage& p);
+
+// Move-to-target steps. Pick sets the target and the speed rule and enters step 2;
+// move runs one frame of step 2 and tells whether the boss has arrived.
+void boss_pick_target(ObjRecord* r, double tx, double ty, double accel, double brake, double min_speed,
+                      double max_speed);
+bool boss_move(ObjRecord* r);
+// Step 0 of a phase, on its last frame: aura, new base, cleared table, step 1.
+void boss_settle(ObjRecord* r, int aura);
+
+// Creator calls of the bosses, traced; each takes its pool's free record.
+void boss_et_gen(int colour, double x, double y, double heading, double speed);
+void boss_et_str(int size_class, int colour, double x, double y, double heading, double speed);
+void boss_fc_hat(int look, int variant, double x, double y);
+void boss_request_sound(int slot);
