@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "draw_port.h"
 #include "game_trace.h"
 #include "res_table.h"
 #include "res_table_hooks.h"
@@ -21,6 +22,7 @@ constexpr int kSlotMask = 0xFFFF;
 
 struct StandIn {
   bool live;
+  int kind;
   int w, h;
 };
 std::vector<StandIn> stand_ins;
@@ -33,7 +35,7 @@ int NewHandle(int kind, int w, int h) {
   while (slot < stand_ins.size() && stand_ins[slot].live) slot++;
   if (slot > static_cast<size_t>(kSlotMask)) return -1;
   if (slot == stand_ins.size()) stand_ins.push_back({});
-  stand_ins[slot] = {true, w, h};
+  stand_ins[slot] = {true, kind, w, h};
   return (kind << kKindShift) | static_cast<int>(slot);
 }
 
@@ -41,6 +43,7 @@ StandIn* Find(int handle) {
   if (handle <= 0) return nullptr;
   const size_t slot = static_cast<size_t>(handle & kSlotMask);
   if (slot >= stand_ins.size() || !stand_ins[slot].live) return nullptr;
+  if (handle != (stand_ins[slot].kind << kKindShift | static_cast<int>(slot))) return nullptr;
   return &stand_ins[slot];
 }
 
@@ -60,8 +63,12 @@ void Trace(const char* what, const char* fmt, ...) {
 int port_load_graph(const char* file) {
   int handle = -1;
   if (fail_file != file) {
-    for (const SheetFile& s : kSheets) {
-      if (std::strcmp(s.file, file) == 0) handle = NewHandle(kGraphKind, s.width, s.height);
+    if (port_engine_attached()) {
+      handle = LoadGraphFromFile(file, 0);
+    } else {
+      for (const SheetFile& s : kSheets) {
+        if (std::strcmp(s.file, file) == 0) handle = NewHandle(kGraphKind, s.width, s.height);
+      }
     }
   }
   Trace("LoadGraph", "%s -> %d", file, handle);
@@ -69,12 +76,18 @@ int port_load_graph(const char* file) {
 }
 
 int port_cut_graph(int x, int y, int w, int h, int src) {
-  const int handle = Find(src) ? NewHandle(kGraphKind, w, h) : -1;
+  int handle;
+  if (port_engine_attached()) {
+    handle = CutGraph(x, y, w, h, src);
+  } else {
+    handle = Find(src) ? NewHandle(kGraphKind, w, h) : -1;
+  }
   Trace("CutGraph", "%d %d %d %d from %d -> %d", x, y, w, h, src, handle);
   return handle;
 }
 
 int port_query_graph_size(int graph, int* w, int* h) {
+  if (port_engine_attached()) return QueryGraphSize(graph, w, h);
   const StandIn* s = Find(graph);
   if (!s) return -1;
   *w = s->w;
@@ -83,13 +96,13 @@ int port_query_graph_size(int graph, int* w, int* h) {
 }
 
 int port_destroy_graph(int handle) {
-  StandIn* s = Find(handle);
   Trace("DestroyGraph", "%d", handle);
-  if (s) {
+  // Stand-in sounds live beside an attached engine's graphs.
+  if (StandIn* s = Find(handle)) {
     s->live = false;
     return 0;
   }
-  return -1;
+  return port_engine_attached() ? DestroyGraph(handle, 0) : -1;
 }
 
 int port_load_sound(const char* file, int buffers, int share) {
