@@ -52,6 +52,8 @@ class GameRunTest : public EngineFixture {
     ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
     std::fclose(f);
   }
+
+ public:
   // The system folder and the default configuration, then start-up.
   void Start() {
     MakeSystemFolder();
@@ -71,5 +73,7 @@ class GameRunTest : public EngineFixture {
       if (l.rfind(call + " ", 0) == 0) out.push_back(l);
     return out;
   }
+
+ protected:
   std::string home_;
 };
