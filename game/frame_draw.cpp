@@ -79,7 +79,7 @@ bool draw_frame() {
   if (s.hud_on) L2_draw_skn();
   if (s.overlay_on) L2_draw_oth();
   if (s.fade < 254.0) {
-    port_set_blend(1, 255 - static_cast<int>(s.fade));
+    port_set_blend(1, static_cast<int>(255.0 - s.fade));
     port_fill_box(0, 0, 640, 480, 1, 1, 1);
   }
   port_set_blend(0, 255);
