@@ -28,6 +28,10 @@ struct StandIn {
 std::vector<StandIn> stand_ins;
 std::string fail_file;
 bool fake_sounds = false;
+bool fake_graphs = false;
+
+// Graphs come from the engine once it runs, unless a test keeps stand-ins.
+bool EngineGraphs() { return port_engine_attached() && !fake_graphs; }
 
 // A free slot is used again, so the slot number stays within its 16 bits.
 int NewHandle(int kind, int w, int h) {
@@ -63,7 +67,7 @@ void Trace(const char* what, const char* fmt, ...) {
 int port_load_graph(const char* file) {
   int handle = -1;
   if (fail_file != file) {
-    if (port_engine_attached()) {
+    if (EngineGraphs()) {
       handle = LoadGraphFromFile(file, 0);
     } else {
       for (const SheetFile& s : kSheets) {
@@ -77,7 +81,7 @@ int port_load_graph(const char* file) {
 
 int port_cut_graph(int x, int y, int w, int h, int src) {
   int handle;
-  if (port_engine_attached()) {
+  if (EngineGraphs()) {
     handle = CutGraph(x, y, w, h, src);
   } else {
     handle = Find(src) ? NewHandle(kGraphKind, w, h) : -1;
@@ -87,7 +91,7 @@ int port_cut_graph(int x, int y, int w, int h, int src) {
 }
 
 int port_query_graph_size(int graph, int* w, int* h) {
-  if (port_engine_attached()) return QueryGraphSize(graph, w, h);
+  if (EngineGraphs()) return QueryGraphSize(graph, w, h);
   const StandIn* s = Find(graph);
   if (!s) return -1;
   *w = s->w;
@@ -140,6 +144,7 @@ int port_stop_sound(int handle) {
 
 void res_port_fail_file(const char* file) { fail_file = file ? file : ""; }
 void res_port_fake_sounds(bool on) { fake_sounds = on; }
+void res_port_fake_graphs(bool on) { fake_graphs = on; }
 
 int res_port_live_handles() {
   int n = 0;
@@ -151,4 +156,5 @@ void res_port_reset() {
   stand_ins.clear();
   fail_file.clear();
   fake_sounds = false;
+  fake_graphs = false;
 }
