@@ -94,8 +94,8 @@ int port_query_graph_size(int graph, int* w, int* h) {
   if (EngineGraphs()) return QueryGraphSize(graph, w, h);
   const StandIn* s = Find(graph);
   if (!s) return -1;
-  *w = s->w;
-  *h = s->h;
+  if (w) *w = s->w;
+  if (h) *h = s->h;
   return 0;
 }
 

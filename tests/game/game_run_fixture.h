@@ -1,6 +1,7 @@
-// A running game for the start-up and loop tests: the engine's headless test
-// set-up, a fresh folder as the current one (with or without "system/"), the
-// trace on, and scripted keys.
+// A running game for the start-up and loop tests: the engine with its own
+// services, headless on a 1920 x 1080 desktop with the virtual clock, a fresh
+// folder as the current one (with or without "system/"), the trace on, and
+// scripted keys.
 #pragma once
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,8 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "core/engine_support.h"
+#include "core/log.h"
 #include "core/log_support.h"
+#include "core/system.h"
+#include "core/window.h"
+#include "d3d9/display.h"
+#include "platform/gdi/present_hooks.h"
+#include "platform/window/window.h"
 #include "draw_port.h"
 #include "game_state.h"
 #include "game_trace.h"
@@ -21,10 +27,16 @@
 #include "res_table_hooks.h"
 #include "startup.h"
 
-class GameRunTest : public EngineFixture {
+class GameRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EngineFixture::SetUp();
+    SetClockMode(ClockMode::Virtual);
+    SelectWindowBackend("headless");
+    SetHeadlessDesktop(1920, 1080, 32);
+    SelectInputBackend("scripted");
+    folder_ = MakeTempFolder();
+    ASSERT_FALSE(folder_.empty());
+    ASSERT_EQ(SetLogFolder(folder_.c_str()), 0);
     char buf[4096];
     ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
     home_ = buf;
@@ -40,7 +52,10 @@ class GameRunTest : public EngineFixture {
     trace_enable(false);
     trace_clear();
     EXPECT_EQ(chdir(home_.c_str()), 0);
-    EngineFixture::TearDown();
+    EndEngine();
+    SetDisplayDevice(nullptr);
+    ResetPresentationForTest();
+    RemoveFolder(folder_);
   }
   static void MakeSystemFolder() { ASSERT_EQ(mkdir("system", 0755), 0); }
   static void PutWords(const char* path, std::initializer_list<int32_t> words) {
@@ -75,5 +90,5 @@ class GameRunTest : public EngineFixture {
   }
 
  protected:
-  std::string home_;
+  std::string home_, folder_;
 };
