@@ -22,20 +22,22 @@ struct Seen {
   std::vector<std::string> steps;
 } seen;
 
-// One frame's steps as the probes see them: the state handler (the interim stage
-// sends state 3 to the title), the update pass, the drawing, the sound requests
-// and the hook, before the wait counts the frame.
+// One frame's steps as the probes see them: the state handler (the title's menu
+// scene counts its attract frames), the update pass, the drawing, the sound
+// requests and the hook, before the wait counts the frame.
 TEST_F(MainLoopTest, OneFrameRunsItsStepsInOrder) {
   Start();
   GameState& g = G();
   g.config.vsync_wait = 1;  // no busy wait: the order is what counts here
-  g.stage.game_state() = 3;
+  g.stage.game_state() = 1;
+  g.stage.scene() = 3;
+  g.stage.intro_count = 5;
   ObjRecord* r = &g.en[_EN_F1()];
   r->vacant = 0;
   r->alive = 1;
   r->kind = 22;
   const ObjFn old = ReplaceKindUpdate(22, [](ObjRecord*) {
-    seen.steps.push_back("update state=" + std::to_string(G().stage.game_state()));
+    seen.steps.push_back("update intro=" + std::to_string(G().stage.intro_count));
     trace_event("probe", "update");
     G().sounds[3].handle = 77;
     G().sounds[3].request = 1;
@@ -50,7 +52,7 @@ TEST_F(MainLoopTest, OneFrameRunsItsStepsInOrder) {
   set_frame_hook(nullptr);
   ReplaceKindUpdate(22, old);
 
-  EXPECT_EQ(seen.steps, (std::vector<std::string>{"update state=1", "hook frame=0 request=0"}));
+  EXPECT_EQ(seen.steps, (std::vector<std::string>{"update intro=6", "hook frame=0 request=0"}));
   EXPECT_EQ(g.timing.frame_count, 1);
   // Update, then the drawing, then the request served, then the hook.
   std::vector<std::string> order;
@@ -69,7 +71,8 @@ TEST_F(MainLoopTest, PausedFramesSkipTheHandlerAndUpdatesButStillDraw) {
   g.stage.pause = 1;
   trace_clear();
   run_frame();
-  EXPECT_EQ(g.stage.game_state(), 3);  // the interim stage would have left
+  EXPECT_EQ(g.stage.game_state(), 3);
+  EXPECT_EQ(g.stage.hud_on, 0);  // the stage did not start
   EXPECT_EQ(Lines("ClearDrawingTarget").size(), 1u);
   EXPECT_EQ(Lines("DrawFontTextFormat").size(), 1u);  // the frame rate
 }
