@@ -99,7 +99,6 @@ bool load_config(GameConfig* c) {
   const bool written = WriteAll(f, buf, sizeof buf);
   const bool closed = std::fclose(f) == 0;
   if (written && closed) return true;
-  std::fprintf(stderr, "mogurokka: %s could not be written\n", kConfigPath);
   std::remove(kConfigPath);
   return false;
 }
@@ -128,10 +127,7 @@ int32_t load_high_score() {
 
 bool save_record() {
   std::FILE* f = std::fopen(kRecordTemp, "wb");
-  if (!f) {
-    std::fprintf(stderr, "mogurokka: %s could not be created\n", kRecordTemp);
-    return false;
-  }
+  if (!f) return false;
   const int32_t salt = RandomUpTo(30000000) + 30000000;
   uint8_t buf[kRecordBytes];
   encode_record(G().stage.high_score, salt, buf);
@@ -140,9 +136,6 @@ bool save_record() {
   ok = ok && std::fflush(f) == 0 && fsync(fileno(f)) == 0;
   ok = (std::fclose(f) == 0) && ok;
   ok = ok && std::rename(kRecordTemp, kRecordPath) == 0;
-  if (!ok) {
-    std::fprintf(stderr, "mogurokka: %s could not be written\n", kRecordPath);
-    std::remove(kRecordTemp);
-  }
+  if (!ok) std::remove(kRecordTemp);
   return ok;
 }

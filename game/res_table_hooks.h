@@ -5,7 +5,9 @@
 void res_port_fail_file(const char* file);
 // Sounds become numbered stand-ins too, so that tests see their handles.
 void res_port_fake_sounds(bool on);
+// Graphs stay stand-ins while the engine runs (a game run without its data).
+void res_port_fake_graphs(bool on);
 // Stand-in handles not yet destroyed.
 int res_port_live_handles();
-// Forgets every stand-in and switches both hooks off.
+// Forgets every stand-in and switches the hooks off.
 void res_port_reset();

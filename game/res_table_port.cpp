@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "draw_port.h"
 #include "game_trace.h"
 #include "res_table.h"
 #include "res_table_hooks.h"
@@ -21,11 +22,16 @@ constexpr int kSlotMask = 0xFFFF;
 
 struct StandIn {
   bool live;
+  int kind;
   int w, h;
 };
 std::vector<StandIn> stand_ins;
 std::string fail_file;
 bool fake_sounds = false;
+bool fake_graphs = false;
+
+// Graphs come from the engine once it runs, unless a test keeps stand-ins.
+bool EngineGraphs() { return port_engine_attached() && !fake_graphs; }
 
 // A free slot is used again, so the slot number stays within its 16 bits.
 int NewHandle(int kind, int w, int h) {
@@ -33,7 +39,7 @@ int NewHandle(int kind, int w, int h) {
   while (slot < stand_ins.size() && stand_ins[slot].live) slot++;
   if (slot > static_cast<size_t>(kSlotMask)) return -1;
   if (slot == stand_ins.size()) stand_ins.push_back({});
-  stand_ins[slot] = {true, w, h};
+  stand_ins[slot] = {true, kind, w, h};
   return (kind << kKindShift) | static_cast<int>(slot);
 }
 
@@ -41,6 +47,7 @@ StandIn* Find(int handle) {
   if (handle <= 0) return nullptr;
   const size_t slot = static_cast<size_t>(handle & kSlotMask);
   if (slot >= stand_ins.size() || !stand_ins[slot].live) return nullptr;
+  if (handle != (stand_ins[slot].kind << kKindShift | static_cast<int>(slot))) return nullptr;
   return &stand_ins[slot];
 }
 
@@ -60,8 +67,12 @@ void Trace(const char* what, const char* fmt, ...) {
 int port_load_graph(const char* file) {
   int handle = -1;
   if (fail_file != file) {
-    for (const SheetFile& s : kSheets) {
-      if (std::strcmp(s.file, file) == 0) handle = NewHandle(kGraphKind, s.width, s.height);
+    if (EngineGraphs()) {
+      handle = LoadGraphFromFile(file, 0);
+    } else {
+      for (const SheetFile& s : kSheets) {
+        if (std::strcmp(s.file, file) == 0) handle = NewHandle(kGraphKind, s.width, s.height);
+      }
     }
   }
   Trace("LoadGraph", "%s -> %d", file, handle);
@@ -69,27 +80,33 @@ int port_load_graph(const char* file) {
 }
 
 int port_cut_graph(int x, int y, int w, int h, int src) {
-  const int handle = Find(src) ? NewHandle(kGraphKind, w, h) : -1;
+  int handle;
+  if (EngineGraphs()) {
+    handle = CutGraph(x, y, w, h, src);
+  } else {
+    handle = Find(src) ? NewHandle(kGraphKind, w, h) : -1;
+  }
   Trace("CutGraph", "%d %d %d %d from %d -> %d", x, y, w, h, src, handle);
   return handle;
 }
 
 int port_query_graph_size(int graph, int* w, int* h) {
+  if (EngineGraphs()) return QueryGraphSize(graph, w, h);
   const StandIn* s = Find(graph);
   if (!s) return -1;
-  *w = s->w;
-  *h = s->h;
+  if (w) *w = s->w;
+  if (h) *h = s->h;
   return 0;
 }
 
 int port_destroy_graph(int handle) {
-  StandIn* s = Find(handle);
   Trace("DestroyGraph", "%d", handle);
-  if (s) {
+  // Stand-in sounds live beside an attached engine's graphs.
+  if (StandIn* s = Find(handle)) {
     s->live = false;
     return 0;
   }
-  return -1;
+  return port_engine_attached() ? DestroyGraph(handle, 0) : -1;
 }
 
 int port_load_sound(const char* file, int buffers, int share) {
@@ -127,6 +144,7 @@ int port_stop_sound(int handle) {
 
 void res_port_fail_file(const char* file) { fail_file = file ? file : ""; }
 void res_port_fake_sounds(bool on) { fake_sounds = on; }
+void res_port_fake_graphs(bool on) { fake_graphs = on; }
 
 int res_port_live_handles() {
   int n = 0;
@@ -138,4 +156,5 @@ void res_port_reset() {
   stand_ins.clear();
   fail_file.clear();
   fake_sounds = false;
+  fake_graphs = false;
 }

@@ -1,7 +1,6 @@
-// The engine calls of the resource loaders. The engine has no graph loading yet:
-// until it has, graphs are stand-ins (numbered handles, sizes from the sheet
-// table and the cuts). Sounds go to the engine. Every call is written to the
-// game trace.
+// The engine calls of the resource loaders. Every call is written to the game
+// trace. Without an attached engine (tests) graphs are stand-ins: numbered
+// handles with sizes from the sheet table and the cuts.
 #pragma once
 
 int port_load_graph(const char* file);

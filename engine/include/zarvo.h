@@ -117,6 +117,8 @@ int BlitGraph(int x, int y, int handle, int trans);
 // Scaled and turned (angle in radians) about its centre, placed at (x, y);
 // turn 1 mirrors it left to right.
 int BlitGraphRotated(int x, int y, double scale, double angle, int handle, int trans, int turn);
+// Stretched into the rectangle (x1, y1)-(x2, y2).
+int BlitGraphStretched(int x1, int y1, int x2, int y2, int handle, int trans);
 int DrawRectangle(int x1, int y1, int x2, int y2, uint32_t colour, int fill);
 // rect {x1, y1, x2, y2}, or null for the whole target.
 int ClearDrawingTarget(const int* rect);

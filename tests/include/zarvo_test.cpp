@@ -45,6 +45,7 @@ static_assert(DeclaredOnce(&CreateFontToHandle) && DeclaredOnce(&DrawFontText) &
 static_assert(DeclaredOnce(&SetDrawingBlend) && DeclaredOnce(&SetDrawingBrightness) && DeclaredOnce(&SetDrawingFilter) &&
               DeclaredOnce(&SetDrawingClip) && DeclaredOnce(&SetDrawingTarget) && DeclaredOnce(&SetVSyncWait) &&
               DeclaredOnce(&PackScreenColor));
+static_assert(DeclaredOnce(&BlitGraphStretched));
 static_assert(DeclaredOnce(&BlitGraph) && DeclaredOnce(&BlitGraphRotated) && DeclaredOnce(&DrawRectangle) &&
               DeclaredOnce(&ClearDrawingTarget));
 static_assert(DRAW_SCREEN_BACK == kDrawScreenBack && DRAW_SCREEN_FRONT == kDrawScreenFront);
