@@ -94,7 +94,7 @@ void L2_draw_skn() {
   port_set_clip(0, 0, 640, 480);
   port_set_filter(0);
   port_set_blend(0, 255);
-  Blit(g.pg.hit_timer != 0 ? 145 : 144, 438, 64, 1);
+  Blit(g.pg.no_hit_timer != 0 ? 145 : 144, 438, 64, 1);
   Blit(507, 420, 0, 1);
   ShadowedNumber(566, 136, 20, s.score);
   if (g.pg.life_gauge > 9999.0) g.pg.life_gauge = 9999.0;

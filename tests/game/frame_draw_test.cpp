@@ -109,7 +109,7 @@ TEST_F(FrameDrawTest, FaceAndPanelPictures) {
   G().sprites[145].graph = 45;
   G().sprites[507].graph = 7;
   L2_draw_skn();
-  G().pg.hit_timer = 3;
+  G().pg.no_hit_timer = 3;
   L2_draw_skn();
   EXPECT_EQ(Lines("BlitGraph"), (std::vector<std::string>{
                                     "BlitGraph sprite=144 x=438 y=64 blend=0/255 graph=44 trans=1",
