@@ -8,7 +8,7 @@
 #include "res_table.h"
 #include "res_table_load.h"
 #include "stage/boss.h"
-#include "stage/staff_roll.h"
+#include "frame_draw.h"
 #include "stage/stage_data.h"
 #include "stage/stage_texts.h"
 #include "stage/stage_trace.h"
