@@ -21,8 +21,24 @@ using BlitCfg = LoopCfg;
 // ---------------------------------------------------------------------------
 // 32-bit rows
 
+// Whole rows through the SIMD level's helper; false at the scalar level.
+template <BlitCfg C>
+[[gnu::always_inline]] inline bool VectorRows32(const BlitCtx& c) {
+  constexpr int K = RowKindOf(C);
+  if constexpr (K == kRowNone || K == kRowCopy) {
+    return false;
+  } else {
+    if (!c.simd) return false;
+    const uint8_t* srow = c.src;
+    uint8_t* drow = c.dst;
+    for (int y = 0; y < c.h; ++y, srow += c.srcPitch, drow += c.dstPitch) RunRow<K>(c, drow, srow, c.w);
+    return true;
+  }
+}
+
 template <BlitCfg C>
 void Rows32(const BlitCtx& c) {
+  if (VectorRows32<C>(c)) return;
   const uint8_t* srow = c.src;
   uint8_t* drow = c.dst;
   const uint8_t* brow = c.blend;
@@ -48,6 +64,7 @@ void Rows32(const BlitCtx& c) {
 // Special loops; the MMX forms take two pixels per step.
 template <BlitCfg C>
 void Special32(const BlitCtx& c) {
+  if (VectorRows32<C>(c)) return;
   const uint8_t* srow = c.src;
   uint8_t* drow = c.dst;
   const int w = c.w;

@@ -10,6 +10,7 @@
 
 #include "softrender/loop_table.h"
 #include "softrender/pixelrules.h"
+#include "softrender/simd.h"
 
 namespace pxop {
 
@@ -352,5 +353,73 @@ template <LoopCfg C>
   }
   return true;
 }
+
+// ---------------------------------------------------------------------------
+// Vector rows: the 32-bit loops the frame uses (direct source, white bright, no
+// blend image; modes 0, 1 and 2 and the blit's halving) hand whole rows of source
+// pixels to a helper of the SIMD level.
+
+enum RowKind : int {
+  kRowNone,
+  kRowCopy,
+  kRowCopyKey,
+  kRowAlphaOver,
+  kRowAlphaBlend,
+  kRowLerp,
+  kRowLerpKey,
+  kRowLerpAlphaTrans,
+  kRowLerpAlpha,
+  kRowAdd,
+  kRowAddKey,
+  kRowAddAlphaTrans,
+  kRowAddAlpha,
+  kRowHalve,
+  kRowHalveKey,
+};
+
+constexpr int RowKindOf(LoopCfg C) {
+  if (C.fam != 32 || C.pal || C.blend || !C.white || C.kernel == kKernelTriangle) return kRowNone;
+  if (C.special != kNoSpecial) {
+    if (C.mode != 1 || C.alpha) return kRowNone;
+    return C.trans ? kRowHalveKey : kRowHalve;
+  }
+  if (C.mode == 0) {
+    if (!C.alpha) return C.trans ? kRowCopyKey : kRowCopy;
+    if (C.trans) return kRowAlphaOver;
+    return TraitsOf(C.kernel).copiesAlphaTransOff ? kRowCopy : kRowAlphaBlend;
+  }
+  if (C.mode == 1) {
+    if (!C.alpha) return C.trans ? kRowLerpKey : kRowLerp;
+    return C.trans ? kRowLerpAlphaTrans : kRowLerpAlpha;
+  }
+  if (C.mode == 2) {
+    if (!C.alpha) return C.trans ? kRowAddKey : kRowAdd;
+    return C.trans ? kRowAddAlphaTrans : kRowAddAlpha;
+  }
+  return kRowNone;
+}
+
+// n destination pixels at d from the n source pixels at s, by the helper of kind K.
+template <int K>
+[[gnu::always_inline]] inline void RunRow(const PixelCtx& c, uint8_t* d, const uint8_t* s, int n) {
+  const SimdRowOps& o = *c.simd;
+  if constexpr (K == kRowCopy) std::memcpy(d, s, static_cast<size_t>(n) * 4);
+  else if constexpr (K == kRowCopyKey) o.copyKey(d, s, n, c.transValue);
+  else if constexpr (K == kRowAlphaOver) o.alphaOver(d, s, n);
+  else if constexpr (K == kRowAlphaBlend) o.alphaBlend(d, s, n);
+  else if constexpr (K == kRowLerp) o.lerp(d, s, n, c.param);
+  else if constexpr (K == kRowLerpKey) o.lerpKey(d, s, n, c.param, c.transValue);
+  else if constexpr (K == kRowLerpAlphaTrans) o.lerpAlphaTrans(d, s, n, c.param);
+  else if constexpr (K == kRowLerpAlpha) o.lerpAlpha(d, s, n, c.param);
+  else if constexpr (K == kRowAdd) o.add(d, s, n, c.param);
+  else if constexpr (K == kRowAddKey) o.addKey(d, s, n, c.param, c.transValue);
+  else if constexpr (K == kRowAddAlphaTrans) o.addAlphaTrans(d, s, n, c.param);
+  else if constexpr (K == kRowAddAlpha) o.addAlpha(d, s, n, c.param);
+  else if constexpr (K == kRowHalve) o.halve(d, s, n);
+  else if constexpr (K == kRowHalveKey) o.halveKey(d, s, n, c.transValue);
+}
+
+// Source pixels gathered per row before a helper runs.
+constexpr int kRowChunk = 128;
 
 }  // namespace pxop

@@ -68,8 +68,49 @@ template <LoopCfg C>
   }
 }
 
+// One destination row through the SIMD level's helper: the source pixel of every
+// destination pixel, gathered by the same stepping, then whole chunks at once.
+template <LoopCfg C>
+[[gnu::always_inline]] inline void VectorRow(const StretchCtx& c, const uint8_t* sp, uint8_t* dp) {
+  constexpr int K = RowKindOf(C);
+  uint32_t buf[kRowChunk];
+  int32_t e = c.ex0;
+  for (int left = c.w; left > 0;) {
+    const int n = left < kRowChunk ? left : kRowChunk;
+    for (int i = 0; i < n; ++i) {
+      buf[i] = Ld32(sp);
+      if (i + 1 == left) break;
+      e -= 65536;
+      while (e <= 0) {
+        e += c.kx;
+        sp += c.srcStep;
+      }
+    }
+    RunRow<K>(c, dp, reinterpret_cast<const uint8_t*>(buf), n);
+    dp += 4 * n;
+    left -= n;
+  }
+}
+
 template <LoopCfg C>
 void StretchLoop(const StretchCtx& c) {
+  if constexpr (RowKindOf(C) != kRowNone) {
+    if (c.simd) {
+      const uint8_t* srow = c.src;
+      uint8_t* drow = c.dst;
+      int32_t ey = c.ey;
+      for (int y = 0;;) {
+        VectorRow<C>(c, srow, drow);
+        if (++y == c.h) return;
+        drow += c.dstPitch;
+        ey -= 65536;
+        while (ey <= 0) {
+          ey += c.ky;
+          srow += c.srcRowStep;
+        }
+      }
+    }
+  }
   const uint8_t* srow = c.src;
   const uint8_t* brow = c.blend;
   uint8_t* drow = c.dst;

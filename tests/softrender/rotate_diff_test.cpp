@@ -14,15 +14,20 @@
 #include "softrender/blit_reference.h"
 #include "softrender/diff_random.h"
 #include "softrender/rotate_select.h"
+#include "softrender/simd_levels.h"
 #include "softrender/softrender_fixture.h"
 
 namespace {
 
 constexpr int kParams[] = {0, 1, 127, 128, 254, 255};
 
-class RotateDifferential : public ::testing::TestWithParam<std::tuple<int, int, int>>, protected DiffRandom {
+class RotateDifferential : public ::testing::TestWithParam<std::tuple<int, int, int, int>>, protected DiffRandom {
  protected:
-  void SetUp() override { ResetDrawState(1, 1); }
+  void SetUp() override {
+    ResetDrawState(1, 1);
+    SKIP_WITHOUT_SIMD_LEVEL(std::get<3>(GetParam()));
+  }
+  void TearDown() override { SetMemImgSimdLevel(-1); }
 
   float Angle() {
     const float turns[] = {0.0f, 1.5707964f, 3.1415927f, -1.5707964f, 4.712389f, 0.7853982f};
@@ -35,7 +40,8 @@ class RotateDifferential : public ::testing::TestWithParam<std::tuple<int, int, 
 };
 
 TEST_P(RotateDifferential, LoopsMatchTheReferenceModel) {
-  const auto [format, palette, mode] = GetParam();
+  const auto [format, palette, mode, level] = GetParam();
+  (void)level;
   rng_.seed(uint32_t(7300 + 1000 * format + 100 * palette + mode));
   std::set<RotateLoopFn> used;
   int failures = 0;
@@ -43,7 +49,10 @@ TEST_P(RotateDifferential, LoopsMatchTheReferenceModel) {
     for (int combo = 0; combo < 16; ++combo) {
       const int blend = combo >> 3 & 1, white = combo >> 2 & 1, alpha = combo >> 1 & 1, trans = combo & 1;
       for (int rep = 0; rep < 10 && failures < 3; ++rep) {
-        const int dW = Range(1, 24), dH = Range(1, 20), sW = Range(1, 17), sH = Range(1, 17);
+        // Now and then a wide target and source: spans of whole vector registers and tails.
+        const bool wide = Rand(4) == 0;
+        const int dW = wide ? Range(24, 70) : Range(1, 24), dH = Range(1, 20);
+        const int sW = wide ? Range(17, 60) : Range(1, 17), sH = Range(1, 17);
         SentinelTarget t(format, dW, dH, 2);
         RefDrawState st;
         Prepare(t, dW, dH, mode, param, white, st);
@@ -92,11 +101,11 @@ TEST_P(RotateDifferential, LoopsMatchTheReferenceModel) {
 
 INSTANTIATE_TEST_SUITE_P(AllTables, RotateDifferential,
                          ::testing::Combine(::testing::Values(0, 1), ::testing::Values(0, 1),
-                                            ::testing::Values(0, 1, 2, 3, 4, 10, 11)),
+                                            ::testing::Values(0, 1, 2, 3, 4, 10, 11), AllSimdLevels()),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param) ? "Xrgb" : "Rgb565") +
                                   (std::get<1>(info.param) ? "Palette" : "Direct") + "Mode" +
-                                  std::to_string(std::get<2>(info.param));
+                                  std::to_string(std::get<2>(info.param)) + SimdSuffix(std::get<3>(info.param));
                          });
 
 }  // namespace
