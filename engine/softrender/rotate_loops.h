@@ -7,6 +7,7 @@
 #pragma GCC optimize("O2")
 #endif
 
+#include <climits>
 #include <cstdint>
 #include <utility>
 
@@ -18,21 +19,25 @@ namespace rotk {
 using namespace pxop;
 
 // The columns [lo, hi) of a row of `cols` pixels whose position u0 + i x du,
-// taken modulo 2^32, lies below limit. False when the position wraps within the
-// row (passes 0 or 2^32): that row tests its pixels one by one.
+// taken modulo 2^32, lies below limit. Read as signed numbers the positions of a
+// row go straight from u0 while they stay in the 32-bit range, and with a limit
+// of at most 2^31 a negative one always fails: the span is one interval. False
+// when the row leaves the range or the limit is larger: that row tests its pixels
+// one by one.
 [[gnu::always_inline]] inline bool AxisSpan(uint32_t u0, uint32_t du, uint32_t limit, int32_t cols, int32_t& lo,
                                             int32_t& hi) {
-  const int64_t a = u0, d = static_cast<int32_t>(du), L = limit;
+  const int64_t a = static_cast<int32_t>(u0), d = static_cast<int32_t>(du), L = limit;
   const int64_t last = a + d * (cols - 1);
-  if (last < 0 || last > int64_t{0xFFFFFFFF}) return false;
-  // Every position of the row is a + d x i itself, in 0 .. 2^32 - 1.
-  int64_t first = 0, end = cols;
+  if (last < INT32_MIN || last > INT32_MAX || L > (int64_t{1} << 31)) return false;
+  int64_t first = 0, end = cols;  // 0 <= a + d x i < L for first <= i < end
   if (d == 0) {
-    if (a >= L) end = 0;
+    if (a < 0 || a >= L) end = 0;
   } else if (d > 0) {
+    if (a < 0) first = (-a + d - 1) / d;
     end = a < L ? (L - 1 - a) / d + 1 : 0;
-  } else if (a >= L) {
-    first = (a - L - d) / -d;  // ceil((a - L + 1) / -d)
+  } else {
+    if (a >= L) first = (a - L - d) / -d;
+    end = a >= 0 ? a / -d + 1 : 0;
   }
   lo = static_cast<int32_t>(first < cols ? first : cols);
   hi = static_cast<int32_t>(end < cols ? end : cols);

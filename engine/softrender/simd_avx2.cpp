@@ -20,6 +20,16 @@ struct V256 {
   static constexpr int N = 8;
   ZARVO_AVX2 static R Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const R*>(p)); }
   ZARVO_AVX2 static void Store(uint8_t* p, R v) { _mm256_storeu_si256(reinterpret_cast<R*>(p), v); }
+  // The first r pixels (1..7), the other lanes 0 and never touched; and their store.
+  ZARVO_AVX2 static R TailMask(int r) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(r), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  }
+  ZARVO_AVX2 static R LoadTail(const uint8_t* p, int r) {
+    return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), TailMask(r));
+  }
+  ZARVO_AVX2 static void StoreTail(uint8_t* p, R v, int r) {
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(p), TailMask(r), v);
+  }
   ZARVO_AVX2 static R Zero() { return _mm256_setzero_si256(); }
   ZARVO_AVX2 static R Set32(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
   ZARVO_AVX2 static R Set16(uint16_t v) { return _mm256_set1_epi16(static_cast<short>(v)); }

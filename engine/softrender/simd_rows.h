@@ -1,7 +1,8 @@
 // The vector row helpers written once over a lane type V (V::N pixels per
 // register), included by the units of each level inside an unnamed namespace.
-// A row runs whole registers, then its tail through a zero-padded register; a
-// register whose pixels all stay as they are is not stored.
+// A row runs whole registers, then its tail of r pixels in a register whose other
+// lanes are 0 and never stored; a register whose pixels all stay as they are is
+// not stored.
 //
 // Weighing by one factor f (0..255) works on 16-bit lanes: d x (256 - f) + y x f
 // is at most 255 x 256, so it fits a lane exactly. Two factors K = a x p use the
@@ -20,15 +21,9 @@ template <class V, class Op>
     if (op(V::Load(s + 4 * i), V::Load(d + 4 * i), out)) V::Store(d + 4 * i, out);
   }
   if (i < n) {
-    uint8_t sb[4 * V::N] = {}, db[4 * V::N] = {};
-    const int bytes = 4 * (n - i);
-    __builtin_memcpy(sb, s + 4 * i, bytes);
-    __builtin_memcpy(db, d + 4 * i, bytes);
+    const int r = n - i;
     R out;
-    if (op(V::Load(sb), V::Load(db), out)) {
-      V::Store(db, out);
-      __builtin_memcpy(d + 4 * i, db, bytes);
-    }
+    if (op(V::LoadTail(s + 4 * i, r), V::LoadTail(d + 4 * i, r), out)) V::StoreTail(d + 4 * i, out, r);
   }
 }
 
@@ -236,7 +231,7 @@ struct Rows {
     const R v = V::Set32(c);
     int i = 0;
     for (; i + V::N <= n; i += V::N) V::Store(d + 4 * i, v);
-    for (; i < n; ++i) __builtin_memcpy(d + 4 * i, &c, 4);
+    if (i < n) V::StoreTail(d + 4 * i, v, n - i);
   }
   // Mode 1 (Add false) or mode 2 (Add true) of a flat colour on one register.
   template <bool AddMode>
@@ -249,13 +244,7 @@ struct Rows {
     const R cv = V::Set32(c), f = V::Set16(static_cast<uint16_t>(p));
     int i = 0;
     for (; i + V::N <= n; i += V::N) V::Store(d + 4 * i, Flat<AddMode>(cv, V::Load(d + 4 * i), f));
-    if (i < n) {
-      uint8_t db[4 * V::N] = {};
-      const int bytes = 4 * (n - i);
-      __builtin_memcpy(db, d + 4 * i, bytes);
-      V::Store(db, Flat<AddMode>(cv, V::Load(db), f));
-      __builtin_memcpy(d + 4 * i, db, bytes);
-    }
+    if (i < n) V::StoreTail(d + 4 * i, Flat<AddMode>(cv, V::LoadTail(d + 4 * i, n - i), f), n - i);
   }
   static void FillLerp(uint8_t* d, int n, uint32_t c, uint32_t p) { FlatRow<false>(d, n, c, p); }
   static void FillAdd(uint8_t* d, int n, uint32_t sc) { FlatRow<true>(d, n, sc, 0); }

@@ -13,6 +13,30 @@ struct V128 {
   static constexpr int N = 4;
   [[gnu::always_inline]] static R Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const R*>(p)); }
   [[gnu::always_inline]] static void Store(uint8_t* p, R v) { _mm_storeu_si128(reinterpret_cast<R*>(p), v); }
+  // The first r pixels (1..3), the other lanes 0; and their store.
+  [[gnu::always_inline]] static R LoadTail(const uint8_t* p, int r) {
+    uint32_t w0, w2;
+    if (r == 1) {
+      __builtin_memcpy(&w0, p, 4);
+      return _mm_cvtsi32_si128(static_cast<int>(w0));
+    }
+    const R lo = _mm_loadl_epi64(reinterpret_cast<const R*>(p));
+    if (r == 2) return lo;
+    __builtin_memcpy(&w2, p + 8, 4);
+    return _mm_unpacklo_epi64(lo, _mm_cvtsi32_si128(static_cast<int>(w2)));
+  }
+  [[gnu::always_inline]] static void StoreTail(uint8_t* p, R v, int r) {
+    if (r == 1) {
+      const uint32_t w0 = static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+      __builtin_memcpy(p, &w0, 4);
+      return;
+    }
+    _mm_storel_epi64(reinterpret_cast<R*>(p), v);
+    if (r == 3) {
+      const uint32_t w2 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(v, 8)));
+      __builtin_memcpy(p + 8, &w2, 4);
+    }
+  }
   [[gnu::always_inline]] static R Zero() { return _mm_setzero_si128(); }
   [[gnu::always_inline]] static R Set32(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
   [[gnu::always_inline]] static R Set16(uint16_t v) { return _mm_set1_epi16(static_cast<short>(v)); }
