@@ -23,7 +23,7 @@ using BlitCfg = LoopCfg;
 
 // Whole rows through the SIMD level's helper; false at the scalar level.
 template <BlitCfg C>
-[[gnu::always_inline]] inline bool VectorRows32(const BlitCtx& c) {
+[[gnu::always_inline]] inline bool VectorRows(const BlitCtx& c) {
   constexpr int K = RowKindOf(C);
   if constexpr (K == kRowNone || K == kRowCopy) {
     return false;
@@ -38,7 +38,7 @@ template <BlitCfg C>
 
 template <BlitCfg C>
 void Rows32(const BlitCtx& c) {
-  if (VectorRows32<C>(c)) return;
+  if (VectorRows<C>(c)) return;
   const uint8_t* srow = c.src;
   uint8_t* drow = c.dst;
   const uint8_t* brow = c.blend;
@@ -64,7 +64,7 @@ void Rows32(const BlitCtx& c) {
 // Special loops; the MMX forms take two pixels per step.
 template <BlitCfg C>
 void Special32(const BlitCtx& c) {
-  if (VectorRows32<C>(c)) return;
+  if (VectorRows<C>(c)) return;
   const uint8_t* srow = c.src;
   uint8_t* drow = c.dst;
   const int w = c.w;
@@ -109,6 +109,7 @@ void Special32(const BlitCtx& c) {
 
 template <BlitCfg C>
 void Rows16(const BlitCtx& c) {
+  if (VectorRows<C>(c)) return;
   const uint8_t* srow = c.src;
   uint8_t* drow = c.dst;
   const uint8_t* brow = c.blend;

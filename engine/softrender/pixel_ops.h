@@ -375,10 +375,18 @@ enum RowKind : int {
   kRowAddAlpha,
   kRowHalve,
   kRowHalveKey,
+  kRowAlphaOver16,
+  kRowAlphaBlend16,
 };
 
 constexpr int RowKindOf(LoopCfg C) {
-  if (C.fam != 32 || C.pal || C.blend || !C.white || C.kernel == kKernelTriangle) return kRowNone;
+  if (C.pal || C.blend || !C.white || C.kernel == kKernelTriangle) return kRowNone;
+  if (C.fam == 16) {
+    // 5:6:5 mode 0 from alpha cells; the blit copies them with trans off.
+    if (C.mode != 0 || !C.alpha || C.special != kNoSpecial) return kRowNone;
+    if (C.trans) return kRowAlphaOver16;
+    return TraitsOf(C.kernel).copiesAlphaTransOff ? kRowNone : kRowAlphaBlend16;
+  }
   if (C.special != kNoSpecial) {
     if (C.mode != 1 || C.alpha) return kRowNone;
     return C.trans ? kRowHalveKey : kRowHalve;
@@ -399,6 +407,9 @@ constexpr int RowKindOf(LoopCfg C) {
   return kRowNone;
 }
 
+// Bytes per destination pixel of a helper kind.
+constexpr int RowDstBytes(int kind) { return kind == kRowAlphaOver16 || kind == kRowAlphaBlend16 ? 2 : 4; }
+
 // n destination pixels at d from the n source pixels at s, by the helper of kind K.
 template <int K>
 [[gnu::always_inline]] inline void RunRow(const PixelCtx& c, uint8_t* d, const uint8_t* s, int n) {
@@ -417,6 +428,8 @@ template <int K>
   else if constexpr (K == kRowAddAlpha) o.addAlpha(d, s, n, c.param);
   else if constexpr (K == kRowHalve) o.halve(d, s, n);
   else if constexpr (K == kRowHalveKey) o.halveKey(d, s, n, c.transValue);
+  else if constexpr (K == kRowAlphaOver16) o.alphaOver16(d, s, n);
+  else if constexpr (K == kRowAlphaBlend16) o.alphaBlend16(d, s, n);
 }
 
 // Source pixels gathered per row before a helper runs.

@@ -73,7 +73,7 @@ template <LoopCfg C>
         const int m = n < kRowChunk ? n : kRowChunk;
         for (int i = 0; i < m; ++i, u += du, v += dv) buf[i] = Ld32(rows[v >> 18] + 4 * (u >> 18));
         RunRow<K>(c, dp, reinterpret_cast<const uint8_t*>(buf), m);
-        dp += 4 * m;
+        dp += RowDstBytes(K) * m;
         n -= m;
       }
       return;

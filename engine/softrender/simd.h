@@ -45,6 +45,10 @@ struct SimdRowOps {
   void (*fill)(uint8_t* d, int n, uint32_t c);
   void (*fillLerp)(uint8_t* d, int n, uint32_t c, uint32_t p);
   void (*fillAdd)(uint8_t* d, int n, uint32_t sc);
+  // 5:6:5 mode 0 from alpha cells (colour in bits 0-15, alpha in 16-23), 2-byte
+  // destination pixels: trans on (a 0 skipped, a 255 copied) and trans off (by a).
+  void (*alphaOver16)(uint8_t* d, const uint8_t* s, int n);
+  void (*alphaBlend16)(uint8_t* d, const uint8_t* s, int n);
 };
 
 // The helpers of the level in use (chosen on the first call), or null at the

@@ -51,6 +51,14 @@ struct V256 {
   ZARVO_AVX2 static R MulHiU16(R a, R b) { return _mm256_mulhi_epu16(a, b); }
   ZARVO_AVX2 static R Srl16(R a, int k) { return _mm256_srli_epi16(a, k); }
   ZARVO_AVX2 static R CmpGt16(R a, R b) { return _mm256_cmpgt_epi16(a, b); }
+  ZARVO_AVX2 static R CmpEq16(R a, R b) { return _mm256_cmpeq_epi16(a, b); }
+  ZARVO_AVX2 static R Sll16(R a, int k) { return _mm256_slli_epi16(a, k); }
+  ZARVO_AVX2 static R Srai16(R a, int k) { return _mm256_srai_epi16(a, k); }
+  ZARVO_AVX2 static R Sll32(R a, int k) { return _mm256_slli_epi32(a, k); }
+  ZARVO_AVX2 static R Srai32(R a, int k) { return _mm256_srai_epi32(a, k); }
+  // Signed 32-bit lanes of a, then of b, narrowed to 16 bits in order (the pack
+  // works per 128-bit half; the permutation puts the quarters back in order).
+  ZARVO_AVX2 static R Packs32(R a, R b) { return _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8); }
   ZARVO_AVX2 static R Broadcast3(R a) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a, 0xFF), 0xFF); }
   ZARVO_AVX2 static bool AllSet(R m) { return static_cast<uint32_t>(_mm256_movemask_epi8(m)) == 0xFFFFFFFFu; }
   ZARVO_AVX2 static bool AnySet(R m) { return _mm256_movemask_epi8(m) != 0; }

@@ -249,10 +249,56 @@ struct Rows {
   static void FillLerp(uint8_t* d, int n, uint32_t c, uint32_t p) { FlatRow<false>(d, n, c, p); }
   static void FillAdd(uint8_t* d, int n, uint32_t sc) { FlatRow<true>(d, n, sc, 0); }
 
+  // 5:6:5: 2N pixels per step from two registers of alpha cells. Each field moves
+  // by floor((s - d) x a / 256), which fits a signed 16-bit lane.
+  template <bool Trans>
+  [[gnu::always_inline]] static R Over16(R c0, R c1, R dv, bool& store) {
+    const R s16 = V::Packs32(V::Srai32(V::Sll32(c0, 16), 16), V::Srai32(V::Sll32(c1, 16), 16));
+    const R a16 = V::Packs32(V::And(V::Srl32(c0, 16), V::Set32(255)), V::And(V::Srl32(c1, 16), V::Set32(255)));
+    store = true;
+    if constexpr (Trans) {
+      if (V::AllSet(V::CmpEq16(a16, V::Zero()))) {
+        store = false;
+        return dv;
+      }
+    }
+    auto field = [&](int shift, uint16_t mask) __attribute__((always_inline)) {
+      const R m = V::Set16(mask);
+      const R sf = V::And(V::Srl16(s16, shift), m), df = V::And(V::Srl16(dv, shift), m);
+      return V::Sll16(V::Add16(df, V::Srai16(V::Mul16(V::Sub16(sf, df), a16), 8)), shift);
+    };
+    R out = V::Or(V::Or(field(11, 31), field(5, 63)), field(0, 31));
+    if constexpr (Trans) out = V::Select(V::CmpEq16(a16, V::Set16(255)), s16, out);
+    return out;
+  }
+  template <bool Trans>
+  static void AlphaRow16(uint8_t* d, const uint8_t* s, int n) {
+    constexpr int M = 2 * V::N;
+    int i = 0;
+    bool store;
+    for (; i + M <= n; i += M) {
+      const R out = Over16<Trans>(V::Load(s + 4 * i), V::Load(s + 4 * i + 4 * V::N), V::Load(d + 2 * i), store);
+      if (store) V::Store(d + 2 * i, out);
+    }
+    if (i < n) {
+      const int r = n - i;
+      uint8_t cells[8 * V::N] = {}, db[4 * V::N] = {};
+      for (int k = 0; k < r; ++k) {
+        __builtin_memcpy(cells + 4 * k, s + 4 * (i + k), 4);
+        __builtin_memcpy(db + 2 * k, d + 2 * (i + k), 2);
+      }
+      const R out = Over16<Trans>(V::Load(cells), V::Load(cells + 4 * V::N), V::Load(db), store);
+      if (store) {
+        V::Store(db, out);
+        for (int k = 0; k < r; ++k) __builtin_memcpy(d + 2 * (i + k), db + 2 * k, 2);
+      }
+    }
+  }
+
   static constexpr SimdRowOps Table() {
     return SimdRowOps{&CopyKey, &AlphaOver, &AlphaBlend, &Lerp, &LerpKey, &LerpAlphaT<true>, &LerpAlphaT<false>,
                       &Add, &AddKey, &AddAlphaT<true>, &AddAlphaT<false>, &Halve, &HalveKey, &Fill, &FillLerp,
-                      &FillAdd};
+                      &FillAdd, &AlphaRow16<true>, &AlphaRow16<false>};
   }
 };
 

@@ -57,6 +57,13 @@ struct V128 {
   [[gnu::always_inline]] static R MulHiU16(R a, R b) { return _mm_mulhi_epu16(a, b); }
   [[gnu::always_inline]] static R Srl16(R a, int k) { return _mm_srli_epi16(a, k); }
   [[gnu::always_inline]] static R CmpGt16(R a, R b) { return _mm_cmpgt_epi16(a, b); }
+  [[gnu::always_inline]] static R CmpEq16(R a, R b) { return _mm_cmpeq_epi16(a, b); }
+  [[gnu::always_inline]] static R Sll16(R a, int k) { return _mm_slli_epi16(a, k); }
+  [[gnu::always_inline]] static R Srai16(R a, int k) { return _mm_srai_epi16(a, k); }
+  [[gnu::always_inline]] static R Sll32(R a, int k) { return _mm_slli_epi32(a, k); }
+  [[gnu::always_inline]] static R Srai32(R a, int k) { return _mm_srai_epi32(a, k); }
+  // Signed 32-bit lanes of a, then of b, narrowed to 16 bits in order.
+  [[gnu::always_inline]] static R Packs32(R a, R b) { return _mm_packs_epi32(a, b); }
   [[gnu::always_inline]] static R Broadcast3(R a) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xFF), 0xFF); }
   [[gnu::always_inline]] static bool AllSet(R m) { return _mm_movemask_epi8(m) == 0xFFFF; }
   [[gnu::always_inline]] static bool AnySet(R m) { return _mm_movemask_epi8(m) != 0; }
