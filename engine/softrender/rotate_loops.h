@@ -29,15 +29,20 @@ using namespace pxop;
   const int64_t a = static_cast<int32_t>(u0), d = static_cast<int32_t>(du), L = limit;
   const int64_t last = a + d * (cols - 1);
   if (last < INT32_MIN || last > INT32_MAX || L > (int64_t{1} << 31)) return false;
-  int64_t first = 0, end = cols;  // 0 <= a + d x i < L for first <= i < end
+  // 0 <= a + d x i < L for first <= i < end. Every quotient below has a
+  // numerator and a divisor in 0 .. 2^32 - 1: 32-bit unsigned divisions.
+  auto div = [](int64_t n, int64_t k) __attribute__((always_inline)) {
+    return static_cast<int64_t>(static_cast<uint32_t>(n) / static_cast<uint32_t>(k));
+  };
+  int64_t first = 0, end = cols;
   if (d == 0) {
     if (a < 0 || a >= L) end = 0;
   } else if (d > 0) {
-    if (a < 0) first = (-a + d - 1) / d;
-    end = a < L ? (L - 1 - a) / d + 1 : 0;
+    if (a < 0) first = div(-a + d - 1, d);
+    end = a < L ? div(L - 1 - a, d) + 1 : 0;
   } else {
-    if (a >= L) first = (a - L - d) / -d;
-    end = a >= 0 ? a / -d + 1 : 0;
+    if (a >= L) first = div(a - L - d, -d);
+    end = a >= 0 ? div(a, -d) + 1 : 0;
   }
   lo = static_cast<int32_t>(first < cols ? first : cols);
   hi = static_cast<int32_t>(end < cols ? end : cols);
