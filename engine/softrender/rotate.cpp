@@ -3,6 +3,7 @@
 // and the choice of the loop. The fixed-point arithmetic is done modulo 2^32, so
 // that positions beyond +-8191 pixels wrap as 32-bit integers do, without
 // overflowing; the unsigned texel test keeps every read inside the source.
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -45,9 +46,48 @@ void FillRows(std::vector<const uint8_t*>& rows, const MEMIMG* img, int count) {
   for (int r = 0; r < count; ++r) rows[r] = img->pixels + static_cast<ptrdiff_t>(r) * img->body->pitch;
 }
 
+// The columns [lo, hi) of a row of `cols` pixels whose position u0 + i x du,
+// taken modulo 2^32, lies below limit. Read as signed numbers the positions of a
+// row go straight from u0 while they stay in the 32-bit range, and with a limit
+// of at most 2^31 a negative one always fails: the span is one interval. False
+// when the row leaves the range or the limit is larger.
+bool AxisSpan(uint32_t u0, uint32_t du, uint32_t limit, int32_t cols, int32_t& lo, int32_t& hi) {
+  const int64_t a = static_cast<int32_t>(u0), d = static_cast<int32_t>(du), L = limit;
+  const int64_t last = a + d * (cols - 1);
+  if (last < INT32_MIN || last > INT32_MAX || L > (int64_t{1} << 31)) return false;
+  // 0 <= a + d x i < L for first <= i < end. Every quotient below has a
+  // numerator and a divisor in 0 .. 2^32 - 1: 32-bit unsigned divisions.
+  auto div = [](int64_t n, int64_t k) {
+    return static_cast<int64_t>(static_cast<uint32_t>(n) / static_cast<uint32_t>(k));
+  };
+  int64_t first = 0, end = cols;
+  if (d == 0) {
+    if (a < 0 || a >= L) end = 0;
+  } else if (d > 0) {
+    if (a < 0) first = div(-a + d - 1, d);
+    end = a < L ? div(L - 1 - a, d) + 1 : 0;
+  } else {
+    if (a >= L) first = div(a - L - d, -d);
+    end = a >= 0 ? div(a, -d) + 1 : 0;
+  }
+  lo = static_cast<int32_t>(first < cols ? first : cols);
+  hi = static_cast<int32_t>(end < cols ? end : cols);
+  return true;
+}
+
 }  // namespace
 
 uint8_t RotateBlitPalette[1024];
+
+bool RotateRowSpan(const RotateBlitWalk& w, uint32_t u, uint32_t v, int32_t& lo, int32_t& hi) {
+  int32_t ulo, uhi, vlo, vhi;
+  if (!AxisSpan(u, w.uStepX, w.uLimit, w.cols, ulo, uhi) || !AxisSpan(v, w.vStepX, w.vLimit, w.cols, vlo, vhi)) {
+    return false;
+  }
+  lo = ulo > vlo ? ulo : vlo;
+  hi = uhi < vhi ? uhi : vhi;
+  return true;
+}
 
 const uint8_t* const* RotateBlitSrcRows() { return srcRows.data(); }
 const uint8_t* const* RotateBlitBlendRows() { return blendRows.data(); }

@@ -7,7 +7,6 @@
 #pragma GCC optimize("O2")
 #endif
 
-#include <climits>
 #include <cstdint>
 #include <utility>
 
@@ -17,37 +16,6 @@
 namespace rotk {
 
 using namespace pxop;
-
-// The columns [lo, hi) of a row of `cols` pixels whose position u0 + i x du,
-// taken modulo 2^32, lies below limit. Read as signed numbers the positions of a
-// row go straight from u0 while they stay in the 32-bit range, and with a limit
-// of at most 2^31 a negative one always fails: the span is one interval. False
-// when the row leaves the range or the limit is larger: that row tests its pixels
-// one by one.
-[[gnu::always_inline]] inline bool AxisSpan(uint32_t u0, uint32_t du, uint32_t limit, int32_t cols, int32_t& lo,
-                                            int32_t& hi) {
-  const int64_t a = static_cast<int32_t>(u0), d = static_cast<int32_t>(du), L = limit;
-  const int64_t last = a + d * (cols - 1);
-  if (last < INT32_MIN || last > INT32_MAX || L > (int64_t{1} << 31)) return false;
-  // 0 <= a + d x i < L for first <= i < end. Every quotient below has a
-  // numerator and a divisor in 0 .. 2^32 - 1: 32-bit unsigned divisions.
-  auto div = [](int64_t n, int64_t k) __attribute__((always_inline)) {
-    return static_cast<int64_t>(static_cast<uint32_t>(n) / static_cast<uint32_t>(k));
-  };
-  int64_t first = 0, end = cols;
-  if (d == 0) {
-    if (a < 0 || a >= L) end = 0;
-  } else if (d > 0) {
-    if (a < 0) first = div(-a + d - 1, d);
-    end = a < L ? div(L - 1 - a, d) + 1 : 0;
-  } else {
-    if (a >= L) first = div(a - L - d, -d);
-    end = a >= 0 ? div(a, -d) + 1 : 0;
-  }
-  lo = static_cast<int32_t>(first < cols ? first : cols);
-  hi = static_cast<int32_t>(end < cols ? end : cols);
-  return true;
-}
 
 // One pixel of the walk whose texel exists.
 template <LoopCfg C>
@@ -64,9 +32,10 @@ template <LoopCfg C>
   }
 }
 
-// The pixels [0, n) of a span, every one with a texel.
+// The pixels [0, n) of a span, every one with a texel. One copy of the pixel
+// operation per loop, also for the pixels of wrapping rows.
 template <LoopCfg C>
-[[gnu::always_inline]] inline void Span(const RotateCtx& c, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+[[gnu::noinline]] void Span(const RotateCtx& c, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
                                         uint8_t* dp, int32_t n) {
   constexpr int dbpp = C.fam == 32 ? 4 : 2;
   constexpr int K = RowKindOf(C);
@@ -104,9 +73,8 @@ void RotateLoop(const RotateCtx& c) {
   uint8_t* drow = w.dst;
   uint32_t u = w.u, v = w.v;
   for (int32_t rowsLeft = w.rowsLeft; rowsLeft > 0; --rowsLeft, u += uRow, v += vRow, drow += dRow) {
-    int32_t ulo, uhi, vlo, vhi;
-    if (AxisSpan(u, uStepX, uLimit, cols, ulo, uhi) && AxisSpan(v, vStepX, vLimit, cols, vlo, vhi)) {
-      const int32_t lo = ulo > vlo ? ulo : vlo, hi = uhi < vhi ? uhi : vhi;
+    int32_t lo, hi;
+    if (RotateRowSpan(w, u, v, lo, hi)) {
       if (lo < hi) {
         Span<C>(c, u + static_cast<uint32_t>(lo) * uStepX, v + static_cast<uint32_t>(lo) * vStepX, uStepX, vStepX,
                 drow + static_cast<ptrdiff_t>(lo) * dbpp, hi - lo);
@@ -116,7 +84,7 @@ void RotateLoop(const RotateCtx& c) {
     uint8_t* dp = drow;
     uint32_t pu = u, pv = v;
     for (int32_t i = 0; i < cols; ++i, dp += dbpp, pu += uStepX, pv += vStepX) {
-      if (pu < uLimit && pv < vLimit) TexelPixel<C>(c, pu, pv, dp);
+      if (pu < uLimit && pv < vLimit) Span<C>(c, pu, pv, 0, 0, dp, 1);
     }
   }
 }
