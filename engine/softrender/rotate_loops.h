@@ -35,8 +35,8 @@ template <LoopCfg C>
 // The pixels [0, n) of a span, every one with a texel. One copy of the pixel
 // operation per loop, also for the pixels of wrapping rows.
 template <LoopCfg C>
-[[gnu::noinline]] void Span(const RotateCtx& c, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
-                                        uint8_t* dp, int32_t n) {
+[[gnu::noinline]] void Span(const RotateCtx& c, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, uint8_t* dp,
+                            int32_t n) {
   constexpr int dbpp = C.fam == 32 ? 4 : 2;
   constexpr int K = RowKindOf(C);
   if constexpr (K != kRowNone) {
