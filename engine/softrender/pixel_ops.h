@@ -355,9 +355,10 @@ template <LoopCfg C>
 }
 
 // ---------------------------------------------------------------------------
-// Vector rows: the 32-bit loops the frame uses (direct source, white bright, no
-// blend image; modes 0, 1 and 2 and the blit's halving) hand whole rows of source
-// pixels to a helper of the SIMD level.
+// Vector rows: the loops the frame uses (direct source, white bright, no blend
+// image; 32-bit modes 0 and 1, the rotated blit's mode 2 and the blit's halving;
+// 5:6:5 mode 0 from alpha cells) hand whole rows of source pixels to a helper of
+// the SIMD level.
 
 enum RowKind : int {
   kRowNone,
@@ -400,7 +401,7 @@ constexpr int RowKindOf(LoopCfg C) {
     if (!C.alpha) return C.trans ? kRowLerpKey : kRowLerp;
     return C.trans ? kRowLerpAlphaTrans : kRowLerpAlpha;
   }
-  if (C.mode == 2) {
+  if (C.mode == 2 && C.kernel == kKernelRotate) {
     if (!C.alpha) return C.trans ? kRowAddKey : kRowAdd;
     return C.trans ? kRowAddAlphaTrans : kRowAddAlpha;
   }
