@@ -46,15 +46,17 @@ void FillRows(std::vector<const uint8_t*>& rows, const MEMIMG* img, int count) {
   for (int r = 0; r < count; ++r) rows[r] = img->pixels + static_cast<ptrdiff_t>(r) * img->body->pitch;
 }
 
-// The columns [lo, hi) of a row of `cols` pixels whose position u0 + i x du,
-// taken modulo 2^32, lies below limit. Read as signed numbers the positions of a
-// row go straight from u0 while they stay in the 32-bit range, and with a limit
-// of at most 2^31 a negative one always fails: the span is one interval. False
-// when the row leaves the range or the limit is larger.
-bool AxisSpan(uint32_t u0, uint32_t du, uint32_t limit, int32_t cols, int32_t& lo, int32_t& hi) {
+// Whether the positions u0 + i x du of a row, read as signed numbers, go straight
+// from u0 within the 32-bit range, with a limit of at most 2^31: then a negative
+// position always fails and the columns below the limit are one interval.
+bool Straight(uint32_t u0, uint32_t du, uint32_t limit, int32_t cols) {
+  const int64_t last = int64_t{static_cast<int32_t>(u0)} + int64_t{static_cast<int32_t>(du)} * (cols - 1);
+  return last >= INT32_MIN && last <= INT32_MAX && limit <= (uint32_t{1} << 31);
+}
+
+// The columns [lo, hi) of a straight row whose position lies below limit.
+void AxisSpan(uint32_t u0, uint32_t du, uint32_t limit, int32_t cols, int32_t& lo, int32_t& hi) {
   const int64_t a = static_cast<int32_t>(u0), d = static_cast<int32_t>(du), L = limit;
-  const int64_t last = a + d * (cols - 1);
-  if (last < INT32_MIN || last > INT32_MAX || L > (int64_t{1} << 31)) return false;
   // 0 <= a + d x i < L for first <= i < end. Every quotient below has a
   // numerator and a divisor in 0 .. 2^32 - 1: 32-bit unsigned divisions.
   auto div = [](int64_t n, int64_t k) {
@@ -72,7 +74,6 @@ bool AxisSpan(uint32_t u0, uint32_t du, uint32_t limit, int32_t cols, int32_t& l
   }
   lo = static_cast<int32_t>(first < cols ? first : cols);
   hi = static_cast<int32_t>(end < cols ? end : cols);
-  return true;
 }
 
 }  // namespace
@@ -80,12 +81,36 @@ bool AxisSpan(uint32_t u0, uint32_t du, uint32_t limit, int32_t cols, int32_t& l
 uint8_t RotateBlitPalette[1024];
 
 bool RotateRowSpan(const RotateBlitWalk& w, uint32_t u, uint32_t v, int32_t& lo, int32_t& hi) {
-  int32_t ulo, uhi, vlo, vhi;
-  if (!AxisSpan(u, w.uStepX, w.uLimit, w.cols, ulo, uhi) || !AxisSpan(v, w.vStepX, w.vLimit, w.cols, vlo, vhi)) {
+  const int32_t cols = w.cols;
+  if (!Straight(u, w.uStepX, w.uLimit, cols) || !Straight(v, w.vStepX, w.vLimit, cols)) {
+    lo = hi = 0;
     return false;
   }
+  // The walk's own test of column i.
+  auto inside = [&](int32_t i) {
+    const uint32_t k = static_cast<uint32_t>(i);
+    return u + k * w.uStepX < w.uLimit && v + k * w.vStepX < w.vLimit;
+  };
+  // The span of the row above usually overlaps this one: from a column inside
+  // both, its ends move a step or two, found by the test itself.
+  if (lo < hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    if (inside(mid)) {
+      if (lo > mid) lo = mid;
+      while (lo > 0 && inside(lo - 1)) --lo;
+      while (!inside(lo)) ++lo;
+      if (hi <= mid) hi = mid + 1;
+      while (hi < cols && inside(hi)) ++hi;
+      while (!inside(hi - 1)) --hi;
+      return true;
+    }
+  }
+  int32_t ulo, uhi, vlo, vhi;
+  AxisSpan(u, w.uStepX, w.uLimit, cols, ulo, uhi);
+  AxisSpan(v, w.vStepX, w.vLimit, cols, vlo, vhi);
   lo = ulo > vlo ? ulo : vlo;
   hi = uhi < vhi ? uhi : vhi;
+  if (hi < lo) hi = lo;
   return true;
 }
 

@@ -72,8 +72,8 @@ void RotateLoop(const RotateCtx& c) {
   const ptrdiff_t dRow = static_cast<ptrdiff_t>(cols) * dbpp + w.dstSkip;
   uint8_t* drow = w.dst;
   uint32_t u = w.u, v = w.v;
+  int32_t lo = 0, hi = 0;
   for (int32_t rowsLeft = w.rowsLeft; rowsLeft > 0; --rowsLeft, u += uRow, v += vRow, drow += dRow) {
-    int32_t lo, hi;
     if (RotateRowSpan(w, u, v, lo, hi)) {
       if (lo < hi) {
         Span<C>(c, u + static_cast<uint32_t>(lo) * uStepX, v + static_cast<uint32_t>(lo) * vStepX, uStepX, vStepX,
