@@ -35,15 +35,27 @@ const LoopTableSet<RotateCtx> kRotateTables = {
 constexpr int kMaxSourceSide = 16383;
 constexpr uint32_t kOne = 262144;
 
-std::vector<const uint8_t*> srcRows;
-std::vector<const uint8_t*> blendRows;
+// A row table and the image it was last filled for: its entries depend only on
+// the pixel pointer, the pitch and the count, so a repeated draw keeps them.
+struct RowTable {
+  std::vector<const uint8_t*> rows;
+  const uint8_t* pixels = nullptr;
+  int32_t pitch = 0;
+  int count = 0;
+};
+RowTable srcRows;
+RowTable blendRows;
 
 // Truncation toward zero of a fixed-point value to whole pixels.
 int32_t Whole(uint32_t fixed) { return static_cast<int32_t>(fixed) / static_cast<int32_t>(kOne); }
 
-void FillRows(std::vector<const uint8_t*>& rows, const MEMIMG* img, int count) {
-  if (rows.size() < static_cast<size_t>(count)) rows.resize(static_cast<size_t>(count));
-  for (int r = 0; r < count; ++r) rows[r] = img->pixels + static_cast<ptrdiff_t>(r) * img->body->pitch;
+void FillRows(RowTable& t, const MEMIMG* img, int count) {
+  if (t.pixels == img->pixels && t.pitch == img->body->pitch && t.count >= count) return;
+  if (t.rows.size() < static_cast<size_t>(count)) t.rows.resize(static_cast<size_t>(count));
+  for (int r = 0; r < count; ++r) t.rows[r] = img->pixels + static_cast<ptrdiff_t>(r) * img->body->pitch;
+  t.pixels = img->pixels;
+  t.pitch = img->body->pitch;
+  t.count = count;
 }
 
 // Whether the positions u0 + i x du of a row, read as signed numbers, go straight
@@ -114,8 +126,8 @@ bool RotateRowSpan(const RotateBlitWalk& w, uint32_t u, uint32_t v, int32_t& lo,
   return true;
 }
 
-const uint8_t* const* RotateBlitSrcRows() { return srcRows.data(); }
-const uint8_t* const* RotateBlitBlendRows() { return blendRows.data(); }
+const uint8_t* const* RotateBlitSrcRows() { return srcRows.rows.data(); }
+const uint8_t* const* RotateBlitBlendRows() { return blendRows.rows.data(); }
 
 RotateLoopFn SelectRotateLoop(const LoopKey& key) { return SelectModeLoop(kRotateTables, key, true); }
 
@@ -272,11 +284,11 @@ void RotateBlitMemImg(MEMIMG* dst, const MEMIMG* src, int cx, int cy, float angl
 
   // Row tables sized to this call's source and blend image.
   FillRows(srcRows, src, h);
-  c.srcRows = srcRows.data();
+  c.srcRows = srcRows.rows.data();
   c.blendRows = nullptr;
   if (blendImage) {
     FillRows(blendRows, blendImage, h);
-    c.blendRows = blendRows.data();
+    c.blendRows = blendRows.rows.data();
   }
   if (key.palette) {
     // The copy holds the entries the image records; the loops read the body's.
