@@ -46,6 +46,20 @@ void Rows32(const BlitCtx& c) {
   for (int y = 0; y < c.h; ++y) {
     if constexpr (C.mode == 0 && !C.pal && !C.blend && C.white && !C.trans) {
       std::memcpy(drow, srow, static_cast<size_t>(w) * 4);
+    } else if constexpr (RowKindOf(C) == kRowAlphaOver) {
+      // Pixel pairs whose alphas are both 0 or both 255 are skipped or copied whole.
+      int x = 0;
+      for (; x + 1 < w; x += 2) {
+        const uint64_t pair = Ld64(srow + 4 * x), alphas = pair & 0xFF000000FF000000ull;
+        if (alphas == 0) continue;
+        if (alphas == 0xFF000000FF000000ull) {
+          St64(drow + 4 * x, pair);
+          continue;
+        }
+        Pixel32<C>(c, static_cast<uint32_t>(pair), 0, drow + 4 * x);
+        Pixel32<C>(c, static_cast<uint32_t>(pair >> 32), 0, drow + 4 * x + 4);
+      }
+      if (x < w) Pixel32<C>(c, Ld32(srow + 4 * x), 0, drow + 4 * x);
     } else {
       for (int x = 0; x < w; ++x) {
         uint32_t s;
