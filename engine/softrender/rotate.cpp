@@ -94,32 +94,33 @@ uint8_t RotateBlitPalette[1024];
 
 bool RotateRowSpan(const RotateBlitWalk& w, uint32_t u, uint32_t v, int32_t& lo, int32_t& hi) {
   const int32_t cols = w.cols;
-  if (!Straight(u, w.uStepX, w.uLimit, cols) || !Straight(v, w.vStepX, w.vLimit, cols)) {
+  const uint32_t du = w.uStepX, dv = w.vStepX, uLimit = w.uLimit, vLimit = w.vLimit;
+  if (!Straight(u, du, uLimit, cols) || !Straight(v, dv, vLimit, cols)) {
     lo = hi = 0;
     return false;
   }
   // The walk's own test of column i.
-  auto inside = [&](int32_t i) {
+  auto inside = [=](int32_t i) {
     const uint32_t k = static_cast<uint32_t>(i);
-    return u + k * w.uStepX < w.uLimit && v + k * w.vStepX < w.vLimit;
+    return u + k * du < uLimit && v + k * dv < vLimit;
   };
   // The span of the row above usually overlaps this one: from a column inside
   // both, its ends move a step or two, found by the test itself.
-  if (lo < hi) {
-    const int32_t mid = lo + (hi - lo) / 2;
+  int32_t a = lo, b = hi;
+  if (a < b) {
+    const int32_t mid = a + (b - a) / 2;
     if (inside(mid)) {
-      if (lo > mid) lo = mid;
-      while (lo > 0 && inside(lo - 1)) --lo;
-      while (!inside(lo)) ++lo;
-      if (hi <= mid) hi = mid + 1;
-      while (hi < cols && inside(hi)) ++hi;
-      while (!inside(hi - 1)) --hi;
+      while (a > 0 && inside(a - 1)) --a;
+      while (!inside(a)) ++a;
+      while (b < cols && inside(b)) ++b;
+      while (!inside(b - 1)) --b;
+      lo = a, hi = b;
       return true;
     }
   }
   int32_t ulo, uhi, vlo, vhi;
-  AxisSpan(u, w.uStepX, w.uLimit, cols, ulo, uhi);
-  AxisSpan(v, w.vStepX, w.vLimit, cols, vlo, vhi);
+  AxisSpan(u, du, uLimit, cols, ulo, uhi);
+  AxisSpan(v, dv, vLimit, cols, vlo, vhi);
   lo = ulo > vlo ? ulo : vlo;
   hi = uhi < vhi ? uhi : vhi;
   if (hi < lo) hi = lo;
