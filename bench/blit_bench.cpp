@@ -2,7 +2,8 @@
 // 32-bit image: BlitMemImg (alpha source, transparency on, no blend), beside
 // pixman's OVER composite and SDL2's blended blit of the same pixels. Two sprites:
 // mixed alpha (a quarter clear, half opaque, a quarter partly transparent) and all
-// pixels partly transparent. Reports megapixels per second.
+// pixels partly transparent. BlitMemImg runs at each SIMD level (simd: 0 scalar,
+// 1 SSE2, 2 AVX2). Reports megapixels per second.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include <pixman.h>
 #endif
 
+#include "simd_bench.h"
 #include "softrender/softrender.h"
 
 namespace {
@@ -65,6 +67,7 @@ void Report(benchmark::State& state) {
 }
 
 void BM_BlitMemImg(benchmark::State& state) {
+  if (!BenchSimdLevel(state, static_cast<int>(state.range(1)))) return;
   PrepareMemImgTables();
   MEMIMG screen{}, sprite{};
   AllocateMemImg(&screen, kScreenW, kScreenH, -1, 0, 1, 0, 0, 0, nullptr);
@@ -85,8 +88,12 @@ void BM_BlitMemImg(benchmark::State& state) {
   Report(state);
   FreeMemImg(&sprite);
   FreeMemImg(&screen);
+  SetMemImgSimdLevel(-1);
 }
-BENCHMARK(BM_BlitMemImg)->ArgName("allPartial")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlitMemImg)
+    ->ArgNames({"allPartial", "simd"})
+    ->ArgsProduct({{0, 1}, {kSimdScalar, kSimdSse2, kSimdAvx2}})
+    ->Unit(benchmark::kMillisecond);
 
 #ifdef ZARVO_HAVE_PIXMAN
 void BM_PixmanOver(benchmark::State& state) {

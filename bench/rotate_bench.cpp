@@ -15,6 +15,7 @@
 #include <pixman.h>
 #endif
 
+#include "simd_bench.h"
 #include "softrender/softrender.h"
 
 namespace {
@@ -65,6 +66,7 @@ void Report(benchmark::State& state) {
 }
 
 void BM_RotateBlitMemImg(benchmark::State& state) {
+  if (!BenchSimdLevel(state, static_cast<int>(state.range(2)))) return;
   const int bits = static_cast<int>(state.range(0)), size = static_cast<int>(state.range(1));
   const int format = bits == 32 ? 1 : 0;
   PrepareMemImgTables();
@@ -93,6 +95,7 @@ void BM_RotateBlitMemImg(benchmark::State& state) {
   Report(state);
   FreeMemImg(&sprite);
   FreeMemImg(&screen);
+  SetMemImgSimdLevel(-1);
 }
 
 #ifdef ZARVO_HAVE_PIXMAN
@@ -153,7 +156,14 @@ void Sizes(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_RotateBlitMemImg)->Apply(Sizes);
+// Our kernel at each SIMD level (simd: 0 scalar, 1 SSE2, 2 AVX2).
+void SizesAndLevels(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"bits", "size", "simd"});
+  b->ArgsProduct({{32, 16}, {16, 32, 64}, {kSimdScalar, kSimdSse2, kSimdAvx2}});
+  b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_RotateBlitMemImg)->Apply(SizesAndLevels);
 #ifdef ZARVO_HAVE_PIXMAN
 BENCHMARK(BM_PixmanNearestOver)->Apply(Sizes);
 #endif

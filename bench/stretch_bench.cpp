@@ -15,6 +15,7 @@
 #include <pixman.h>
 #endif
 
+#include "simd_bench.h"
 #include "softrender/softrender.h"
 
 namespace {
@@ -61,6 +62,7 @@ void Report(benchmark::State& state, int size) {
 }
 
 void BM_StretchBlitMemImg(benchmark::State& state) {
+  if (!BenchSimdLevel(state, static_cast<int>(state.range(2)))) return;
   const int bits = static_cast<int>(state.range(0)), size = static_cast<int>(state.range(1));
   const int format = bits == 32 ? 1 : 0;
   PrepareMemImgTables();
@@ -92,6 +94,7 @@ void BM_StretchBlitMemImg(benchmark::State& state) {
   Report(state, size);
   FreeMemImg(&sprite);
   FreeMemImg(&screen);
+  SetMemImgSimdLevel(-1);
 }
 
 void BM_SdlBlitScaled(benchmark::State& state) {
@@ -161,7 +164,14 @@ void Sizes(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_StretchBlitMemImg)->Apply(Sizes);
+// Our kernel at each SIMD level (simd: 0 scalar, 1 SSE2, 2 AVX2).
+void SizesAndLevels(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"bits", "size", "simd"});
+  b->ArgsProduct({{32, 16}, {96, 48}, {kSimdScalar, kSimdSse2, kSimdAvx2}});
+  b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_StretchBlitMemImg)->Apply(SizesAndLevels);
 BENCHMARK(BM_SdlBlitScaled)->Apply(Sizes);
 #ifdef ZARVO_HAVE_PIXMAN
 BENCHMARK(BM_PixmanNearestOver)->Apply(Sizes);

@@ -21,8 +21,24 @@ using BlitCfg = LoopCfg;
 // ---------------------------------------------------------------------------
 // 32-bit rows
 
+// Whole rows through the SIMD level's helper; false at the scalar level.
+template <BlitCfg C>
+[[gnu::always_inline]] inline bool VectorRows(const BlitCtx& c) {
+  constexpr int K = RowKindOf(C);
+  if constexpr (K == kRowNone || K == kRowCopy) {
+    return false;
+  } else {
+    if (!c.simd) return false;
+    const uint8_t* srow = c.src;
+    uint8_t* drow = c.dst;
+    for (int y = 0; y < c.h; ++y, srow += c.srcPitch, drow += c.dstPitch) RunRow<K>(c, drow, srow, c.w);
+    return true;
+  }
+}
+
 template <BlitCfg C>
 void Rows32(const BlitCtx& c) {
+  if (VectorRows<C>(c)) return;
   const uint8_t* srow = c.src;
   uint8_t* drow = c.dst;
   const uint8_t* brow = c.blend;
@@ -30,6 +46,20 @@ void Rows32(const BlitCtx& c) {
   for (int y = 0; y < c.h; ++y) {
     if constexpr (C.mode == 0 && !C.pal && !C.blend && C.white && !C.trans) {
       std::memcpy(drow, srow, static_cast<size_t>(w) * 4);
+    } else if constexpr (RowKindOf(C) == kRowAlphaOver) {
+      // Pixel pairs whose alphas are both 0 or both 255 are skipped or copied whole.
+      int x = 0;
+      for (; x + 1 < w; x += 2) {
+        const uint64_t pair = Ld64(srow + 4 * x), alphas = pair & 0xFF000000FF000000ull;
+        if (alphas == 0) continue;
+        if (alphas == 0xFF000000FF000000ull) {
+          St64(drow + 4 * x, pair);
+          continue;
+        }
+        Pixel32<C>(c, static_cast<uint32_t>(pair), 0, drow + 4 * x);
+        Pixel32<C>(c, static_cast<uint32_t>(pair >> 32), 0, drow + 4 * x + 4);
+      }
+      if (x < w) Pixel32<C>(c, Ld32(srow + 4 * x), 0, drow + 4 * x);
     } else {
       for (int x = 0; x < w; ++x) {
         uint32_t s;
@@ -48,6 +78,7 @@ void Rows32(const BlitCtx& c) {
 // Special loops; the MMX forms take two pixels per step.
 template <BlitCfg C>
 void Special32(const BlitCtx& c) {
+  if (VectorRows<C>(c)) return;
   const uint8_t* srow = c.src;
   uint8_t* drow = c.dst;
   const int w = c.w;
@@ -92,6 +123,7 @@ void Special32(const BlitCtx& c) {
 
 template <BlitCfg C>
 void Rows16(const BlitCtx& c) {
+  if (VectorRows<C>(c)) return;
   const uint8_t* srow = c.src;
   uint8_t* drow = c.dst;
   const uint8_t* brow = c.blend;

@@ -2,6 +2,7 @@
 #include "softrender/loop_table.h"
 #include "softrender/pixelrules.h"
 #include "softrender/softrender.h"
+#include "softrender/simd.h"
 
 MemImgDrawStateRec MemImgDrawState{};
 uint32_t MemImgProductTable[256][256];
@@ -81,6 +82,7 @@ void ReadKernelState(const MemImgDrawStateRec& st, const MemImgBody* src, int tr
   px.lerp = &MemImgLerp6Table[param / 4][0][0];
   px.ramp = MemImgBlendRamp;
   px.param = static_cast<uint32_t>(param);
+  px.simd = MemImgSimdRows();
 }
 
 int SourcePixelBytes(const MemImgBody* body) {

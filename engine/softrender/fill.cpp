@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "softrender/fill_select.h"
+#include "softrender/simd.h"
 #include "softrender/softrender.h"
 
 namespace {
@@ -16,6 +17,16 @@ struct FillLoop {
   static void Run(const FillCtx& c) {
     constexpr int bpp = Fam == 32 ? 4 : 2;
     uint8_t* row = c.dst;
+    if constexpr (Fam == 32 && (Mode == 0 || Mode == 1 || Mode == 2)) {
+      if (c.simd) {
+        for (int y = 0; y < c.h; ++y, row += c.pitch) {
+          if constexpr (Mode == 0) c.simd->fill(row, c.w, c.px.f.c);
+          else if constexpr (Mode == 1) c.simd->fillLerp(row, c.w, c.px.f.c, c.px.f.p);
+          else c.simd->fillAdd(row, c.w, c.px.f.s);
+        }
+        return;
+      }
+    }
     for (int y = 0; y < c.h; ++y, row += c.pitch) {
       uint8_t* dp = row;
       if constexpr (Mode == 0 && Fam == 32) {
@@ -96,5 +107,6 @@ void PaintMemImgRect(MEMIMG* dst, const int* rect, uint32_t colour) {
   c.pitch = db->pitch;
   c.w = w;
   c.h = h;
+  c.simd = MemImgSimdRows();
   loop(c);
 }

@@ -5,11 +5,14 @@
 
 #include "softrender/flat_rules.h"
 
+struct SimdRowOps;
+
 struct FillCtx {
   flatrule::FlatPixelCtx px;
   uint8_t* dst;  // top-left pixel of the clipped rectangle
   ptrdiff_t pitch;
   int w, h;
+  const SimdRowOps* simd;  // row helpers of the SIMD level, null at the scalar level
 };
 using FillLoopFn = void (*)(const FillCtx&);
 

@@ -7,6 +7,7 @@
 
 struct MemImgBody;
 struct MemImgDrawStateRec;
+struct SimdRowOps;
 
 // Values read once per call that every pixel operation may use.
 struct PixelCtx {
@@ -20,6 +21,7 @@ struct PixelCtx {
   const uint8_t* lerp;     // lerp level of parameter / 4 (64 x 64 bytes)
   const uint8_t* ramp;     // blend ramp
   uint32_t param;
+  const SimdRowOps* simd;  // row helpers of the SIMD level, null at the scalar level
 };
 
 // The loops of one blend mode of one table, in the order of the modifier tests.

@@ -10,6 +10,7 @@
 
 #include "softrender/loop_table.h"
 #include "softrender/pixelrules.h"
+#include "softrender/simd.h"
 
 namespace pxop {
 
@@ -352,5 +353,87 @@ template <LoopCfg C>
   }
   return true;
 }
+
+// ---------------------------------------------------------------------------
+// Vector rows: the loops the frame uses (direct source, white bright, no blend
+// image; 32-bit modes 0 and 1, the rotated blit's mode 2 and the blit's halving;
+// 5:6:5 mode 0 from alpha cells) hand whole rows of source pixels to a helper of
+// the SIMD level.
+
+enum RowKind : int {
+  kRowNone,
+  kRowCopy,
+  kRowCopyKey,
+  kRowAlphaOver,
+  kRowAlphaBlend,
+  kRowLerp,
+  kRowLerpKey,
+  kRowLerpAlphaTrans,
+  kRowLerpAlpha,
+  kRowAdd,
+  kRowAddKey,
+  kRowAddAlphaTrans,
+  kRowAddAlpha,
+  kRowHalve,
+  kRowHalveKey,
+  kRowAlphaOver16,
+  kRowAlphaBlend16,
+};
+
+constexpr int RowKindOf(LoopCfg C) {
+  if (C.pal || C.blend || !C.white || C.kernel == kKernelTriangle) return kRowNone;
+  if (C.fam == 16) {
+    // 5:6:5 mode 0 from alpha cells; the blit copies them with trans off.
+    if (C.mode != 0 || !C.alpha || C.special != kNoSpecial) return kRowNone;
+    if (C.trans) return kRowAlphaOver16;
+    return TraitsOf(C.kernel).copiesAlphaTransOff ? kRowNone : kRowAlphaBlend16;
+  }
+  if (C.special != kNoSpecial) {
+    if (C.mode != 1 || C.alpha) return kRowNone;
+    return C.trans ? kRowHalveKey : kRowHalve;
+  }
+  if (C.mode == 0) {
+    if (!C.alpha) return C.trans ? kRowCopyKey : kRowCopy;
+    if (C.trans) return kRowAlphaOver;
+    return TraitsOf(C.kernel).copiesAlphaTransOff ? kRowCopy : kRowAlphaBlend;
+  }
+  if (C.mode == 1) {
+    if (!C.alpha) return C.trans ? kRowLerpKey : kRowLerp;
+    return C.trans ? kRowLerpAlphaTrans : kRowLerpAlpha;
+  }
+  if (C.mode == 2 && C.kernel == kKernelRotate) {
+    if (!C.alpha) return C.trans ? kRowAddKey : kRowAdd;
+    return C.trans ? kRowAddAlphaTrans : kRowAddAlpha;
+  }
+  return kRowNone;
+}
+
+// Bytes per destination pixel of a helper kind.
+constexpr int RowDstBytes(int kind) { return kind == kRowAlphaOver16 || kind == kRowAlphaBlend16 ? 2 : 4; }
+
+// n destination pixels at d from the n source pixels at s, by the helper of kind K.
+template <int K>
+[[gnu::always_inline]] inline void RunRow(const PixelCtx& c, uint8_t* d, const uint8_t* s, int n) {
+  const SimdRowOps& o = *c.simd;
+  if constexpr (K == kRowCopy) std::memcpy(d, s, static_cast<size_t>(n) * 4);
+  else if constexpr (K == kRowCopyKey) o.copyKey(d, s, n, c.transValue);
+  else if constexpr (K == kRowAlphaOver) o.alphaOver(d, s, n);
+  else if constexpr (K == kRowAlphaBlend) o.alphaBlend(d, s, n);
+  else if constexpr (K == kRowLerp) o.lerp(d, s, n, c.param);
+  else if constexpr (K == kRowLerpKey) o.lerpKey(d, s, n, c.param, c.transValue);
+  else if constexpr (K == kRowLerpAlphaTrans) o.lerpAlphaTrans(d, s, n, c.param);
+  else if constexpr (K == kRowLerpAlpha) o.lerpAlpha(d, s, n, c.param);
+  else if constexpr (K == kRowAdd) o.add(d, s, n, c.param);
+  else if constexpr (K == kRowAddKey) o.addKey(d, s, n, c.param, c.transValue);
+  else if constexpr (K == kRowAddAlphaTrans) o.addAlphaTrans(d, s, n, c.param);
+  else if constexpr (K == kRowAddAlpha) o.addAlpha(d, s, n, c.param);
+  else if constexpr (K == kRowHalve) o.halve(d, s, n);
+  else if constexpr (K == kRowHalveKey) o.halveKey(d, s, n, c.transValue);
+  else if constexpr (K == kRowAlphaOver16) o.alphaOver16(d, s, n);
+  else if constexpr (K == kRowAlphaBlend16) o.alphaBlend16(d, s, n);
+}
+
+// Source pixels gathered per row before a helper runs.
+constexpr int kRowChunk = 128;
 
 }  // namespace pxop

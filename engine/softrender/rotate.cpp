@@ -3,6 +3,7 @@
 // and the choice of the loop. The fixed-point arithmetic is done modulo 2^32, so
 // that positions beyond +-8191 pixels wrap as 32-bit integers do, without
 // overflowing; the unsigned texel test keeps every read inside the source.
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -34,23 +35,100 @@ const LoopTableSet<RotateCtx> kRotateTables = {
 constexpr int kMaxSourceSide = 16383;
 constexpr uint32_t kOne = 262144;
 
-std::vector<const uint8_t*> srcRows;
-std::vector<const uint8_t*> blendRows;
+// A row table and the image it was last filled for: its entries depend only on
+// the pixel pointer, the pitch and the count, so a repeated draw keeps them.
+struct RowTable {
+  std::vector<const uint8_t*> rows;
+  const uint8_t* pixels = nullptr;
+  int32_t pitch = 0;
+  int count = 0;
+};
+RowTable srcRows;
+RowTable blendRows;
 
 // Truncation toward zero of a fixed-point value to whole pixels.
 int32_t Whole(uint32_t fixed) { return static_cast<int32_t>(fixed) / static_cast<int32_t>(kOne); }
 
-void FillRows(std::vector<const uint8_t*>& rows, const MEMIMG* img, int count) {
-  if (rows.size() < static_cast<size_t>(count)) rows.resize(static_cast<size_t>(count));
-  for (int r = 0; r < count; ++r) rows[r] = img->pixels + static_cast<ptrdiff_t>(r) * img->body->pitch;
+void FillRows(RowTable& t, const MEMIMG* img, int count) {
+  if (t.pixels == img->pixels && t.pitch == img->body->pitch && t.count >= count) return;
+  if (t.rows.size() < static_cast<size_t>(count)) t.rows.resize(static_cast<size_t>(count));
+  for (int r = 0; r < count; ++r) t.rows[r] = img->pixels + static_cast<ptrdiff_t>(r) * img->body->pitch;
+  t.pixels = img->pixels;
+  t.pitch = img->body->pitch;
+  t.count = count;
+}
+
+// Whether the positions u0 + i x du of a row, read as signed numbers, go straight
+// from u0 within the 32-bit range, with a limit of at most 2^31: then a negative
+// position always fails and the columns below the limit are one interval.
+bool Straight(uint32_t u0, uint32_t du, uint32_t limit, int32_t cols) {
+  const int64_t last = int64_t{static_cast<int32_t>(u0)} + int64_t{static_cast<int32_t>(du)} * (cols - 1);
+  return last >= INT32_MIN && last <= INT32_MAX && limit <= (uint32_t{1} << 31);
+}
+
+// The columns [lo, hi) of a straight row whose position lies below limit.
+void AxisSpan(uint32_t u0, uint32_t du, uint32_t limit, int32_t cols, int32_t& lo, int32_t& hi) {
+  const int64_t a = static_cast<int32_t>(u0), d = static_cast<int32_t>(du), L = limit;
+  // 0 <= a + d x i < L for first <= i < end. Every quotient below has a
+  // numerator and a divisor in 0 .. 2^32 - 1: 32-bit unsigned divisions.
+  auto div = [](int64_t n, int64_t k) {
+    return static_cast<int64_t>(static_cast<uint32_t>(n) / static_cast<uint32_t>(k));
+  };
+  int64_t first = 0, end = cols;
+  if (d == 0) {
+    if (a < 0 || a >= L) end = 0;
+  } else if (d > 0) {
+    if (a < 0) first = div(-a + d - 1, d);
+    end = a < L ? div(L - 1 - a, d) + 1 : 0;
+  } else {
+    if (a >= L) first = div(a - L - d, -d);
+    end = a >= 0 ? div(a, -d) + 1 : 0;
+  }
+  lo = static_cast<int32_t>(first < cols ? first : cols);
+  hi = static_cast<int32_t>(end < cols ? end : cols);
 }
 
 }  // namespace
 
 uint8_t RotateBlitPalette[1024];
 
-const uint8_t* const* RotateBlitSrcRows() { return srcRows.data(); }
-const uint8_t* const* RotateBlitBlendRows() { return blendRows.data(); }
+bool RotateRowSpan(const RotateBlitWalk& w, uint32_t u, uint32_t v, int32_t& lo, int32_t& hi) {
+  const int32_t cols = w.cols;
+  const uint32_t du = w.uStepX, dv = w.vStepX, uLimit = w.uLimit, vLimit = w.vLimit;
+  if (!Straight(u, du, uLimit, cols) || !Straight(v, dv, vLimit, cols)) {
+    lo = hi = 0;
+    return false;
+  }
+  // The walk's own test of column i.
+  auto inside = [=](int32_t i) {
+    const uint32_t k = static_cast<uint32_t>(i);
+    return u + k * du < uLimit && v + k * dv < vLimit;
+  };
+  // The span of the row above usually overlaps this one: from a column inside
+  // both, its ends move a step or two, found by the test itself.
+  int32_t a = lo, b = hi;
+  if (a < b) {
+    const int32_t mid = a + (b - a) / 2;
+    if (inside(mid)) {
+      while (a > 0 && inside(a - 1)) --a;
+      while (!inside(a)) ++a;
+      while (b < cols && inside(b)) ++b;
+      while (!inside(b - 1)) --b;
+      lo = a, hi = b;
+      return true;
+    }
+  }
+  int32_t ulo, uhi, vlo, vhi;
+  AxisSpan(u, du, uLimit, cols, ulo, uhi);
+  AxisSpan(v, dv, vLimit, cols, vlo, vhi);
+  lo = ulo > vlo ? ulo : vlo;
+  hi = uhi < vhi ? uhi : vhi;
+  if (hi < lo) hi = lo;
+  return true;
+}
+
+const uint8_t* const* RotateBlitSrcRows() { return srcRows.rows.data(); }
+const uint8_t* const* RotateBlitBlendRows() { return blendRows.rows.data(); }
 
 RotateLoopFn SelectRotateLoop(const LoopKey& key) { return SelectModeLoop(kRotateTables, key, true); }
 
@@ -207,11 +285,11 @@ void RotateBlitMemImg(MEMIMG* dst, const MEMIMG* src, int cx, int cy, float angl
 
   // Row tables sized to this call's source and blend image.
   FillRows(srcRows, src, h);
-  c.srcRows = srcRows.data();
+  c.srcRows = srcRows.rows.data();
   c.blendRows = nullptr;
   if (blendImage) {
     FillRows(blendRows, blendImage, h);
-    c.blendRows = blendRows.data();
+    c.blendRows = blendRows.rows.data();
   }
   if (key.palette) {
     // The copy holds the entries the image records; the loops read the body's.

@@ -17,36 +17,75 @@ namespace rotk {
 
 using namespace pxop;
 
-// Every row covers the whole box; a pixel whose texel lies outside the source (a
-// negative position fails the unsigned test too) is left as it is. Entered with at
-// least one row and one column.
+// One pixel of the walk whose texel exists.
+template <LoopCfg C>
+[[gnu::always_inline]] inline void TexelPixel(const RotateCtx& c, uint32_t u, uint32_t v, uint8_t* dp) {
+  const uint32_t tx = u >> 18, ty = v >> 18;
+  const uint8_t* srow = c.srcRows[ty];
+  uint32_t wgt = 0;
+  if constexpr (C.blend) wgt = c.ramp[c.blendRows[ty][tx]];
+  uint32_t s = 0, a = 0;
+  if constexpr (C.fam == 32) {
+    if (Fetch32<C>(c, srow, static_cast<int>(tx), s)) Pixel32<C>(c, s, wgt, dp);
+  } else {
+    if (Fetch16<C>(c, srow, static_cast<int>(tx), s, a)) Pixel16<C>(c, s, a, wgt, dp);
+  }
+}
+
+// The pixels [0, n) of a span, every one with a texel. One copy of the pixel
+// operation per loop, also for the pixels of wrapping rows.
+template <LoopCfg C>
+[[gnu::noinline]] void Span(const RotateCtx& c, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, uint8_t* dp,
+                            int32_t n) {
+  constexpr int dbpp = C.fam == 32 ? 4 : 2;
+  constexpr int K = RowKindOf(C);
+  if constexpr (K != kRowNone) {
+    if (c.simd) {
+      const uint8_t* const* rows = c.srcRows;
+      uint32_t buf[kRowChunk];
+      while (n > 0) {
+        const int m = n < kRowChunk ? n : kRowChunk;
+        for (int i = 0; i < m; ++i, u += du, v += dv) buf[i] = Ld32(rows[v >> 18] + 4 * (u >> 18));
+        RunRow<K>(c, dp, reinterpret_cast<const uint8_t*>(buf), m);
+        dp += RowDstBytes(K) * m;
+        n -= m;
+      }
+      return;
+    }
+  }
+  for (; n > 0; --n, dp += dbpp, u += du, v += dv) TexelPixel<C>(c, u, v, dp);
+}
+
+// Each row draws the span of columns whose texel exists, found from the row's
+// first position and the steps; the other pixels of the box stay as they are (a
+// negative position fails the unsigned test too). Entered with at least one row
+// and one column.
 template <LoopCfg C>
 void RotateLoop(const RotateCtx& c) {
   constexpr int dbpp = C.fam == 32 ? 4 : 2;
   const RotateBlitWalk& w = c.walk;
-  const uint8_t* const* rows = c.srcRows;
   const uint32_t uLimit = w.uLimit, vLimit = w.vLimit;
   const uint32_t uStepX = w.uStepX, vStepX = w.vStepX;
-  uint8_t* dp = w.dst;
+  const int32_t cols = w.cols;
+  const uint32_t uRow = static_cast<uint32_t>(cols) * uStepX + w.uStepRow;
+  const uint32_t vRow = static_cast<uint32_t>(cols) * vStepX + w.vStepRow;
+  const ptrdiff_t dRow = static_cast<ptrdiff_t>(cols) * dbpp + w.dstSkip;
+  uint8_t* drow = w.dst;
   uint32_t u = w.u, v = w.v;
-  for (int32_t rowsLeft = w.rowsLeft;;) {
-    for (int32_t colsLeft = w.cols; colsLeft > 0; --colsLeft, dp += dbpp, u += uStepX, v += vStepX) {
-      if (u >= uLimit || v >= vLimit) continue;
-      const uint32_t tx = u >> 18, ty = v >> 18;
-      const uint8_t* srow = rows[ty];
-      uint32_t wgt = 0;
-      if constexpr (C.blend) wgt = c.ramp[c.blendRows[ty][tx]];
-      uint32_t s = 0, a = 0;
-      if constexpr (C.fam == 32) {
-        if (Fetch32<C>(c, srow, static_cast<int>(tx), s)) Pixel32<C>(c, s, wgt, dp);
-      } else {
-        if (Fetch16<C>(c, srow, static_cast<int>(tx), s, a)) Pixel16<C>(c, s, a, wgt, dp);
+  int32_t lo = 0, hi = 0;
+  for (int32_t rowsLeft = w.rowsLeft; rowsLeft > 0; --rowsLeft, u += uRow, v += vRow, drow += dRow) {
+    if (RotateRowSpan(w, u, v, lo, hi)) {
+      if (lo < hi) {
+        Span<C>(c, u + static_cast<uint32_t>(lo) * uStepX, v + static_cast<uint32_t>(lo) * vStepX, uStepX, vStepX,
+                drow + static_cast<ptrdiff_t>(lo) * dbpp, hi - lo);
       }
+      continue;
     }
-    if (--rowsLeft <= 0) return;
-    u += w.uStepRow;
-    v += w.vStepRow;
-    dp += w.dstSkip;
+    uint8_t* dp = drow;
+    uint32_t pu = u, pv = v;
+    for (int32_t i = 0; i < cols; ++i, dp += dbpp, pu += uStepX, pv += vStepX) {
+      if (pu < uLimit && pv < vLimit) Span<C>(c, pu, pv, 0, 0, dp, 1);
+    }
   }
 }
 

@@ -60,6 +60,12 @@ struct RotateGeometry {
 bool ComputeRotateGeometry(int w, int h, int cx, int cy, float angle, float scale, const int clip[4],
                            RotateGeometry& g);
 
+// The columns [lo, hi) of a walk's row starting at position (u, v) whose texel
+// exists; lo and hi come in as the span of the row above (empty for none). False
+// when the row must test its pixels one by one: its positions wrap, or a limit
+// above 2^31 lets a wrapped negative position pass.
+bool RotateRowSpan(const RotateBlitWalk& w, uint32_t u, uint32_t v, int32_t& lo, int32_t& hi);
+
 // The loop for the modifiers, or null when the call draws nothing.
 RotateLoopFn SelectRotateLoop(const LoopKey& key);
 // The distinct loops of one mode table (format 0 or 1); returns their number,

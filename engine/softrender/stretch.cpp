@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "core/log.h"
 #include "softrender/pixelrules.h"
@@ -50,6 +51,12 @@ Axis StepAxis(int64_t off, int64_t count, int64_t k) {
 }
 
 }  // namespace
+
+ptrdiff_t* StretchColumnScratch(int n) {
+  static std::vector<ptrdiff_t> columns;
+  if (columns.size() < static_cast<size_t>(n)) columns.resize(static_cast<size_t>(n));
+  return columns.data();
+}
 
 StretchLoopFn SelectStretchLoop(const LoopKey& key) { return SelectModeLoop(kStretchTables, key); }
 

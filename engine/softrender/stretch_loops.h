@@ -68,8 +68,59 @@ template <LoopCfg C>
   }
 }
 
+// One destination row through the SIMD level's helper: the source pixel of every
+// column, from the offsets the stepping gives every row alike, then whole chunks.
+template <LoopCfg C>
+[[gnu::always_inline]] inline void VectorRow(const StretchCtx& c, const ptrdiff_t* columns, const uint8_t* srow,
+                                             uint8_t* dp) {
+  constexpr int K = RowKindOf(C);
+  uint32_t buf[kRowChunk];
+  for (int x = 0; x < c.w;) {
+    const int n = c.w - x < kRowChunk ? c.w - x : kRowChunk;
+    for (int i = 0; i < n; ++i) buf[i] = Ld32(srow + columns[x + i]);
+    RunRow<K>(c, dp, reinterpret_cast<const uint8_t*>(buf), n);
+    dp += RowDstBytes(K) * n;
+    x += n;
+  }
+}
+
+// The row stepping of Row, once per call: the source offset of each column.
+inline const ptrdiff_t* ColumnOffsets(const StretchCtx& c) {
+  ptrdiff_t* columns = StretchColumnScratch(c.w);
+  ptrdiff_t off = 0;
+  int32_t e = c.ex0;
+  for (int i = 0;;) {
+    columns[i] = off;
+    if (++i == c.w) break;
+    e -= 65536;
+    while (e <= 0) {
+      e += c.kx;
+      off += c.srcStep;
+    }
+  }
+  return columns;
+}
+
 template <LoopCfg C>
 void StretchLoop(const StretchCtx& c) {
+  if constexpr (RowKindOf(C) != kRowNone) {
+    if (c.simd) {
+      const ptrdiff_t* columns = ColumnOffsets(c);
+      const uint8_t* srow = c.src;
+      uint8_t* drow = c.dst;
+      int32_t ey = c.ey;
+      for (int y = 0;;) {
+        VectorRow<C>(c, columns, srow, drow);
+        if (++y == c.h) return;
+        drow += c.dstPitch;
+        ey -= 65536;
+        while (ey <= 0) {
+          ey += c.ky;
+          srow += c.srcRowStep;
+        }
+      }
+    }
+  }
   const uint8_t* srow = c.src;
   const uint8_t* brow = c.blend;
   uint8_t* drow = c.dst;

@@ -21,6 +21,10 @@ struct StretchCtx : PixelCtx {
   int32_t ex0, ey;         // error terms of the first drawn column and row
 };
 
+// Scratch for the vector rows: the byte offset from a row's first source pixel to
+// the source pixel of each destination column, room for n columns.
+ptrdiff_t* StretchColumnScratch(int n);
+
 using StretchModeTable = LoopModeTable<StretchCtx>;
 using StretchLoopFn = StretchModeTable::Fn;
 

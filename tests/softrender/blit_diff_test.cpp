@@ -11,6 +11,7 @@
 
 #include "softrender/blit_reference.h"
 #include "softrender/blit_select.h"
+#include "softrender/simd_levels.h"
 #include "softrender/softrender_fixture.h"
 #include "softrender/stretch_select.h"
 
@@ -41,10 +42,16 @@ int StretchExtent(std::mt19937& rng, int source) {
   }
 }
 
-class KernelDifferential : public ::testing::TestWithParam<std::tuple<int, int, int>> {
+class KernelDifferential : public ::testing::TestWithParam<std::tuple<int, int, int, int>> {
  protected:
-  void SetUp() override { ResetDrawState(1, 1); }
-  void TearDown() override { MmxUsable = savedMmx_; }
+  void SetUp() override {
+    ResetDrawState(1, 1);
+    SKIP_WITHOUT_SIMD_LEVEL(std::get<3>(GetParam()));
+  }
+  void TearDown() override {
+    MmxUsable = savedMmx_;
+    SetMemImgSimdLevel(-1);
+  }
 
   uint32_t Rand(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng_); }
   int Range(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
@@ -63,8 +70,10 @@ class KernelDifferential : public ::testing::TestWithParam<std::tuple<int, int, 
 
 bool KernelDifferential::RunOne(const Combo& c, bool stretch) {
   const bool is16 = c.format == 0;
-  const int dW = stretch ? Range(1, 16) : Range(1, 11), dH = stretch ? Range(1, 10) : Range(1, 7);
-  const int sW = Range(1, 9), sH = Range(1, 6);
+  // Now and then rows wide enough for whole vector registers and their tails.
+  const bool wide = Rand(4) == 0;
+  const int dW = wide ? Range(17, 45) : stretch ? Range(1, 16) : Range(1, 11), dH = stretch ? Range(1, 10) : Range(1, 7);
+  const int sW = wide ? Range(9, 41) : Range(1, 9), sH = Range(1, 6);
   SentinelTarget target(c.format, dW, dH, 2);
   for (int y = 0; y < dH; ++y) {
     for (int x = 0; x < dW; ++x) target.Set(x, y, rng_());
@@ -192,7 +201,8 @@ bool KernelDifferential::RunOne(const Combo& c, bool stretch) {
 }
 
 void KernelDifferential::RunTable(bool stretch) {
-  const auto [format, palette, mode] = GetParam();
+  const auto [format, palette, mode, level] = GetParam();
+  (void)level;
   rng_.seed(static_cast<uint32_t>(1000 * format + 100 * palette + mode + (stretch ? 77001 : 33557799)));
   int failures = 0;
   for (int param : kParams) {
@@ -231,10 +241,10 @@ TEST_P(BlitDifferential, MatchesTheReferenceModel) { RunTable(false); }
 TEST_P(StretchDifferential, MatchesTheReferenceModel) { RunTable(true); }
 
 const auto kAllTables = ::testing::Combine(::testing::Values(0, 1), ::testing::Values(0, 1),
-                                           ::testing::Values(0, 1, 2, 3, 4, 10, 11));
-std::string TableName(const ::testing::TestParamInfo<std::tuple<int, int, int>>& info) {
+                                           ::testing::Values(0, 1, 2, 3, 4, 10, 11), AllSimdLevels());
+std::string TableName(const ::testing::TestParamInfo<std::tuple<int, int, int, int>>& info) {
   return std::string(std::get<0>(info.param) ? "Xrgb" : "Rgb565") + (std::get<1>(info.param) ? "Palette" : "Direct") +
-         "Mode" + std::to_string(std::get<2>(info.param));
+         "Mode" + std::to_string(std::get<2>(info.param)) + SimdSuffix(std::get<3>(info.param));
 }
 INSTANTIATE_TEST_SUITE_P(AllTables, BlitDifferential, kAllTables, TableName);
 INSTANTIATE_TEST_SUITE_P(AllTables, StretchDifferential, kAllTables, TableName);

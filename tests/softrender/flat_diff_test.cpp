@@ -11,6 +11,7 @@
 #include "softrender/blit_reference.h"
 #include "softrender/fill_select.h"
 #include "softrender/line_select.h"
+#include "softrender/simd_levels.h"
 #include "softrender/softrender_fixture.h"
 
 namespace {
@@ -28,9 +29,13 @@ std::string FirstDifference(const std::vector<uint8_t>& got, const std::vector<u
   return got.size() == want.size() ? "" : "sizes differ";
 }
 
-class FlatDifferential : public ::testing::TestWithParam<int> {
+class FlatDifferential : public ::testing::TestWithParam<std::tuple<int, int>> {
  protected:
-  void SetUp() override { ResetDrawState(1, 1); }
+  void SetUp() override {
+    ResetDrawState(1, 1);
+    SKIP_WITHOUT_SIMD_LEVEL(std::get<1>(GetParam()));
+  }
+  void TearDown() override { SetMemImgSimdLevel(-1); }
   int Range(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
   uint32_t Rand(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng_); }
 
@@ -54,7 +59,7 @@ class FlatDifferential : public ::testing::TestWithParam<int> {
     StoreMemImgClipRect(st.clip);
     StoreMemImgBlend(mode, param);
     StoreMemImgBrightness(st.bright);
-    return GetParam() == 1 ? uint32_t(rng_()) : uint32_t(rng_() & 0xFFFF);
+    return std::get<0>(GetParam()) == 1 ? uint32_t(rng_()) : uint32_t(rng_() & 0xFFFF);
   }
 
   int Coord(int extent) {
@@ -70,13 +75,13 @@ class FlatDifferential : public ::testing::TestWithParam<int> {
 };
 
 TEST_P(FlatDifferential, RectanglesMatchTheReferenceModel) {
-  const int format = GetParam();
+  const int format = std::get<0>(GetParam());
   rng_.seed(4242 + format);
   std::set<FillLoopFn> used;
   for (int mode : kModes) {
     for (int param : kParams) {
       for (int rep = 0; rep < 24; ++rep) {
-        const int w = Range(1, 9), h = Range(1, 6);
+        const int w = Rand(4) == 0 ? Range(17, 45) : Range(1, 9), h = Range(1, 6);
         SentinelTarget t(format, w, h, 2);
         RefDrawState st;
         const uint32_t colour = Prepare(t, w, h, mode, param, st);
@@ -101,7 +106,7 @@ TEST_P(FlatDifferential, RectanglesMatchTheReferenceModel) {
 }
 
 TEST_P(FlatDifferential, LinesMatchTheReferenceModel) {
-  const int format = GetParam();
+  const int format = std::get<0>(GetParam());
   rng_.seed(777 + format);
   std::set<LineLoopFn> used;
   for (int mode : kModes) {
@@ -134,7 +139,10 @@ TEST_P(FlatDifferential, LinesMatchTheReferenceModel) {
   for (int i = 0; i < n; ++i) EXPECT_TRUE(used.count(loops[i])) << "line loop " << i << " never ran";
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, FlatDifferential, ::testing::Values(0, 1),
-                         [](const auto& info) { return std::string(info.param ? "Xrgb" : "Rgb565"); });
+INSTANTIATE_TEST_SUITE_P(Formats, FlatDifferential, ::testing::Combine(::testing::Values(0, 1), AllSimdLevels()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) ? "Xrgb" : "Rgb565") +
+                                  SimdSuffix(std::get<1>(info.param));
+                         });
 
 }  // namespace

@@ -14,15 +14,20 @@
 #include "softrender/blit_reference.h"
 #include "softrender/diff_random.h"
 #include "softrender/rotate_select.h"
+#include "softrender/simd_levels.h"
 #include "softrender/softrender_fixture.h"
 
 namespace {
 
 constexpr int kParams[] = {0, 1, 127, 128, 254, 255};
 
-class RotateDifferential : public ::testing::TestWithParam<std::tuple<int, int, int>>, protected DiffRandom {
+class RotateDifferential : public ::testing::TestWithParam<std::tuple<int, int, int, int>>, protected DiffRandom {
  protected:
-  void SetUp() override { ResetDrawState(1, 1); }
+  void SetUp() override {
+    ResetDrawState(1, 1);
+    SKIP_WITHOUT_SIMD_LEVEL(std::get<3>(GetParam()));
+  }
+  void TearDown() override { SetMemImgSimdLevel(-1); }
 
   float Angle() {
     const float turns[] = {0.0f, 1.5707964f, 3.1415927f, -1.5707964f, 4.712389f, 0.7853982f};
@@ -35,7 +40,8 @@ class RotateDifferential : public ::testing::TestWithParam<std::tuple<int, int, 
 };
 
 TEST_P(RotateDifferential, LoopsMatchTheReferenceModel) {
-  const auto [format, palette, mode] = GetParam();
+  const auto [format, palette, mode, level] = GetParam();
+  (void)level;
   rng_.seed(uint32_t(7300 + 1000 * format + 100 * palette + mode));
   std::set<RotateLoopFn> used;
   int failures = 0;
@@ -43,7 +49,10 @@ TEST_P(RotateDifferential, LoopsMatchTheReferenceModel) {
     for (int combo = 0; combo < 16; ++combo) {
       const int blend = combo >> 3 & 1, white = combo >> 2 & 1, alpha = combo >> 1 & 1, trans = combo & 1;
       for (int rep = 0; rep < 10 && failures < 3; ++rep) {
-        const int dW = Range(1, 24), dH = Range(1, 20), sW = Range(1, 17), sH = Range(1, 17);
+        // Now and then a wide target and source: spans of whole vector registers and tails.
+        const bool wide = Rand(4) == 0;
+        const int dW = wide ? Range(24, 70) : Range(1, 24), dH = Range(1, 20);
+        const int sW = wide ? Range(17, 60) : Range(1, 17), sH = Range(1, 17);
         SentinelTarget t(format, dW, dH, 2);
         RefDrawState st;
         Prepare(t, dW, dH, mode, param, white, st);
@@ -90,13 +99,61 @@ TEST_P(RotateDifferential, LoopsMatchTheReferenceModel) {
   for (int i = 0; i < n; ++i) EXPECT_TRUE(used.count(loops[i])) << "loop " << i << " never ran";
 }
 
+// Rows whose positions cross 2^31 wrap and test their pixels one by one, as do
+// sources wider than 8192 pixels, whose limit can let a wrapped negative
+// position in; both match the reference at every level.
+using RotateEdgeRows = RotateDifferential;
+
+TEST_P(RotateEdgeRows, WrappingRowsAndWideSourcesMatchTheReferenceModel) {
+  const auto [format, palette, mode, level] = GetParam();
+  (void)palette, (void)level;
+  rng_.seed(uint32_t(8800 + 1000 * format + mode));
+  struct Case {
+    int sW, sH, cx, cy;
+    float angle, scale;
+  };
+  const Case cases[] = {
+      {8200, 3, 30, 6, 0.0f, 1.0f},        {8200, 3, 4100, 6, 0.002f, 1.0f}, {9000, 5, -4480, 8, 3.1415927f, 1.0f},
+      {16383, 2, 8180, 4, -0.001f, 1.0f},  {12, 9, 20, 10, 0.3f, 1e-4f},     {7, 5, 1999999, -8, 1.1f, -3e-3f},
+      // The widest source: a position a texel or more left of it passes the test.
+      {16383, 2, 8211, 4, 0.0f, 1.0f},     {16383, 3, 8215, 6, 0.01f, 1.0f},
+  };
+  for (const Case& k : cases) {
+    for (int trans = 0; trans < 2; ++trans) {
+      const int dW = 48, dH = 14;
+      SentinelTarget t(format, dW, dH, 2);
+      RefDrawState st;
+      Prepare(t, dW, dH, mode, mode == 0 ? 0 : 200, true, st);
+      OwnedImage outer(format, k.sW + 3, k.sH + 2, 0, 1);
+      MEMIMG src{};
+      FillSource(outer, src, format, 0, 1, k.sW, k.sH);
+      std::vector<uint8_t> expected = t.Snapshot();
+      ReferenceRotateBlit(expected, t.ViewOffset(), t.View(), &src, k.cx, k.cy, k.angle, k.scale, trans, 0, nullptr, st);
+      RotateBlitMemImg(t.View(), &src, k.cx, k.cy, k.angle, k.scale, trans, 0, nullptr);
+      EXPECT_EQ(FirstDifference(t.Snapshot(), expected), "")
+          << "source " << k.sW << "x" << k.sH << " centre " << k.cx << "," << k.cy << " angle " << k.angle << " trans "
+          << trans;
+      EXPECT_TRUE(t.BorderIntact());
+      FreeMemImg(&src);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllTables, RotateDifferential,
                          ::testing::Combine(::testing::Values(0, 1), ::testing::Values(0, 1),
-                                            ::testing::Values(0, 1, 2, 3, 4, 10, 11)),
+                                            ::testing::Values(0, 1, 2, 3, 4, 10, 11), AllSimdLevels()),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param) ? "Xrgb" : "Rgb565") +
                                   (std::get<1>(info.param) ? "Palette" : "Direct") + "Mode" +
-                                  std::to_string(std::get<2>(info.param));
+                                  std::to_string(std::get<2>(info.param)) + SimdSuffix(std::get<3>(info.param));
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Modes, RotateEdgeRows,
+                         ::testing::Combine(::testing::Values(0, 1), ::testing::Values(0), ::testing::Values(0, 1, 2),
+                                            AllSimdLevels()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) ? "Xrgb" : "Rgb565") + "Mode" +
+                                  std::to_string(std::get<2>(info.param)) + SimdSuffix(std::get<3>(info.param));
                          });
 
 }  // namespace

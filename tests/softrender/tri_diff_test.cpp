@@ -11,6 +11,7 @@
 
 #include "softrender/blit_reference.h"
 #include "softrender/diff_random.h"
+#include "softrender/simd_levels.h"
 #include "softrender/softrender_fixture.h"
 #include "softrender/tri_select.h"
 
@@ -18,9 +19,13 @@ namespace {
 
 constexpr int kParams[] = {0, 1, 127, 128, 254, 255};
 
-class TriangleDifferential : public ::testing::TestWithParam<std::tuple<int, int, int>>, protected DiffRandom {
+class TriangleDifferential : public ::testing::TestWithParam<std::tuple<int, int, int, int>>, protected DiffRandom {
  protected:
-  void SetUp() override { ResetDrawState(1, 1); }
+  void SetUp() override {
+    ResetDrawState(1, 1);
+    SKIP_WITHOUT_SIMD_LEVEL(std::get<3>(GetParam()));
+  }
+  void TearDown() override { SetMemImgSimdLevel(-1); }
 
   // A vertex coordinate: mostly near the target, now and then far or at the limits.
   int Coord(int extent) {
@@ -44,7 +49,8 @@ class TriangleDifferential : public ::testing::TestWithParam<std::tuple<int, int
 };
 
 TEST_P(TriangleDifferential, TexturedLoopsMatchTheReferenceModel) {
-  const auto [format, palette, mode] = GetParam();
+  const auto [format, palette, mode, level] = GetParam();
+  (void)level;
   rng_.seed(uint32_t(9100 + 1000 * format + 100 * palette + mode));
   std::set<TriLoopFn> used;
   int failures = 0;
@@ -95,10 +101,10 @@ TEST_P(TriangleDifferential, TexturedLoopsMatchTheReferenceModel) {
 }
 
 const auto kAllTables = ::testing::Combine(::testing::Values(0, 1), ::testing::Values(0, 1),
-                                           ::testing::Values(0, 1, 2, 3, 4, 10, 11));
+                                           ::testing::Values(0, 1, 2, 3, 4, 10, 11), AllSimdLevels());
 INSTANTIATE_TEST_SUITE_P(AllTables, TriangleDifferential, kAllTables, [](const auto& info) {
   return std::string(std::get<0>(info.param) ? "Xrgb" : "Rgb565") + (std::get<1>(info.param) ? "Palette" : "Direct") +
-         "Mode" + std::to_string(std::get<2>(info.param));
+         "Mode" + std::to_string(std::get<2>(info.param)) + SimdSuffix(std::get<3>(info.param));
 });
 
 using FlatTriangleDifferential = TriangleDifferential;
@@ -136,10 +142,10 @@ TEST_P(FlatTriangleDifferential, FlatLoopsMatchTheReferenceModel) {
 
 INSTANTIATE_TEST_SUITE_P(AllModes, FlatTriangleDifferential,
                          ::testing::Combine(::testing::Values(0, 1), ::testing::Values(0),
-                                            ::testing::Values(0, 1, 2, 3, 4, 10, 11)),
+                                            ::testing::Values(0, 1, 2, 3, 4, 10, 11), AllSimdLevels()),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param) ? "Xrgb" : "Rgb565") + "Mode" +
-                                  std::to_string(std::get<2>(info.param));
+                                  std::to_string(std::get<2>(info.param)) + SimdSuffix(std::get<3>(info.param));
                          });
 
 }  // namespace

@@ -1,0 +1,60 @@
+// The renderer's SIMD level and the vector row helpers of the loops the frame
+// uses. The level never changes a result: every helper writes exactly what the
+// scalar loop writes. It is one global, read on first use from ZARVO_SIMD
+// (scalar, sse2 or avx2, capped at what the processor has).
+#pragma once
+#include <cstdint>
+
+enum : int { kSimdScalar = 0, kSimdSse2 = 1, kSimdAvx2 = 2 };
+
+// The level in use; -1 until the first kernel call chooses it.
+extern int MemImgSimdLevel;
+
+// The highest level the processor offers.
+int ProcessorSimdLevel();
+// A level name ("scalar", "sse2", "avx2"); -1 for anything else.
+int ParseSimdLevel(const char* name);
+const char* SimdLevelName(int level);
+
+// Row helpers on 32-bit pixels. d: n destination pixels; s: n source pixels
+// (direct colours, one per destination pixel); no helper reads past n pixels.
+struct SimdRowOps {
+  // Mode 0: pixels equal to key are skipped, the others copied whole.
+  void (*copyKey)(uint8_t* d, const uint8_t* s, int n, uint32_t key);
+  // Mode 0, alpha with trans on: a 0 skipped, a 255 copied whole, else weighed by a.
+  void (*alphaOver)(uint8_t* d, const uint8_t* s, int n);
+  // Mode 0, alpha with trans off: every pixel weighed by a.
+  void (*alphaBlend)(uint8_t* d, const uint8_t* s, int n);
+  // Mode 1 by p (1..254), without and with the colour key.
+  void (*lerp)(uint8_t* d, const uint8_t* s, int n, uint32_t p);
+  void (*lerpKey)(uint8_t* d, const uint8_t* s, int n, uint32_t p, uint32_t key);
+  // Mode 1 with alpha: trans on (a 0 skipped, a 255 by p alone), trans off (by a x p).
+  void (*lerpAlphaTrans)(uint8_t* d, const uint8_t* s, int n, uint32_t p);
+  void (*lerpAlpha)(uint8_t* d, const uint8_t* s, int n, uint32_t p);
+  // Mode 2: the packed add of the source scaled by p (through the product row), or
+  // with alpha by a x p / 2^16 (trans on: a 0 skipped, a 255 by p alone).
+  void (*add)(uint8_t* d, const uint8_t* s, int n, uint32_t p);
+  void (*addKey)(uint8_t* d, const uint8_t* s, int n, uint32_t p, uint32_t key);
+  void (*addAlphaTrans)(uint8_t* d, const uint8_t* s, int n, uint32_t p);
+  void (*addAlpha)(uint8_t* d, const uint8_t* s, int n, uint32_t p);
+  // The blit's halving (mode 1, p = 128), without and with the colour key.
+  void (*halve)(uint8_t* d, const uint8_t* s, int n);
+  void (*halveKey)(uint8_t* d, const uint8_t* s, int n, uint32_t key);
+  // Flat colour c: mode 0 stores it, mode 1 moves toward it by p, mode 2 adds the
+  // scaled colour sc.
+  void (*fill)(uint8_t* d, int n, uint32_t c);
+  void (*fillLerp)(uint8_t* d, int n, uint32_t c, uint32_t p);
+  void (*fillAdd)(uint8_t* d, int n, uint32_t sc);
+  // 5:6:5 mode 0 from alpha cells (colour in bits 0-15, alpha in 16-23), 2-byte
+  // destination pixels: trans on (a 0 skipped, a 255 copied) and trans off (by a).
+  void (*alphaOver16)(uint8_t* d, const uint8_t* s, int n);
+  void (*alphaBlend16)(uint8_t* d, const uint8_t* s, int n);
+};
+
+// The helpers of the level in use (chosen on the first call), or null at the
+// scalar level, where the loops run their own per-pixel code.
+const SimdRowOps* MemImgSimdRows();
+
+// Helper tables of each vector level (null where the level is not built).
+extern const SimdRowOps* const kSimdRowsSse2;
+extern const SimdRowOps* const kSimdRowsAvx2;

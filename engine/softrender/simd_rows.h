@@ -1,0 +1,305 @@
+// The vector row helpers written once over a lane type V (V::N pixels per
+// register), included by the units of each level inside an unnamed namespace.
+// A row runs whole registers, then its tail of r pixels in a register whose other
+// lanes are 0 and never stored; a register whose pixels all stay as they are is
+// not stored.
+//
+// Weighing by one factor f (0..255) works on 16-bit lanes: d x (256 - f) + y x f
+// is at most 255 x 256, so it fits a lane exactly. Two factors K = a x p use the
+// high and low halves of the 32-bit products y x K and d x K.
+#pragma once
+
+namespace simdrow {
+
+// A row of n pixels through op(s, d, out), which returns false when out equals d.
+template <class V, class Op>
+[[gnu::always_inline]] inline void Drive(uint8_t* d, const uint8_t* s, int n, Op op) {
+  using R = typename V::R;
+  int i = 0;
+  for (; i + V::N <= n; i += V::N) {
+    R out;
+    if (op(V::Load(s + 4 * i), V::Load(d + 4 * i), out)) V::Store(d + 4 * i, out);
+  }
+  if (i < n) {
+    const int r = n - i;
+    R out;
+    if (op(V::LoadTail(s + 4 * i, r), V::LoadTail(d + 4 * i, r), out)) V::StoreTail(d + 4 * i, out, r);
+  }
+}
+
+// (d x (256 - f) + y x f) >> 8 on 16-bit lanes.
+template <class V>
+[[gnu::always_inline]] inline typename V::R Weigh16(typename V::R d, typename V::R y, typename V::R f) {
+  const typename V::R inv = V::Sub16(V::Set16(256), f);
+  return V::Srl16(V::Add16(V::Mul16(d, inv), V::Mul16(y, f)), 8);
+}
+
+// d + floor((y - d) x K / 2^16) on 16-bit lanes, K below 2^16.
+template <class V>
+[[gnu::always_inline]] inline typename V::R Weigh16By2(typename V::R d, typename V::R y, typename V::R K) {
+  using R = typename V::R;
+  const R hy = V::MulHiU16(y, K), hd = V::MulHiU16(d, K);
+  const R bias = V::Set16(0x8000);
+  const R ly = V::Xor(V::Mul16(y, K), bias), ld = V::Xor(V::Mul16(d, K), bias);
+  const R borrow = V::CmpGt16(ld, ly);  // -1 where the low half of y x K is below that of d x K
+  return V::Add16(V::Sub16(V::Add16(d, hy), hd), borrow);
+}
+
+// floor(x / 255) for x up to 255 x 255 on 16-bit lanes.
+template <class V>
+[[gnu::always_inline]] inline typename V::R Div255(typename V::R x) {
+  return V::Srl16(V::Add16(V::Add16(x, V::Set16(1)), V::Srl16(x, 8)), 8);
+}
+
+// The colour bytes weighed on both 16-bit halves (Kind: 0 by the pixel's alpha,
+// 1 by f, 2 by alpha x f over 16 bits); the top byte comes from d.
+template <class V, int Kind>
+[[gnu::always_inline]] inline typename V::R Channels(typename V::R s, typename V::R d, typename V::R f) {
+  using R = typename V::R;
+  R half[2];
+  for (int h = 0; h < 2; ++h) {
+    const R s16 = h ? V::Hi16(s) : V::Lo16(s), d16 = h ? V::Hi16(d) : V::Lo16(d);
+    if constexpr (Kind == 0) half[h] = Weigh16<V>(d16, s16, V::Broadcast3(s16));
+    else if constexpr (Kind == 1) half[h] = Weigh16<V>(d16, s16, f);
+    else half[h] = Weigh16By2<V>(d16, s16, V::Mul16(V::Broadcast3(s16), f));
+  }
+  const R top = V::Set32(0xFF000000u);
+  return V::Or(V::AndNot(top, V::Pack16(half[0], half[1])), V::And(top, d));
+}
+enum : int { kByAlpha = 0, kByFactor = 1, kByAlphaFactor = 2 };
+
+// The packed add of term word t (top byte 0) to d.
+template <class V>
+[[gnu::always_inline]] inline typename V::R PackedAdd(typename V::R t, typename V::R d) {
+  using R = typename V::R;
+  const R m = V::Set32(0x00FEFEFFu);
+  const R sum = V::Add32(V::And(t, m), V::And(d, m));
+  const R k = V::And(sum, V::Set32(0x01010100u));
+  return V::Or(V::Or(sum, V::Sub32(k, V::Srl32(k, 8))), V::And(V::Or(t, d), V::Set32(0x00010100u)));
+}
+
+template <class V>
+struct Rows {
+  using R = typename V::R;
+
+  static void CopyKey(uint8_t* d, const uint8_t* s, int n, uint32_t key) {
+    const R k = V::Set32(key);
+    Drive<V>(d, s, n, [k](R sv, R dv, R& out) __attribute__((always_inline)) {
+      const R skip = V::CmpEq32(sv, k);
+      if (V::AllSet(skip)) return false;
+      out = V::Select(skip, dv, sv);
+      return true;
+    });
+  }
+
+  static void AlphaOver(uint8_t* d, const uint8_t* s, int n) {
+    Drive<V>(d, s, n, [](R sv, R dv, R& out) __attribute__((always_inline)) {
+      const R a = V::Srl32(sv, 24);
+      const R zero = V::CmpEq32(a, V::Zero()), full = V::CmpEq32(a, V::Set32(255));
+      if (V::AllSet(zero)) return false;
+      if (V::AllSet(full)) {
+        out = sv;
+        return true;
+      }
+      // a = 0 weighs to d itself, so only the opaque pixels need a choice.
+      const R mixed = Channels<V, kByAlpha>(sv, dv, sv);
+      out = V::Select(full, sv, mixed);
+      return true;
+    });
+  }
+
+  static void AlphaBlend(uint8_t* d, const uint8_t* s, int n) {
+    Drive<V>(d, s, n, [](R sv, R dv, R& out) __attribute__((always_inline)) {
+      if (V::AllSet(V::CmpEq32(V::Srl32(sv, 24), V::Zero()))) return false;
+      out = Channels<V, kByAlpha>(sv, dv, sv);
+      return true;
+    });
+  }
+
+  static void Lerp(uint8_t* d, const uint8_t* s, int n, uint32_t p) {
+    const R f = V::Set16(static_cast<uint16_t>(p));
+    Drive<V>(d, s, n, [f](R sv, R dv, R& out) __attribute__((always_inline)) {
+      out = Channels<V, kByFactor>(sv, dv, f);
+      return true;
+    });
+  }
+
+  static void LerpKey(uint8_t* d, const uint8_t* s, int n, uint32_t p, uint32_t key) {
+    const R f = V::Set16(static_cast<uint16_t>(p)), k = V::Set32(key);
+    Drive<V>(d, s, n, [f, k](R sv, R dv, R& out) __attribute__((always_inline)) {
+      const R skip = V::CmpEq32(sv, k);
+      if (V::AllSet(skip)) return false;
+      const R mixed = Channels<V, kByFactor>(sv, dv, f);
+      out = V::Select(skip, dv, mixed);
+      return true;
+    });
+  }
+
+  // Mode 1 with alpha: a x p over 16 bits; with trans on, a = 255 takes p over 8 bits.
+  template <bool Trans>
+  static void LerpAlphaT(uint8_t* d, const uint8_t* s, int n, uint32_t p) {
+    const R f = V::Set16(static_cast<uint16_t>(p));
+    Drive<V>(d, s, n, [f](R sv, R dv, R& out) __attribute__((always_inline)) {
+      const R a = V::Srl32(sv, 24);
+      if (V::AllSet(V::CmpEq32(a, V::Zero()))) return false;
+      const R two = Channels<V, kByAlphaFactor>(sv, dv, f);
+      if constexpr (Trans) {
+        const R full = V::CmpEq32(a, V::Set32(255));
+        if (V::AnySet(full)) {
+          const R one = Channels<V, kByFactor>(sv, dv, f);
+          out = V::Select(full, one, two);
+          return true;
+        }
+      }
+      out = two;
+      return true;
+    });
+  }
+
+  // Term of the add: floor(x x p / 255) per colour byte, top byte 0.
+  static R TermP(R sv, R f) {
+    const R lo = Div255<V>(V::Mul16(V::Lo16(sv), f)), hi = Div255<V>(V::Mul16(V::Hi16(sv), f));
+    return V::AndNot(V::Set32(0xFF000000u), V::Pack16(lo, hi));
+  }
+  // Term with alpha: floor(x x a x p / 2^16).
+  static R TermAP(R sv, R f) {
+    const R s0 = V::Lo16(sv), s1 = V::Hi16(sv);
+    const R lo = V::MulHiU16(s0, V::Mul16(V::Broadcast3(s0), f));
+    const R hi = V::MulHiU16(s1, V::Mul16(V::Broadcast3(s1), f));
+    return V::AndNot(V::Set32(0xFF000000u), V::Pack16(lo, hi));
+  }
+
+  static void Add(uint8_t* d, const uint8_t* s, int n, uint32_t p) {
+    const R f = V::Set16(static_cast<uint16_t>(p));
+    Drive<V>(d, s, n, [f](R sv, R dv, R& out) __attribute__((always_inline)) {
+      out = PackedAdd<V>(TermP(sv, f), dv);
+      return true;
+    });
+  }
+
+  static void AddKey(uint8_t* d, const uint8_t* s, int n, uint32_t p, uint32_t key) {
+    const R f = V::Set16(static_cast<uint16_t>(p)), k = V::Set32(key);
+    Drive<V>(d, s, n, [f, k](R sv, R dv, R& out) __attribute__((always_inline)) {
+      const R skip = V::CmpEq32(sv, k);
+      if (V::AllSet(skip)) return false;
+      out = V::Select(skip, dv, PackedAdd<V>(TermP(sv, f), dv));
+      return true;
+    });
+  }
+
+  template <bool Trans>
+  static void AddAlphaT(uint8_t* d, const uint8_t* s, int n, uint32_t p) {
+    const R f = V::Set16(static_cast<uint16_t>(p));
+    Drive<V>(d, s, n, [f](R sv, R dv, R& out) __attribute__((always_inline)) {
+      const R a = V::Srl32(sv, 24);
+      if constexpr (Trans) {
+        const R zero = V::CmpEq32(a, V::Zero());
+        if (V::AllSet(zero)) return false;
+        R t = TermAP(sv, f);
+        const R full = V::CmpEq32(a, V::Set32(255));
+        if (V::AnySet(full)) t = V::Select(full, TermP(sv, f), t);
+        out = V::Select(zero, dv, PackedAdd<V>(t, dv));
+      } else {
+        out = PackedAdd<V>(TermAP(sv, f), dv);
+      }
+      return true;
+    });
+  }
+
+  static R HalveOf(R sv, R dv) {
+    const R m = V::Set32(0x007F7F7Fu);
+    return V::Add32(V::And(V::Srl32(sv, 1), m), V::And(V::Srl32(dv, 1), m));
+  }
+  static void Halve(uint8_t* d, const uint8_t* s, int n) {
+    Drive<V>(d, s, n, [](R sv, R dv, R& out) __attribute__((always_inline)) {
+      out = HalveOf(sv, dv);
+      return true;
+    });
+  }
+  static void HalveKey(uint8_t* d, const uint8_t* s, int n, uint32_t key) {
+    const R k = V::Set32(key);
+    Drive<V>(d, s, n, [k](R sv, R dv, R& out) __attribute__((always_inline)) {
+      const R skip = V::CmpEq32(sv, k);
+      if (V::AllSet(skip)) return false;
+      out = V::Select(skip, dv, HalveOf(sv, dv));
+      return true;
+    });
+  }
+
+  // Flat colours: the colour stands in for every source pixel.
+  static void Fill(uint8_t* d, int n, uint32_t c) {
+    const R v = V::Set32(c);
+    int i = 0;
+    for (; i + V::N <= n; i += V::N) V::Store(d + 4 * i, v);
+    if (i < n) V::StoreTail(d + 4 * i, v, n - i);
+  }
+  // Mode 1 (Add false) or mode 2 (Add true) of a flat colour on one register.
+  template <bool AddMode>
+  [[gnu::always_inline]] static R Flat(R cv, R dv, R f) {
+    if constexpr (AddMode) return PackedAdd<V>(cv, dv);
+    else return Channels<V, kByFactor>(cv, dv, f);
+  }
+  template <bool AddMode>
+  static void FlatRow(uint8_t* d, int n, uint32_t c, uint32_t p) {
+    const R cv = V::Set32(c), f = V::Set16(static_cast<uint16_t>(p));
+    int i = 0;
+    for (; i + V::N <= n; i += V::N) V::Store(d + 4 * i, Flat<AddMode>(cv, V::Load(d + 4 * i), f));
+    if (i < n) V::StoreTail(d + 4 * i, Flat<AddMode>(cv, V::LoadTail(d + 4 * i, n - i), f), n - i);
+  }
+  static void FillLerp(uint8_t* d, int n, uint32_t c, uint32_t p) { FlatRow<false>(d, n, c, p); }
+  static void FillAdd(uint8_t* d, int n, uint32_t sc) { FlatRow<true>(d, n, sc, 0); }
+
+  // 5:6:5: 2N pixels per step from two registers of alpha cells. Each field moves
+  // by floor((s - d) x a / 256), which fits a signed 16-bit lane.
+  template <bool Trans>
+  [[gnu::always_inline]] static R Over16(R c0, R c1, R dv, bool& store) {
+    const R s16 = V::Packs32(V::Srai32(V::Sll32(c0, 16), 16), V::Srai32(V::Sll32(c1, 16), 16));
+    const R a16 = V::Packs32(V::And(V::Srl32(c0, 16), V::Set32(255)), V::And(V::Srl32(c1, 16), V::Set32(255)));
+    store = true;
+    if constexpr (Trans) {
+      if (V::AllSet(V::CmpEq16(a16, V::Zero()))) {
+        store = false;
+        return dv;
+      }
+    }
+    auto field = [&](int shift, uint16_t mask) __attribute__((always_inline)) {
+      const R m = V::Set16(mask);
+      const R sf = V::And(V::Srl16(s16, shift), m), df = V::And(V::Srl16(dv, shift), m);
+      return V::Sll16(V::Add16(df, V::Srai16(V::Mul16(V::Sub16(sf, df), a16), 8)), shift);
+    };
+    R out = V::Or(V::Or(field(11, 31), field(5, 63)), field(0, 31));
+    if constexpr (Trans) out = V::Select(V::CmpEq16(a16, V::Set16(255)), s16, out);
+    return out;
+  }
+  template <bool Trans>
+  static void AlphaRow16(uint8_t* d, const uint8_t* s, int n) {
+    constexpr int M = 2 * V::N;
+    int i = 0;
+    bool store;
+    for (; i + M <= n; i += M) {
+      const R out = Over16<Trans>(V::Load(s + 4 * i), V::Load(s + 4 * i + 4 * V::N), V::Load(d + 2 * i), store);
+      if (store) V::Store(d + 2 * i, out);
+    }
+    if (i < n) {
+      const int r = n - i;
+      uint8_t cells[8 * V::N] = {}, db[4 * V::N] = {};
+      for (int k = 0; k < r; ++k) {
+        __builtin_memcpy(cells + 4 * k, s + 4 * (i + k), 4);
+        __builtin_memcpy(db + 2 * k, d + 2 * (i + k), 2);
+      }
+      const R out = Over16<Trans>(V::Load(cells), V::Load(cells + 4 * V::N), V::Load(db), store);
+      if (store) {
+        V::Store(db, out);
+        for (int k = 0; k < r; ++k) __builtin_memcpy(d + 2 * (i + k), db + 2 * k, 2);
+      }
+    }
+  }
+
+  static constexpr SimdRowOps Table() {
+    return SimdRowOps{&CopyKey, &AlphaOver, &AlphaBlend, &Lerp, &LerpKey, &LerpAlphaT<true>, &LerpAlphaT<false>,
+                      &Add, &AddKey, &AddAlphaT<true>, &AddAlphaT<false>, &Halve, &HalveKey, &Fill, &FillLerp,
+                      &FillAdd, &AlphaRow16<true>, &AlphaRow16<false>};
+  }
+};
+
+}  // namespace simdrow
