@@ -137,15 +137,6 @@ const HandPixel kHand[] = {
     {"untouched cell", 80, 100, kBlack, kBlack},
 };
 
-uint64_t Fnv1a(const std::vector<uint32_t>& pixels) {
-  uint64_t h = 1469598103934665603ull;
-  for (uint32_t p : pixels)
-    for (int i = 0; i < 4; ++i) {
-      h ^= (p >> (8 * i)) & 0xFF;
-      h *= 1099511628211ull;
-    }
-  return h;
-}
 
 class SceneTest : public ScreenFixture {
  protected:
@@ -191,14 +182,14 @@ TEST_F(SceneTest, KeptFrameAt32Bits) {
   const std::vector<uint32_t> frame = Run(32);
   ASSERT_EQ(frame.size(), 160u * 120u);
   for (const HandPixel& p : kHand) EXPECT_EQ(frame[p.y * 160 + p.x], p.at32) << p.what;
-  EXPECT_EQ(Fnv1a(frame), 10176192038462776201ull);
+  EXPECT_EQ(FrameHash(frame), 10176192038462776201ull);
 }
 
 TEST_F(SceneTest, KeptFrameAt16Bits) {
   const std::vector<uint32_t> frame = Run(16);
   ASSERT_EQ(frame.size(), 160u * 120u);
   for (const HandPixel& p : kHand) EXPECT_EQ(frame[p.y * 160 + p.x], p.at16) << p.what;
-  EXPECT_EQ(Fnv1a(frame), 2738520677962952585ull);
+  EXPECT_EQ(FrameHash(frame), 2738520677962952585ull);
 }
 
 }  // namespace

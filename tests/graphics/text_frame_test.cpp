@@ -18,6 +18,7 @@
 #include "core/window.h"
 #include "graphics/font.h"
 #include "graphics/font_draw.h"
+#include "graphics/screen_fixture.h"
 #include "graphics/screenlog_hooks.h"
 #include "platform/gdi/font_hooks.h"
 #include "platform/gdi/glyph_source.h"
@@ -31,23 +32,11 @@ namespace {
 
 constexpr int kW = 640, kH = 480;
 
-class TextFrameTest : public ::testing::Test {
+class TextFrameTest : public ScreenFixture {
  protected:
-  void SetUp() override {
-    SetClockMode(ClockMode::Virtual);
-    SelectWindowBackend("headless");
-    SetHeadlessDesktop(1920, 1080, 32);
-    SelectInputBackend("scripted");
-    folder_ = MakeTempFolder();
-    ASSERT_FALSE(folder_.empty());
-    ASSERT_EQ(SetLogFolder(folder_.c_str()), 0);
-    SetWindowModeFlag(1);
-  }
   void TearDown() override {
-    EndEngine();
+    ScreenFixture::TearDown();
     SetGlyphSourceForTests(nullptr);
-    ResetPresentationForTest();
-    RemoveFolder(folder_);
   }
   void Start(int depth) {
     ASSERT_EQ(SetScreenMode(kW, kH, depth, 0), 0);
@@ -67,14 +56,6 @@ class TextFrameTest : public ::testing::Test {
   static uint32_t At(const PresentedFrame& f, int x, int y) {
     return f.pixels[static_cast<size_t>(y) * kW + x] & 0xFFFFFF;
   }
-  static uint64_t Hash(const PresentedFrame& f) {
-    uint64_t h = 1469598103934665603ull;
-    for (uint32_t p : f.pixels)
-      for (int i = 0; i < 4; ++i) h = (h ^ ((p >> (8 * i)) & 0xFF)) * 1099511628211ull;
-    return h;
-  }
-
-  std::string folder_;
 };
 
 // ---- the fake source: exact ----
@@ -136,7 +117,7 @@ TEST_P(FakeTextFrame, GameTextIsPresentedExactly) {
         first << " (" << x << "," << y << ")=" << std::hex << At(f, x, y) << " not " << want << std::dec;
     }
   EXPECT_EQ(wrong, 0) << first.str();
-  EXPECT_EQ(Hash(f), c.hash) << std::hex << Hash(f);
+  EXPECT_EQ(FrameHash(f.pixels), c.hash) << std::hex << FrameHash(f.pixels);
 }
 
 // Orange (255, 128, 0) is 0xFF8000 at 32 bits and 31, 32, 0 at 5:6:5, widened
