@@ -3,6 +3,7 @@
 #pragma once
 #include "game_state.h"
 #include "objects.h"
+#include "player.h"
 
 namespace fam {
 
@@ -10,9 +11,7 @@ namespace fam {
 inline int graph_of(int sprite) { return sprite >= 0 && sprite < kSpriteCount ? G().sprites[sprite].graph : -1; }
 
 // Plays the sound slot once at the end of the frame.
-inline void request_sound(int slot) {
-  if (slot >= 0 && slot < kSoundSlotCount) G().sounds[slot].request = 1;
-}
+inline void request_sound(int slot) { request_se_slot(slot); }
 
 // The fields every creator sets: claimed, alive, the kind, the slot the finder
 // found, no kill request, both step pairs at 0.
