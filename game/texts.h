@@ -23,3 +23,24 @@ extern const char kTextHiscoreBack[];
 // Frame notices.
 extern const char kTextFps[];  // format with the frame rate
 extern const char kTextRecordInvalid[];
+
+// Music captions by track (the BgmId order: n1s1, n1b1, n1s2, n1b2, n1b3).
+extern const char* const kTextBgmCaption[5];
+
+// The bosses' names and dialogue pages, three lines per page, "" where a page
+// leaves a line empty.
+extern const char* const kBossAName;
+extern const char* const kBossBName;
+extern const char* const kBossCName;
+extern const char* const kBossDName;
+extern const char* const kBossEName;
+extern const char* const kBossAIntro[6][3];
+extern const char* const kBossADefeat[6][3];
+extern const char* const kBossBIntro[3][3];
+extern const char* const kBossBDefeat[9][3];
+extern const char* const kBossCIntro[8][3];
+extern const char* const kBossCDefeat[4][3];
+extern const char* const kBossDIntro[8][3];
+extern const char* const kBossDDefeat[6][3];
+extern const char* const kBossEIntro[7][3];
+extern const char* const kBossEDefeat[12][3];

@@ -1,22 +1,17 @@
 // Boss A: three bars, no boss music; a five-way aimed volley while it walks a
 // target table, a swinging fan, then aimed spreads in its last bar.
-#include <algorithm>
-#include <cmath>
-
 #include "game_state.h"
 #include "gmath.h"
 #include "objects.h"
 #include "stage/boss.h"
 #include "stage/boss_framework.h"
-#include "stage/boss_texts.h"
+#include "stage/boss_volleys.h"
+#include "texts.h"
 
 namespace {
 
 constexpr int kVolleySound = 19;
 
-struct Point {
-  double x, y;
-};
 constexpr Point kBar1Targets[5] = {{210, 110}, {325, 110}, {95, 136}, {279, 84}, {141, 136}};
 constexpr Point kBar3Targets[4] = {{348, 110}, {279, 136}, {141, 136}, {72, 110}};
 
@@ -35,38 +30,26 @@ const ScenePage kDefeat[6] = {
     {14, 15, Page(2, kBossADefeat[4], 30)}, {15, 50, Page(1, kBossADefeat[5], 30)},
 };
 
-double Aim(const ObjRecord* r) {
-  const ObjRecord& p = G().player;
-  return angle_to(r->x, r->y, p.x, p.y);
-}
-
-void Dim(double step, double floor) {
-  double& b = G().stage.brightness;
-  b = std::max(b - step, floor);
-}
-
-int& Cycle(ObjRecord* r) { return r->script_table.i[kCycleIndex]; }
-
 void FiveWay(const ObjRecord* r) {
-  const double aim = Aim(r);
+  const double aim = boss_aim(r);
   for (double d : {-40.0, -20.0, 0.0, 20.0, 40.0}) boss_et_gen(1, r->x, r->y, aim + d, 1.7);
   boss_request_sound(kVolleySound);
 }
 
 // Aimed at 2.2, 2.0 and 1.8, the aim taken anew for each bullet.
 void AimedThree(const ObjRecord* r) {
-  for (double v : {2.2, 2.0, 1.8}) boss_et_str(2, 2, r->x, r->y, Aim(r), v);
+  for (double v : {2.2, 2.0, 1.8}) boss_et_str(2, 2, r->x, r->y, boss_aim(r), v);
 }
 
 void Bar1(ObjRecord* r) {
-  Dim(0.3, 160.0);
+  boss_dim(0.3, 160.0);
   const int t = r->step.timer;
   switch (r->step.value) {
     case 0:
       if (step_goto_after(&r->step, 60, 1)) boss_settle(r, 1);
       return;
     case 1: {
-      const Point& p = kBar1Targets[Cycle(r) % 5];
+      const Point& p = kBar1Targets[boss_cycle(r) % 5];
       boss_pick_target(r, p.x, p.y, 0.1, -0.07, 1.0, 3.0);
       return;
     }
@@ -79,13 +62,13 @@ void Bar1(ObjRecord* r) {
     case 3:
       wobble_step(r);
       if (t == 40) FiveWay(r);
-      if (step_goto_after(&r->step, 60, 1)) Cycle(r) += 1;
+      if (step_goto_after(&r->step, 60, 1)) boss_cycle(r) += 1;
       return;
   }
 }
 
 void Bar2(ObjRecord* r) {
-  Dim(0.3, 160.0);
+  boss_dim(0.3, 160.0);
   const int t = r->step.timer;
   switch (r->step.value) {
     case 0:
@@ -96,19 +79,11 @@ void Bar2(ObjRecord* r) {
       return;
     case 2:
       if (step_goto_if(&r->step, 3, boss_move(r))) {
-        snap_base_pos(r);
-        r->swing_phase_x = r->swing_phase_y = 0.0;
-        r->swing_speed_x = 1.1;
-        r->swing_speed_y = 0.9;
-        r->swing_amp_x = 160.0;
-        r->swing_amp_y = 45.0;
+        boss_swing_start(r, 1.1, 0.9, 160.0, 45.0);
       }
       return;
     case 3:
-      r->swing_phase_x += r->swing_speed_x;
-      r->swing_phase_y += r->swing_speed_y;
-      r->move_x = std::sin(r->swing_phase_x * kPi / 180.0) * r->swing_amp_x;
-      r->move_y = std::sin(r->swing_phase_y * kPi / 180.0) * r->swing_amp_y;
+      boss_swing_step(r);
       if (t % 25 == 20) {
         for (Point hv : {Point{70, 3.0}, Point{82, 2.0}, Point{98, 2.0}, Point{110, 3.0}})
           boss_et_str(2, 2, r->x, r->y, hv.x, hv.y);
@@ -121,14 +96,14 @@ void Bar2(ObjRecord* r) {
 }
 
 void Bar3(ObjRecord* r) {
-  Dim(1.3, 128.0);
+  boss_dim(1.3, 128.0);
   const int t = r->step.timer;
   switch (r->step.value) {
     case 0:
       boss_settle(r, 2);
       return;
     case 1: {
-      const Point& p = kBar3Targets[Cycle(r) % 4];
+      const Point& p = kBar3Targets[boss_cycle(r) % 4];
       boss_pick_target(r, p.x, p.y, 0.1, -0.07, 1.0, 3.0);
       return;
     }
@@ -143,16 +118,16 @@ void Bar3(ObjRecord* r) {
       return;
     }
     case 3:
-      Dim(0.3, 128.0);
+      boss_dim(0.3, 128.0);
       wobble_step(r);
       if (t % 20 == 2) {
         AimedThree(r);
-        const double aim = Aim(r);
+        const double aim = boss_aim(r);
         for (double d : {-30.0, 30.0, -60.0, 60.0, -90.0, 90.0}) boss_et_str(2, 2, r->x, r->y, aim + d, 1.8);
         boss_request_sound(kVolleySound);
         boss_fc_hat(6, 2, r->x, r->y);
       }
-      if (step_goto_after(&r->step, 60, 1)) Cycle(r) += 1;
+      if (step_goto_after(&r->step, 60, 1)) boss_cycle(r) += 1;
       return;
   }
 }

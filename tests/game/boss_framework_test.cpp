@@ -5,7 +5,7 @@
 
 #include "game/boss_fixture.h"
 #include "objects.h"
-#include "stage/boss_texts.h"
+#include "texts.h"
 
 namespace {
 
