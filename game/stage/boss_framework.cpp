@@ -223,7 +223,7 @@ void boss_create(ObjRecord* r, const BossDef& d) {
   BossState& b = g.stage.boss;
   b.present = 1;
   b.caption = d.caption;
-  for (int k = 1; k <= d.bars; ++k) b.bar_hp[k] = d.bar_hp;
+  for (int k = 1; k <= d.bars; ++k) b.bar_hp[k] = d.bar_hps ? d.bar_hps[k - 1] : d.bar_hp;
   b.last_bar = d.bars;
   b.current_bar = 1;
   b.bar_fill = 0.0;

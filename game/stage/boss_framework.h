@@ -37,6 +37,7 @@ struct BossDef {
   void (*phase)(ObjRecord* r, int state);  // battle state 1 .. bars
   void (*intro_end)(ObjRecord* r);         // music at the intro's end; may be null
   bool clears_event_on_leave;
+  const double* bar_hps = nullptr;  // per bar, 1-based order from bar 1; null: bar_hp for all
 };
 
 constexpr int kIntroEndStep = 50;
