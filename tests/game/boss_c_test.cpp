@@ -12,15 +12,12 @@
 #include "graphics/imageload_support.h"
 #include "res_table.h"
 #include "res_table_hooks.h"
+#include "stage/boss_volleys.h"
 #include "texts.h"
 
 namespace {
 
 constexpr double kEps = 1e-9;
-
-struct Pos {
-  double x, y;
-};
 
 class BossCTest : public BossTest {
  protected:
@@ -35,22 +32,19 @@ class BossCTest : public BossTest {
   }
 
   // One frame; remembers where the boss stood while its phase ran (volleys
-  // start there) and the step counter it ran with.
+  // start there).
   void Tracked() {
     at_[Now()] = {Boss().x, Boss().y};
-    ts_[Now()] = Boss().step.timer;
     Frame();
   }
-  // Runs the bar from its start to its first standing frame; returns the frame
-  // that arrived, with the position it arrived from.
-  int RunToStand(int limit = 1000) {
+  // Runs the bar from its start until it has arrived at its first stand.
+  void RunToStand(int limit = 1000) {
     for (int f = 0; f < limit; ++f) {
       const int step = Boss().step.value;
       Tracked();
-      if (step == 2 && Boss().step.value == 3) return Now() - 1;
+      if (step == 2 && Boss().step.value == 3) return;
     }
     ADD_FAILURE() << "never arrived";
-    return -1;
   }
   double Spoke() { return Boss().script_table.f[2]; }
   // The boss's ET_STR_n bullets by boss frame.
@@ -59,7 +53,7 @@ class BossCTest : public BossTest {
     for (const BossCall& c : CallsOf("ET_STR_n")) out[c.frame].push_back(c);
     return out;
   }
-  // Step counters of the standing frames that requested a sound slot.
+  // Runs frames; the step counters of those that requested the sound slot.
   std::vector<int> RunSound(int slot, int frames) {
     std::vector<int> out;
     for (int f = 0; f < frames; ++f) {
@@ -71,8 +65,7 @@ class BossCTest : public BossTest {
     return out;
   }
 
-  std::map<int, Pos> at_;
-  std::map<int, int> ts_;
+  std::map<int, Point> at_;
 };
 
 // ET_STR_n arguments: size class, colour, x, y, heading, speed.
@@ -270,16 +263,17 @@ TEST_F(BossCPageTest, BarsDefeatPagesAndLeave) {
 
 TEST_F(BossCTest, Bar1StandsFireSpokesEveryFiveFourThreeFrames) {
   JumpToBar(1);
-  const std::vector<Pos> table = {{302, 110}, {118, 110}, {279, 136}, {141, 136}};
+  const std::vector<Point> table = {{302, 110}, {118, 110}, {279, 136}, {141, 136}};
   std::vector<int> stands;  // first standing frame of each stand
   std::vector<double> aimed;  // the spoke angle set on arrival
+  std::vector<int> ends;      // frame after each stand's last
   int picks = 0;
   for (int f = 0; f < 1800; ++f) {
     const int step = Boss().step.value;
-    const Pos from{Boss().x, Boss().y};
+    const Point from{Boss().x, Boss().y};
     Tracked();
     if (step == 1) {
-      const Pos& p = table[picks++ % 4];
+      const Point& p = table[picks++ % 4];
       EXPECT_EQ(Boss().target_x, p.x);
       EXPECT_EQ(Boss().target_y, p.y);
       EXPECT_EQ(Boss().boss_accel, 0.1);
@@ -292,8 +286,11 @@ TEST_F(BossCTest, Bar1StandsFireSpokesEveryFiveFourThreeFrames) {
       aimed.push_back(Spoke());
       EXPECT_DOUBLE_EQ(Spoke(), angle_to(from.x, from.y, kPlayerX, kPlayerY) + 90.0);
     }
+    if (step == 3 && Boss().step.value == 1) ends.push_back(Now());
   }
   ASSERT_GE(stands.size(), 5u);
+  ASSERT_GE(ends.size(), 4u);
+  for (size_t k = 0; k < ends.size(); ++k) EXPECT_EQ(ends[k] - stands[k], 180) << k;
 
   const double first[3] = {2.6, 2.7, 2.6};
   const int period[3] = {5, 4, 3};
@@ -368,7 +365,7 @@ TEST_F(BossCTest, SwingBarsSettleMoveOnceAndSwing) {
     EXPECT_EQ(Boss().brake, -0.07);
     EXPECT_EQ(Boss().min_speed, 1.0);
     EXPECT_EQ(Boss().max_speed, 3.0);
-    Pos from{};
+    Point from{};
     while (Boss().step.value == 2 && Now() < 2000) {
       from = {Boss().x, Boss().y};
       Frame();
@@ -529,15 +526,15 @@ TEST_F(BossCTest, Bar5OffsetSpokesEmittersAndRings) {
   for (const auto& [frame, v] : Volleys()) {
     const int t = v[0].t;
     // Expected origins, in firing order, as offsets from the boss.
-    std::vector<Pos> want;
+    std::vector<Point> want;
     if (t % 15 == 2) {
-      want.insert(want.end(), 8, Pos{50, 50});
-      want.insert(want.end(), 8, Pos{-50, 50});
+      want.insert(want.end(), 8, Point{50, 50});
+      want.insert(want.end(), 8, Point{-50, 50});
     }
-    if (t % 20 == 12) want.insert(want.end(), 4, Pos{50, -50});
-    if (t % 90 == 10) want.insert(want.end(), 32, Pos{0, 0});
+    if (t % 20 == 12) want.insert(want.end(), 4, Point{50, -50});
+    if (t % 90 == 10) want.insert(want.end(), 32, Point{0, 0});
     ASSERT_EQ(v.size(), want.size()) << t;
-    const Pos at = at_[frame];
+    const Point at = at_[frame];
     size_t run = 0;  // first bullet of the volley from this origin
     for (size_t k = 0; k < v.size(); ++k) {
       if (k > 0 && (want[k].x != want[k - 1].x || want[k].y != want[k - 1].y)) run = k;
