@@ -20,7 +20,7 @@ constexpr int kVolleySound = 19;
 constexpr int kEmitterSound = 15;
 constexpr int kSize = 2;        // every bullet's size class
 constexpr int kSpokeIndex = 2;  // the scratch f64 holding the spoke angle
-constexpr int kEmitterUnread = 60;
+constexpr int kEmitterUnread = 60;  // an emitter value nothing reads
 
 constexpr Point kBar1Targets[4] = {{302, 110}, {118, 110}, {279, 136}, {141, 136}};
 constexpr Point kSwingCentre = {210, 136};
@@ -59,7 +59,7 @@ void SpokeVolley(ObjRecord* r, double x, double y, double p, double q, int c, in
   boss_request_sound(kVolleySound);
 }
 
-// Aimed ring of one colour at speed 2.0.
+// A ring from the aim, colour 1 at speed 2.0.
 void AimedRing(const ObjRecord* r, int count, double spacing) {
   const double aim = boss_aim(r);
   boss_ring(kSize, r->x, r->y, aim, count, spacing, {{0.0, 1, 2.0}});
