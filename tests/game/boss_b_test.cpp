@@ -5,11 +5,16 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <unistd.h>
 
 #include "game/boss_fixture.h"
+#include "game/game_run_fixture.h"
 #include "game/stage_fixture.h"
+#include "graphics/imageload_support.h"
+#include "mainloop.h"
 #include "res_table.h"
 #include "res_table_hooks.h"
+#include "softrender/softrender.h"
 #include "stage/boss_volleys.h"
 #include "texts.h"
 #include "zarvo.h"
@@ -521,6 +526,103 @@ TEST_F(StageTest, BossBFoughtThroughScene50) {
   EXPECT_EQ(G().stage.boss.present, 0);
   EXPECT_EQ(G().stage.talk.event_mode, 1);  // the stage clears it later
   EXPECT_EQ(G().quit_flag, 0) << G().exit_tag;
+}
+
+// A picture of boss B's first bar-1 ring through the game's own frame drawing,
+// written as build/boss_b_ring.png for a person to look at.
+namespace picture {
+
+struct Seen {
+  int step = 0;
+  bool tapped = false;
+  int bullets = -1;
+  std::vector<uint8_t> png;
+} seen;
+
+void Tap(int key) {
+  ScriptKey(key, 1);
+  seen.tapped = true;
+}
+
+// The screen as RGB; 5:6:5 widened by c x 255 / (2^bits - 1).
+std::vector<uint8_t> ScreenPng() {
+  const MEMIMG& s = ScreenMemImg;
+  imgtest::PngFile png;
+  png.width = s.body->width;
+  png.height = s.body->height;
+  for (int y = 0; y < png.height; ++y) {
+    const uint8_t* row = s.pixels + static_cast<size_t>(y) * s.body->pitch;
+    std::vector<uint16_t> out;
+    for (int x = 0; x < png.width; ++x) {
+      if (s.body->format == MEMIMG_FORMAT_565) {
+        const uint16_t c = reinterpret_cast<const uint16_t*>(row)[x];
+        out.insert(out.end(), {uint16_t((c >> 11) * 255 / 31), uint16_t(((c >> 5) & 63) * 255 / 63),
+                               uint16_t((c & 31) * 255 / 31)});
+      } else {
+        const uint32_t c = reinterpret_cast<const uint32_t*>(row)[x];
+        out.insert(out.end(), {uint16_t((c >> 16) & 255), uint16_t((c >> 8) & 255), uint16_t(c & 255)});
+      }
+    }
+    png.rows.push_back(out);
+  }
+  return imgtest::WritePng(png);
+}
+
+// Title: skip the attract run, start a game; at scene 10 jump to boss B's
+// scene without its pages; take the frame 20 frames after the first ring.
+void LookAndPlay() {
+  VirtualClockAdvanceUs(17000);
+  GameState& g = G();
+  StageState& s = g.stage;
+  if (g.timing.frame_count > 5000) set_quit_tag("the picture was not reached");
+  if (seen.tapped) {
+    ScriptReleaseAllKeys();
+    seen.tapped = false;
+    return;
+  }
+  switch (seen.step) {
+    case 0: if (s.game_state() == 1 && s.scene() == 3 && s.intro_count == 10) Tap(DIK_C), seen.step++; break;
+    case 1: if (s.game_state() == 1 && s.scene() == 3 && s.intro_count > 360) Tap(DIK_Z), seen.step++; break;
+    case 2:
+      if (s.game_state() == 3 && s.scene() == 10) {
+        s.level[2] = 50;
+        s.level_frames[2] = 0;
+        s.endless = 1;
+        seen.step++;
+      }
+      break;
+    case 3:
+      for (const ObjRecord& r : g.en) {
+        if (!r.alive || r.kind != EN_BSB || r.state.value != 1 || r.step.value != 3 || r.step.timer != 31) continue;
+        seen.bullets = 0;
+        for (const ObjRecord& b : g.et) seen.bullets += b.alive;
+        seen.png = ScreenPng();
+        set_quit_tag("seen");
+      }
+      break;
+    default: break;
+  }
+}
+
+}  // namespace picture
+
+using BossBPictureTest = GameRunTest;
+
+TEST_F(BossBPictureTest, FirstRingOfBarOne) {
+  MakeSystemFolder();
+  const std::string data = std::string(ZARVO_BINARY_DIR) + "/data/";
+  for (const char* name : {"grp.hsd", "se.hsd", "bgm.hsd"}) ASSERT_EQ(symlink((data + name).c_str(), name), 0);
+  trace_enable(false);
+  set_frame_hook(picture::LookAndPlay);
+  EXPECT_EQ(game_main(), 0);
+  set_frame_hook(nullptr);
+  ASSERT_STREQ(G().exit_tag, "seen");
+  EXPECT_GE(picture::seen.bullets, 64);
+  const std::string path = std::string(ZARVO_BINARY_DIR) + "/boss_b_ring.png";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  EXPECT_EQ(std::fwrite(picture::seen.png.data(), 1, picture::seen.png.size(), f), picture::seen.png.size());
+  std::fclose(f);
 }
 
 }  // namespace
