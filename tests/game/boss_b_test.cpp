@@ -1,6 +1,7 @@
 // Boss B from the trace of its creator calls: creator values, the intro's end
 // with its music, bar breaks and a defeat that leaves event mode on, and each
-// bar's movement and volleys by step and step frame counter.
+// bar's movement and volleys by step and step frame counter; and a picture of
+// its first ring.
 #include <cmath>
 #include <cstring>
 #include <map>
