@@ -17,8 +17,7 @@ namespace {
 
 constexpr int kVolleySound = 19;
 constexpr int kEmitterSound = 15;
-constexpr double kFirstBarHp = 1200.0;
-constexpr double kBarHp = 1300.0;  // bars 2 to 5
+constexpr double kBarHps[5] = {1200, 1300, 1300, 1300, 1300};
 
 constexpr Point kBar1Targets[5] = {{210, 110}, {325, 110}, {95, 136}, {279, 84}, {141, 136}};
 constexpr Point kSwingCentre = {210, 136};
@@ -181,17 +180,12 @@ void Phase(ObjRecord* r, int state) {
 }
 
 const BossDef kBossB = {
-    EN_BSB, 121, 1.0, 24.0, 5, kBarHp, 4, 4, kBossBName, kIntro, 3, kDefeat, 9, Phase, IntroEnd, false,
+    EN_BSB, 121, 1.0, 24.0, 5, 0.0, 4, 4, kBossBName, kIntro, 3, kDefeat, 9, Phase, IntroEnd, false, kBarHps,
 };
 
 }  // namespace
 
-void EN_BSB_n(ObjRecord* r) {
-  boss_create(r, kBossB);
-  // The first bar is smaller than the others.
-  G().stage.boss.bar_hp[1] = kFirstBarHp;
-  r->hp = kFirstBarHp;
-}
+void EN_BSB_n(ObjRecord* r) { boss_create(r, kBossB); }
 void EN_BSB_m(ObjRecord* r) { boss_run(r, kBossB); }
 // Kind 7 belongs to B's family, but nothing makes a record of it.
 void EN_BSB2_m(ObjRecord*) {}
