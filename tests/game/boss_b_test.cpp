@@ -331,6 +331,7 @@ TEST_F(BossBTest, SwingBarsApproachOnceThenSwing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bar);
     JumpToBar(c.bar, 95.0, 84.0);
+    Calls().clear();
     std::vector<Point> targets;
     for (int f = 0; f < 600 && Boss().step.value != 3; ++f) {
       const int step = Boss().step.value;
@@ -339,6 +340,7 @@ TEST_F(BossBTest, SwingBarsApproachOnceThenSwing) {
     }
     ASSERT_EQ(Boss().step.value, 3);
     ASSERT_EQ(targets.size(), 1u);
+    for (const BossCall& call : Calls()) ADD_FAILURE() << "fired while settling or moving: " << call.e.what;
     EXPECT_EQ(targets[0].x, 210.0);
     EXPECT_EQ(targets[0].y, 136.0);
     EXPECT_LT(dist2d(Boss().x, Boss().y, 210.0, 136.0), 8.0);
