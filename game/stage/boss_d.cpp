@@ -51,10 +51,10 @@ void PickTarget(ObjRecord* r, const Point& p) { boss_pick_target(r, p.x, p.y, 0.
 
 void Burst(const ObjRecord* r, int look, int variant) { boss_fc_hat(look, variant, r->x, r->y); }
 
-// Fans of nine around a centre drawn from [100, 440], never aimed; colours
-// alternate from the first.
+// Fans of nine around a centre drawn from [100, 440], never aimed.
 double FanCentre() { return rand_range(340.0, 100.0); }
 
+// Colours a and b alternate from the first bullet.
 void FanF1(const ObjRecord* r, int a, int b) {
   boss_ring(2, r->x, r->y, FanCentre(), 1, 0.0,
             {{-20, a, 4.3}, {-15, b, 3.9}, {-10, a, 3.5}, {-5, b, 3.1}, {0, a, 2.7}, {5, b, 3.1}, {10, a, 3.5},

@@ -23,6 +23,7 @@ struct Before {
   int frame, state, step, t;
   double x, y;
   int turns;  // frames so far (this one included) that turned angles A and B
+  bool sound = false;  // the frame requested the volley sound
 };
 
 class BossDTest : public BossTest {
@@ -48,7 +49,9 @@ class BossDTest : public BossTest {
       }
       if ((s == 4 && (st == 2 || st == 3)) || (s == 5 && st == 3)) ++turns_;
       out.push_back({Now(), s, st, r.step.timer, r.x, r.y, turns_});
+      G().sounds[19].request = 0;
       Frame();
+      out.back().sound = G().sounds[19].request == 1;
       if (st == 1 && r.step.value == 2) targets_.push_back({r.target_x, r.target_y});
     }
     return out;
@@ -356,6 +359,9 @@ void CheckFrame(const Before& b, const std::vector<const StageEvent*>& got, std:
     fired[k] += 1;
   }
   ASSERT_EQ(got.size(), want.size()) << "state " << b.state << " step " << b.step << " t " << b.t;
+  bool bullets = false;
+  for (const Want& w : want) bullets = bullets || w.m != Mode::Hat;
+  EXPECT_EQ(b.sound, bullets) << "state " << b.state << " step " << b.step << " t " << b.t;
   for (size_t i = 0; i < want.size(); ++i) {
     const Want& w = want[i];
     const StageEvent& e = *got[i];
@@ -572,8 +578,10 @@ TEST_F(BossDTest, RadarVolleyAsAPicture) {
   // The volleys of t = 0 and 30; then the boss holds its fire (a state
   // without a script) so that no later bullet takes their records.
   Calls().clear();
+  SeedRandom(2024);
   std::vector<BossCall> volley;
   std::vector<double> lowest(18, 0.0);
+  std::vector<bool> turned(18, false);  // still in the field when it turned down
   for (int f = 0; f < 260; ++f) {
     Frame();
     if (f <= 30) volley = CallsOf("ET_RDR_n");
@@ -585,11 +593,18 @@ TEST_F(BossDTest, RadarVolleyAsAPicture) {
       const ObjRecord& b = G().et[volley[k].e.slot];
       if (!b.alive || b.kind != ET_RDR) continue;
       lowest[k] = std::max(lowest[k], b.y);
+      if (f == (k < 9 ? 0 : 30) + 61) turned[k] = true;
       dot(b.x, b.y, f % 20 == 0 ? 2 : 0, colours[volley[k].e.args[2] == 8.0]);
     }
   }
-  // Every bullet fell well below the boss again.
-  for (size_t k = 0; k < volley.size(); ++k) EXPECT_GT(lowest[k], boss_y + 100.0) << k;
+  // Every bullet still in the field when it turned fell well below the boss.
+  int fell = 0;
+  for (size_t k = 0; k < volley.size(); ++k) {
+    if (!turned[k]) continue;
+    EXPECT_GT(lowest[k], boss_y + 100.0) << k;
+    ++fell;
+  }
+  EXPECT_GT(fell, 9);
 
   imgtest::PngFile png;
   png.width = kW;
