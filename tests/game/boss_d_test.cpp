@@ -512,6 +512,39 @@ TEST_F(BossDVolleyTest, StandingAndSwingingPhases) {
   EXPECT_EQ(G().stage.brightness, 128.0);
 }
 
+// Each phase settles after its pause with its aura, then darkens the stage
+// by its rule in steps 2 and 3.
+TEST_F(BossDTest, PhaseSettleAuraAndBrightness) {
+  struct Case {
+    int state, settle_frames, aura;
+    double drop2, drop3;
+  };
+  const Case cases[] = {
+      {1, 60, 1, 0.3, 0.3}, {2, 60, 1, 0.3, 0.3}, {3, 1, 2, 1.3, 1.6}, {4, 1, 2, 1.3, 1.6}, {5, 60, 1, 1.3, 1.3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    TearDown();
+    SetUp();
+    JumpToBar(c.state);
+    int frames = 0;
+    while (Boss().step.value == 0 && frames < 100) {
+      EXPECT_EQ(Boss().glow_level, 0);
+      Frame();
+      ++frames;
+    }
+    EXPECT_EQ(frames, c.settle_frames);
+    EXPECT_EQ(Boss().glow_level, c.aura);
+    for (int step : {2, 3}) {
+      while (Boss().step.value != step && Now() < 2000) Frame();
+      ASSERT_EQ(Boss().step.value, step);
+      G().stage.brightness = 250.0;
+      Frame();
+      EXPECT_NEAR(G().stage.brightness, 250.0 - (step == 2 ? c.drop2 : c.drop3), kEps) << step;
+    }
+  }
+}
+
 // Every radar bullet draws heading, turn offset, speed and colour in this
 // order: four draws each, nothing else drawn in the volley's frame.
 TEST_F(BossDTest, RadarBulletsDrawFourEachInOrder) {
