@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/boss_fixture.h"
+#include "game/stage_fixture.h"
 #include "graphics/imageload_support.h"
 #include "input_map.h"
 #include "res_table.h"
@@ -577,6 +578,39 @@ TEST_F(BossDTest, RadarBulletsDrawFourEachInOrder) {
     }
     EXPECT_EQ(RandomUpTo(1 << 30), next);
   }
+}
+
+// Through the stage: scene 200 makes boss D; its intro ends with its music,
+// five kill requests bring the defeat, it leaves with event mode still on,
+// and scene 201's music scene clears it.
+TEST_F(StageTest, BossDFoughtThroughScene200) {
+  StartAt(200);
+  defeat_bosses_ = false;
+  G().input.held = BTN_SLOW;
+  for (int f = 0; f < 600 && Events("EN_BSD_n").empty(); ++f) Frame();
+  ASSERT_EQ(Events("EN_BSD_n").size(), 1u);
+  ObjRecord& r = G().en[Events("EN_BSD_n")[0].slot];
+  EXPECT_EQ(r.kind, EN_BSD);
+  for (int f = 0; f < 600 && r.state.value == 0; ++f) Frame();
+  ASSERT_EQ(r.state.value, 1);
+  const auto play = Events("play_bgm", 200);
+  ASSERT_EQ(play.size(), 1u);
+  EXPECT_EQ(play[0].args[0], double(bgm_n1b3));
+  EXPECT_EQ(G().stage.talk.event_mode, 0);
+  for (int k = 1; k <= 5; ++k) {
+    for (int f = 0; f < 250; ++f) Frame();
+    r.kill = 1;
+    Frame();
+  }
+  EXPECT_EQ(G().stage.boss.current_bar, 10);
+  EXPECT_GT(RunScene(3000), 0);
+  EXPECT_EQ(G().stage.scene(), 201);
+  EXPECT_EQ(G().stage.boss.present, 0);
+  EXPECT_EQ(G().stage.talk.event_mode, 1);
+  EXPECT_GT(RunScene(), 0);
+  EXPECT_EQ(Events("event_off", 201).size(), 1u);
+  EXPECT_EQ(G().stage.talk.event_mode, 0);
+  EXPECT_EQ(G().quit_flag, 0) << G().exit_tag;
 }
 
 // ---- a picture ----
