@@ -51,26 +51,27 @@ void PickTarget(ObjRecord* r, const Point& p) { boss_pick_target(r, p.x, p.y, 0.
 
 void Burst(const ObjRecord* r, int look, int variant) { boss_fc_hat(look, variant, r->x, r->y); }
 
-// Fans of nine around a centre drawn from [100, 440], never aimed.
-double FanCentre() { return rand_range(340.0, 100.0); }
-
-// Colours a and b alternate from the first bullet.
+// Fans F1 to F3: nine bullets around a centre drawn from [100, 440], never
+// aimed. F1's colours a and b alternate from the first bullet.
 void FanF1(const ObjRecord* r, int a, int b) {
-  boss_ring(2, r->x, r->y, FanCentre(), 1, 0.0,
+  const double centre = rand_range(340.0, 100.0);
+  boss_ring(2, r->x, r->y, centre, 1, 0.0,
             {{-20, a, 4.3}, {-15, b, 3.9}, {-10, a, 3.5}, {-5, b, 3.1}, {0, a, 2.7}, {5, b, 3.1}, {10, a, 3.5},
              {15, b, 3.9}, {20, a, 4.3}});
   boss_request_sound(kVolleySound);
 }
 
 void FanF2(const ObjRecord* r) {
-  boss_ring(2, r->x, r->y, FanCentre(), 1, 0.0,
+  const double centre = rand_range(340.0, 100.0);
+  boss_ring(2, r->x, r->y, centre, 1, 0.0,
             {{-13, 1, 4.3}, {-10, 2, 3.9}, {-7, 1, 3.5}, {-5, 2, 3.1}, {0, 1, 2.7}, {5, 2, 3.1}, {7, 1, 3.5},
              {10, 2, 3.9}, {13, 1, 4.3}});
   boss_request_sound(kVolleySound);
 }
 
 void FanF3(const ObjRecord* r) {
-  boss_ring(2, r->x, r->y, FanCentre(), 1, 0.0,
+  const double centre = rand_range(340.0, 100.0);
+  boss_ring(2, r->x, r->y, centre, 1, 0.0,
             {{-20, 2, 3.01}, {-15, 8, 2.73}, {-10, 2, 2.45}, {-5, 8, 2.17}, {0, 2, 1.89}, {5, 8, 2.17},
              {10, 2, 2.45}, {15, 8, 2.73}, {20, 2, 3.01}});
   boss_request_sound(kVolleySound);

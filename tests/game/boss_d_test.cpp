@@ -547,7 +547,8 @@ TEST_F(BossDTest, PhaseSettleAuraAndBrightness) {
 }
 
 // Every radar bullet draws heading, turn offset, speed and colour in this
-// order: four draws each, nothing else drawn in the volley's frame.
+// order: four draws each, nothing else drawn in the volley's frame but the
+// one centre of a fan fired before it (t = 150).
 TEST_F(BossDTest, RadarBulletsDrawFourEachInOrder) {
   JumpToBar(2);
   while (Boss().step.value != 3 && Now() < 1000) Frame();
@@ -555,8 +556,9 @@ TEST_F(BossDTest, RadarBulletsDrawFourEachInOrder) {
   struct Case {
     int t;
     double low;
+    bool fan;
   };
-  for (const Case c : {Case{0, 180}, Case{30, 270}}) {
+  for (const Case c : {Case{0, 180, false}, Case{30, 270, false}, Case{150, 270, true}}) {
     SCOPED_TRACE(c.t);
     while (Boss().step.timer != c.t) Frame();
     Calls().clear();
@@ -564,8 +566,14 @@ TEST_F(BossDTest, RadarBulletsDrawFourEachInOrder) {
     Frame();
     const int next = RandomUpTo(1 << 30);
     const auto got = CallsOf("ET_RDR_n");
+    const auto fan = CallsOf("ET_STR_n");
     ASSERT_EQ(got.size(), 9u);
+    ASSERT_EQ(fan.size(), c.fan ? 9u : 0u);
     SeedRandom(4321);
+    if (c.fan) {
+      const double centre = rand_range(340.0, 100.0);
+      EXPECT_EQ(fan[4].e.args[4], centre);
+    }
     for (const BossCall& b : got) {
       const double heading = rand_range(90.0, c.low);
       const double turn = rand_range(10.0, -5.0);
