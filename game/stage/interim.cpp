@@ -35,10 +35,7 @@ void InterimScript(ObjRecord* r) { r->bar_break = 0; }
 
 void EN_BSB_n(ObjRecord* r) { InterimBoss(r, EN_BSB, 24.0); }
 void EN_BSD_n(ObjRecord* r) { InterimBoss(r, EN_BSD, 40.0); }
-void EN_BSE_n(ObjRecord* r) { InterimBoss(r, EN_BSE, 40.0); }
 
 void EN_BSB_m(ObjRecord* r) { InterimScript(r); }
 void EN_BSB2_m(ObjRecord* r) { InterimScript(r); }
 void EN_BSD_m(ObjRecord* r) { InterimScript(r); }
-void EN_BSE_m(ObjRecord* r) { InterimScript(r); }
-void EN_BSE2_m(ObjRecord* r) { InterimScript(r); }
