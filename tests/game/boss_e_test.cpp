@@ -9,6 +9,7 @@
 #include <string>
 
 #include "game/boss_fixture.h"
+#include "game/stage_fixture.h"
 #include "graphics/imageload_support.h"
 #include "res_table.h"
 #include "texts.h"
@@ -759,6 +760,60 @@ TEST_F(BossETest, RoundTwoPhase5AsAPicture) {
   ASSERT_NE(f, nullptr) << path;
   EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
   std::fclose(f);
+}
+
+// Two endless passes through the stage: the first boss E with round_two 0
+// (n1b1, rings of 64 and 48), the second with 1 (n1b2, rings of 192 and 144);
+// each leaves event mode on until the next music scene clears it.
+TEST_F(StageTest, EndlessPassesFightBossEWithRoundTwoFromTheSecond) {
+  G().stage.endless = 1;
+  G().player.no_hit = 1;
+  StartAt(300);
+  defeat_bosses_ = false;
+  struct Pass {
+    uint8_t round_two;
+    int music;
+    std::set<size_t> rings;
+  };
+  const Pass passes[2] = {{0, bgm_n1b1, {64, 48}}, {1, bgm_n1b2, {192, 144}}};
+  for (const Pass& p : passes) {
+    SCOPED_TRACE(p.music);
+    for (int f = 0; f < 40000 && Events("EN_BSE_n").empty(); ++f) Frame();
+    ASSERT_EQ(Events("EN_BSE_n").size(), 1u);
+    EXPECT_EQ(G().stage.round_two, p.round_two);
+    ObjRecord& r = G().en[Events("EN_BSE_n")[0].slot];
+    for (int f = 0; f < 600 && r.state.value == 0; ++f) Frame();
+    ASSERT_EQ(r.state.value, 1);
+    EXPECT_EQ(G().stage.talk.event_mode, 0);
+    const auto play = Events("play_bgm", 300);
+    ASSERT_EQ(play.size(), 1u);
+    EXPECT_EQ(play[0].args[0], double(p.music));
+    EXPECT_EQ(G().stage.caption_text, kTextBgmCaption[p.music]);
+    for (int f = 0; f < 600; ++f) Frame();
+    std::map<int, size_t> per_frame;
+    for (const StageEvent& e : Events("ET_STR_n", 300)) per_frame[e.frame] += 1;
+    std::set<size_t> sizes;
+    for (const auto& [frame, n] : per_frame) sizes.insert(n);
+    EXPECT_EQ(sizes, p.rings);
+
+    for (int k = 1; k <= 5; ++k) {
+      for (int f = 0; f < 250; ++f) Frame();
+      r.kill = 1;
+      Frame();
+    }
+    ASSERT_EQ(G().stage.boss.current_bar, 10);
+    for (int f = 0; f < 1000 && G().stage.boss.present; ++f) Frame();
+    ASSERT_EQ(G().stage.boss.present, 0);
+    int off = 0;
+    for (; off < 2000 && Events("event_off").empty(); ++off) {
+      EXPECT_EQ(G().stage.talk.event_mode, 1);
+      Frame();
+    }
+    ASSERT_EQ(Events("event_off").size(), 1u);
+    EXPECT_EQ(G().stage.talk.event_mode, 0);
+    events().clear();
+  }
+  EXPECT_EQ(G().quit_flag, 0) << G().exit_tag;
 }
 
 }  // namespace
