@@ -516,13 +516,14 @@ TEST_F(BossETest, Phase3SpreadsAndJitteredRing) {
         const bool stand = p.step == 3;
         ASSERT_EQ(nine.size(), stand ? 18u : 9u);
         const double base = nine[4].e.args[kStrHeading];
+        const double* offsets = stand ? standing : moving;
         EXPECT_GE(base, 100.0);
         EXPECT_LE(base, 440.0);
         for (size_t i = 0; i < nine.size(); ++i) {
           const double* a = nine[i].e.args;
           EXPECT_EQ(a[kStrColour], i % 9 % 2 ? 2.0 : 1.0);
           EXPECT_EQ(a[kStrSpeed], i < 9 ? 5.1 : 2.1);
-          EXPECT_NEAR(a[kStrHeading] - base, (stand ? standing : moving)[i % 9], kEps);
+          EXPECT_NEAR(a[kStrHeading] - base, offsets[i % 9], kEps);
         }
         spreads[p.step] += 1;
       }
