@@ -31,7 +31,7 @@ struct Pos {
   double aim() const { return angle_to(x, y, G().player.x, G().player.y); }
 };
 
-// A straight bullet as the Part gives it.
+// A straight bullet: size class 2 from (x, y).
 struct Bullet {
   double x, y, heading;
   int colour;
@@ -52,7 +52,7 @@ void ExpectBullets(const std::vector<BossCall>& got, const std::vector<Bullet>& 
   }
 }
 
-// A cross as the Part gives it: per speed, a, a + 90, a + 180, a + 270.
+// A cross: per speed, a, a + 90, a + 180, a + 270.
 void AddCross(std::vector<Bullet>& v, double x, double y, double a, std::initializer_list<double> speeds, int ac,
               int bd) {
   for (double s : speeds)
@@ -615,7 +615,7 @@ TEST_F(BossETest, Phase4Crosses) {
   }
 }
 
-// The bullets of one frame of phase 5's swing, in the Part's order; a is angle
+// The bullets of one frame of phase 5's swing, in firing order; a is angle
 // A and b angle B of the frame.
 std::vector<Bullet> Phase5Frame(const Pos& p, double a, double b, bool r2) {
   std::vector<Bullet> v;
