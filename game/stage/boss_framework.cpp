@@ -66,6 +66,7 @@ void Prologue(ObjRecord* r, const BossDef& d) {
   if (r->kill != 1) return;
   r->kill = 0;
   r->bar_break = 1;
+  const int bonus = d.bar_bonus ? d.bar_bonus(b.time_limit) : kBarBonus;
   if (b.current_bar == b.last_bar) {
     b.current_bar = 10;
     r->defeated = 1;
@@ -73,14 +74,14 @@ void Prologue(ObjRecord* r, const BossDef& d) {
     r->state = {kDefeatState, 0};
     s.talk.event_mode = 1;
     BreakEffects(r, 4, 4, d.eraser_variant);
-    s.score += kBarBonus;
+    s.score += bonus;
     b.bar_timer = 100000;
     r->step = {0, 0};
   } else {
     b.current_bar += 1;
     r->hp = b.bar_hp[b.current_bar];
     BreakEffects(r, 3, 3, d.eraser_variant);
-    s.score += kBarBonus;
+    s.score += bonus;
     b.bar_timer = kBarFrames;
     b.bar_fill = 0.0;
   }
@@ -166,7 +167,10 @@ bool Defeat(ObjRecord* r, const BossDef& d) {
     case kDefeatLeaveStep:
       add_clamp_max(&r->move_speed, r->boss_accel, 2.3);
       polar_step(r);
-      step_goto_if(&r->step, kDefeatFreeStep, r->y < -32.0);
+      if (d.leave_frames > 0)
+        step_goto_after(&r->step, d.leave_frames, kDefeatFreeStep);
+      else
+        step_goto_if(&r->step, kDefeatFreeStep, r->y < -32.0);
       return true;
     case kDefeatFreeStep:
       s.boss.time_limit = 0;

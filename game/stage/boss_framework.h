@@ -38,6 +38,8 @@ struct BossDef {
   void (*intro_end)(ObjRecord* r);         // music at the intro's end; may be null
   bool clears_event_on_leave;
   const double* bar_hps = nullptr;  // per bar, 1-based order from bar 1; null: bar_hp for all
+  int (*bar_bonus)(int time_left) = nullptr;  // score for a broken bar or the defeat; null: 100
+  int leave_frames = 0;  // defeat step 50 flies this many frames; 0: until y < -32
 };
 
 constexpr int kIntroEndStep = 50;

@@ -313,4 +313,93 @@ TEST_F(BossPageTest, EndlessDefeatLeavesAfterSixtyFrames) {
   for (int s = 1; s <= 2; ++s) EXPECT_EQ(Talk().talking(s), 0);
 }
 
+// A three-bar boss with every optional hook of BossDef set: hit points by
+// bar, a bonus from the time left, and a flight of fixed length at the defeat.
+void NoPhase(ObjRecord*, int) {}
+int TwiceTheTimeLeft(int left) { return 2 * left; }
+constexpr double kHookedHps[3] = {10, 20, 30};
+const TalkPage kNoPage = {1, 1, {"", "", ""}, 20, 0};
+const ScenePage kOnePage[1] = {{10, 50, kNoPage}};
+const BossDef kHooked = {
+    .kind = EN_BSA,
+    .sprite = 117,
+    .scale = 1.0,
+    .shot_radius = 24.0,
+    .bars = 3,
+    .bar_hp = 999.0,
+    .entry_variant = 6,
+    .eraser_variant = 3,
+    .caption = "",
+    .intro = kOnePage,
+    .intro_pages = 1,
+    .defeat = kOnePage,
+    .defeat_pages = 1,
+    .phase = NoPhase,
+    .intro_end = nullptr,
+    .clears_event_on_leave = false,
+    .bar_hps = kHookedHps,
+    .bar_bonus = TwiceTheTimeLeft,
+    .leave_frames = 5,
+};
+
+// Breaks and defeat by the hooked boss or by boss A (the defaults): hit points
+// of the next bar, the bonus for a time left, and the frames of the flight
+// from a start height.
+TEST_F(BossTest, OptionalHooksAndTheirDefaults) {
+  struct Case {
+    const char* name;
+    bool hooked;
+    int time_left;
+    double hp[3];
+    int bonus;
+    double start_y;
+    int flight;
+  };
+  const Case cases[] = {
+      {"hooked, low", true, 59, {10, 20, 30}, 118, 400.0, 5},
+      {"hooked, above the top", true, 3000, {10, 20, 30}, 6000, -100.0, 5},
+      // From rest at 0.03 a frame along 290, 12 pixels up take 29 frames; the
+      // test reads the position of the frame before.
+      {"defaults, low", false, 59, {700, 700, 700}, 100, -20.0, 30},
+      {"defaults, above the top", false, 3000, {700, 700, 700}, 100, -100.0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    if (c.hooked) {
+      OnUpdate(EN_BSA, [](ObjRecord* r) { boss_run(r, kHooked); });
+      Make([](ObjRecord* r) { boss_create(r, kHooked); });
+    } else {
+      Make(EN_BSA_n);
+    }
+    G().stage.endless = 1;
+    EXPECT_EQ(Boss().hp, c.hp[0]);
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(Bar().bar_hp[k], c.hp[k - 1]) << k;
+    for (int k = 1; k <= 3; ++k) {
+      JumpToBar(k, 210.0, c.start_y);
+      Bar().time_limit = c.time_left + 1;  // one counted down before the kill
+      const int score = G().stage.score;
+      Boss().kill = 1;
+      Frame();
+      EXPECT_EQ(G().stage.score - score, c.bonus) << k;
+      if (k < 3) {
+        EXPECT_EQ(Boss().hp, c.hp[k]) << k;
+      }
+    }
+    ASSERT_EQ(Boss().state.value, kDefeatState);
+    Run(60);
+    ASSERT_EQ(Boss().step.value, kDefeatLeaveStep);
+    int flight = 0;
+    while (Boss().step.value == kDefeatLeaveStep && flight < 1000) {
+      Frame();
+      ++flight;
+    }
+    EXPECT_EQ(flight, c.flight);
+    Frame();
+    EXPECT_EQ(Boss().alive, 0);
+    EXPECT_EQ(Bar().present, 0);
+  }
+}
+
 }  // namespace
