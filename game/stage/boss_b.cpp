@@ -6,7 +6,6 @@
 #include "gmath.h"
 #include "objects.h"
 #include "res_table.h"
-#include "res_table_load.h"
 #include "stage/boss.h"
 #include "stage/boss_framework.h"
 #include "stage/boss_volleys.h"
@@ -47,9 +46,7 @@ const ScenePage kDefeat[9] = {
 };
 
 void Curve(const ObjRecord* r, double heading, double turn) {
-  const int i = _ET_F1();
-  stage_trace("ET_CRV_n", {270.0, 4.0, r->x, r->y, heading, 1.0, 0.05, turn, 3.5}, i);
-  ET_CRV_n(&G().et[i], 270, 4, r->x, r->y, heading, 1.0, 0.05, turn, 3.5);
+  boss_et_crv(270, 4, r->x, r->y, heading, 1.0, 0.05, turn, 3.5);
 }
 
 // An emitter owned by the boss; it ends when the boss's bar breaks.
@@ -59,12 +56,7 @@ void Emitter(const ObjRecord* r, double heading) {
   EG_1A_n(&G().eg[i], r->slot, r->x, r->y, heading, 1.3, 3.0);
 }
 
-void IntroEnd(ObjRecord*) {
-  stage_trace("play_bgm", {double(bgm_n1b1)});
-  play_bgm(&G().bgm[bgm_n1b1]);
-  stage_trace("show_bgm_caption", {double(bgm_n1b1)});
-  show_bgm_caption(&G().stage, kTextBgmCaption[bgm_n1b1]);
-}
+void IntroEnd(ObjRecord*) { boss_play_music(bgm_n1b1); }
 
 void Bar1(ObjRecord* r) {
   boss_dim(0.3, 160.0);

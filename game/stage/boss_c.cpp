@@ -6,7 +6,6 @@
 #include "gmath.h"
 #include "objects.h"
 #include "res_table.h"
-#include "res_table_load.h"
 #include "stage/boss.h"
 #include "stage/boss_framework.h"
 #include "stage/boss_volleys.h"
@@ -74,13 +73,7 @@ void Emitter(const ObjRecord* r, double heading, double speed) {
   boss_fc_hat(1, 2, r->x, r->y);
 }
 
-void StartMusic(ObjRecord*) {
-  GameState& g = G();
-  stage_trace("play_bgm", {double(bgm_n1b2)});
-  play_bgm(&g.bgm[bgm_n1b2]);
-  stage_trace("show_bgm_caption", {double(bgm_n1b2)});
-  show_bgm_caption(&g.stage, kTextBgmCaption[bgm_n1b2]);
-}
+void StartMusic(ObjRecord*) { boss_play_music(bgm_n1b2); }
 
 // Stands of 180 frames; the cycle picks the spoke period and speeds.
 void Bar1(ObjRecord* r) {

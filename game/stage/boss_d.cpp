@@ -6,7 +6,6 @@
 #include "gmath.h"
 #include "objects.h"
 #include "res_table.h"
-#include "res_table_load.h"
 #include "stage/boss.h"
 #include "stage/boss_framework.h"
 #include "stage/boss_volleys.h"
@@ -281,13 +280,7 @@ void Phase(ObjRecord* r, int state) {
   }
 }
 
-void IntroEnd(ObjRecord*) {
-  GameState& g = G();
-  stage_trace("play_bgm", {double(bgm_n1b3)});
-  play_bgm(&g.bgm[bgm_n1b3]);
-  stage_trace("show_bgm_caption", {double(bgm_n1b3)});
-  show_bgm_caption(&g.stage, kTextBgmCaption[bgm_n1b3]);
-}
+void IntroEnd(ObjRecord*) { boss_play_music(bgm_n1b3); }
 
 const BossDef kBossD = {
     EN_BSD, 129, 1.0, 40.0, 5, kBarHps[0], 6, 4, kBossDName, kIntro, 8, kDefeat, 6, Phase, IntroEnd, false, kBarHps,

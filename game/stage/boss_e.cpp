@@ -6,7 +6,6 @@
 #include "gmath.h"
 #include "objects.h"
 #include "res_table.h"
-#include "res_table_load.h"
 #include "stage/boss.h"
 #include "stage/boss_framework.h"
 #include "stage/boss_volleys.h"
@@ -51,20 +50,7 @@ double& AngleB(ObjRecord* r) { return r->script_table.f[kAngleB]; }
 
 void Sound() { boss_request_sound(kVolleySound); }
 
-void CurlBullet(int curve_frames, int colour, double x, double y, double heading, double speed, double rate,
-                double turn, double limit) {
-  const int i = _ET_F1();
-  stage_trace("ET_CRV_n", {double(curve_frames), double(colour), x, y, heading, speed, rate, turn, limit}, i);
-  ET_CRV_n(&G().et[i], curve_frames, colour, x, y, heading, speed, rate, turn, limit);
-}
-
-void IntroEnd(ObjRecord*) {
-  const BgmId m = RoundTwo() ? bgm_n1b2 : bgm_n1b1;
-  stage_trace("play_bgm", {double(m)});
-  play_bgm(&G().bgm[m]);
-  stage_trace("show_bgm_caption", {double(m)});
-  show_bgm_caption(&G().stage, kTextBgmCaption[m]);
-}
+void IntroEnd(ObjRecord*) { boss_play_music(RoundTwo() ? bgm_n1b2 : bgm_n1b1); }
 
 // The whole seconds left of the broken bar's time limit.
 int TimeBonus(int time_left) { return time_left / 60; }
@@ -144,7 +130,7 @@ void Phase2(ObjRecord* r) {
       if (t % 13 == 10) {
         for (const Curl& c : kCurls) {
           const int curve_frames = 170 + RandomUpTo(30);
-          CurlBullet(curve_frames, c.colour, r->x, r->y, c.heading, 1.0, 0.05, c.turn, c.limit);
+          boss_et_crv(curve_frames, c.colour, r->x, r->y, c.heading, 1.0, 0.05, c.turn, c.limit);
         }
         Sound();
       }

@@ -7,7 +7,11 @@
 #include "game_state.h"
 #include "gmath.h"
 #include "objects.h"
+#include "res_table.h"
+#include "res_table_load.h"
 #include "stage/stage_trace.h"
+#include "stage_state.h"
+#include "texts.h"
 
 namespace {
 
@@ -304,6 +308,21 @@ void boss_et_str(int size_class, int colour, double x, double y, double heading,
   const int i = _ET_F1();
   stage_trace("ET_STR_n", {double(size_class), double(colour), x, y, heading, speed}, i);
   ET_STR_n(&G().et[i], size_class, colour, x, y, heading, speed);
+}
+
+void boss_et_crv(int curve_frames, int colour, double x, double y, double heading, double speed, double rate,
+                 double turn, double limit) {
+  const int i = _ET_F1();
+  stage_trace("ET_CRV_n", {double(curve_frames), double(colour), x, y, heading, speed, rate, turn, limit}, i);
+  ET_CRV_n(&G().et[i], curve_frames, colour, x, y, heading, speed, rate, turn, limit);
+}
+
+void boss_play_music(int bgm) {
+  GameState& g = G();
+  stage_trace("play_bgm", {double(bgm)});
+  play_bgm(&g.bgm[bgm]);
+  stage_trace("show_bgm_caption", {double(bgm)});
+  show_bgm_caption(&g.stage, kTextBgmCaption[bgm]);
 }
 
 void boss_fc_hat(int look, int variant, double x, double y) {

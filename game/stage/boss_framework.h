@@ -65,5 +65,9 @@ void boss_settle(ObjRecord* r, int aura);
 // Creator calls of the bosses, traced; each takes its pool's free record.
 void boss_et_gen(int colour, double x, double y, double heading, double speed);
 void boss_et_str(int size_class, int colour, double x, double y, double heading, double speed);
+void boss_et_crv(int curve_frames, int colour, double x, double y, double heading, double speed, double rate,
+                 double turn, double limit);
 void boss_fc_hat(int look, int variant, double x, double y);
+// The boss music of the intro's end: the track (a BgmId), then its caption.
+void boss_play_music(int bgm);
 void boss_request_sound(int slot);
