@@ -395,6 +395,7 @@ using TextPictureTest = GameRunTest;
 
 TEST_F(TextPictureTest, BossAPageAsAPicture) {
   if (!HasJapaneseFace()) GTEST_SKIP() << "no Japanese face (fonts-ipafont-gothic): no page picture";
+  picture = {};
   MakeSystemFolder();
   const std::string data = std::string(ZARVO_BINARY_DIR) + "/data/";
   for (const char* name : {"grp.hsd", "se.hsd", "bgm.hsd"}) ASSERT_EQ(symlink((data + name).c_str(), name), 0);
