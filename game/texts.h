@@ -27,6 +27,15 @@ extern const char kTextRecordInvalid[];
 // Music captions by track (the BgmId order: n1s1, n1b1, n1s2, n1b2, n1b3).
 extern const char* const kTextBgmCaption[5];
 
+// One line of the staff roll.
+struct StaffText {
+  const char* role;    // line 0: the title
+  const char* name;    // line 0: the version
+  const char* second;  // "" except on lines 5 and 7
+};
+constexpr int kStaffTextCount = 12;
+extern const StaffText kTextStaff[kStaffTextCount];
+
 // The bosses' names and dialogue pages, three lines per page, "" where a page
 // leaves a line empty.
 extern const char* const kBossAName;

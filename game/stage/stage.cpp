@@ -10,9 +10,9 @@
 #include "stage/boss.h"
 #include "frame_draw.h"
 #include "stage/stage_data.h"
-#include "stage/stage_texts.h"
 #include "stage/stage_trace.h"
 #include "stage_state.h"
+#include "texts.h"
 #include "zarvo.h"
 
 namespace {
@@ -23,6 +23,9 @@ constexpr double kSlowFps = 57.0;
 using BossFn = void (*)(ObjRecord*);
 constexpr BossFn kBossCreators[5] = {EN_BSA_n, EN_BSB_n, EN_BSC_n, EN_BSD_n, EN_BSE_n};
 constexpr const char* kBossNames[5] = {"EN_BSA_n", "EN_BSB_n", "EN_BSC_n", "EN_BSD_n", "EN_BSE_n"};
+
+// The stage's captions are traced by number: 1 the first stage track's, 2 the second's.
+double CaptionNumber(int track) { return track == bgm_n1s2 ? 2.0 : 1.0; }
 
 // The life pick-up period by gauge.
 int PickupPeriod(double life) {
@@ -118,14 +121,14 @@ void Act(StageState* s, const StageAction& a) {
       play_bgm(&g.bgm[a.arg]);
       break;
     case ActionKind::Caption:
-      stage_trace("show_bgm_caption", {double(a.arg)});
-      show_bgm_caption(s, bgm_caption_text(a.arg));
+      stage_trace("show_bgm_caption", {CaptionNumber(a.arg)});
+      show_bgm_caption(s, kTextBgmCaption[a.arg]);
       break;
     case ActionKind::StaffLine: {
-      const StaffText* t = staff_text(a.arg);
+      const StaffText& t = kTextStaff[a.arg];
       StaffLine* line = &g.staff[a.arg];
       stage_trace("staff_roll_add", {double(a.arg)}, a.arg);
-      staff_roll_add(a.arg, t->role, t->name, t->second);
+      staff_roll_add(a.arg, t.role, t.name, t.second);
       // The last line comes to rest mid-field.
       if (a.arg == kStaffTextCount - 1) line->mode = 1;
       break;
@@ -193,8 +196,8 @@ void InitRun(StageState* s) {
   s->opponent_set = 0;
   stage_trace("play_bgm", {double(bgm_n1s1)});
   play_bgm(&g.bgm[bgm_n1s1]);
-  stage_trace("show_bgm_caption", {1.0});
-  show_bgm_caption(s, bgm_caption_text(1));
+  stage_trace("show_bgm_caption", {CaptionNumber(bgm_n1s1)});
+  show_bgm_caption(s, kTextBgmCaption[bgm_n1s1]);
   s->round_two = 0;
 }
 

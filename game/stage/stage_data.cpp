@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "res_table.h"
+#include "texts.h"
 
 namespace {
 
@@ -273,10 +274,10 @@ constexpr void Trio(Table& t) {
   Pair(t, C::TC, 140, 7);
 }
 
-constexpr void MusicScene(Table& t, int stop_n, int slot, int caption) {
+constexpr void MusicScene(Table& t, int stop_n, int slot) {
   t.Act(stop_n, ActionKind::StopMusic);
   t.Act(120, ActionKind::PlayMusic, slot);
-  t.Act(120, ActionKind::Caption, caption);
+  t.Act(120, ActionKind::Caption, slot);
   t.Act(120, ActionKind::EventOff);
 }
 
@@ -570,7 +571,7 @@ constexpr Table MakeStage() {
 
   Boss(t, 50, 2, 100, 200, 1, 51);
   t.Scene(51, 100, -0.01, 2, -0.3, 160, 60, 360, true);
-  MusicScene(t, 30, bgm_n1s2, 2);
+  MusicScene(t, 30, bgm_n1s2);
 
   t.Scene(60, 30, 0.01, 5, -0.3, 160, 61, 300);
   Waves60(t, 1);
@@ -598,7 +599,7 @@ constexpr Table MakeStage() {
 
   Boss(t, 100, 3, 100, 200, 2, 101);
   t.Scene(101, 100, -0.01, 2, -0.3, 160, 110, 360, true);
-  MusicScene(t, 30, bgm_n1s1, 1);
+  MusicScene(t, 30, bgm_n1s1);
 
   t.Scene(110, 100, 0.01, 5, -0.3, 224, 111, 130);
   Waves11x(t, 2.8, 80, false);
@@ -625,7 +626,7 @@ constexpr Table MakeStage() {
 
   Boss(t, 200, 4, 100, 200, 3, 201);
   t.Scene(201, 100, -0.01, 2, -0.3, 160, 210, 240, true).round_two = RoundTwo::Clear;
-  MusicScene(t, 30, bgm_n1s2, 2);
+  MusicScene(t, 30, bgm_n1s2);
 
   Block21x(t, 210, false);
   t.Scroll(220, 30, 0.01, 5, 300, 230, true);
@@ -639,7 +640,7 @@ constexpr Table MakeStage() {
     s.exits[1] = {600, 300, ExitCond::NotEndless, 1};
     s.exit_count = 2;
   }
-  MusicScene(t, 50, bgm_n1s1, 1);
+  MusicScene(t, 50, bgm_n1s1);
 
   Block21x(t, 310, true);
   {
@@ -652,7 +653,7 @@ constexpr Table MakeStage() {
 
   t.Scene(600, 30, -0.01, 3, -0.3, 160, 601, -1).body = SceneBody::Save;
   t.Scene(601, 30, -0.01, 3, -0.3, 160, 602, 5200);
-  for (int k = 0; k < 12; ++k) t.Act(50 + 400 * k, ActionKind::StaffLine, k);
+  for (int k = 0; k < kStaffTextCount; ++k) t.Act(50 + 400 * k, ActionKind::StaffLine, k);
   t.Scene(602, 30, -0.01, 3, -0.3, 160, 0, -1).body = SceneBody::Title;
   return t;
 }

@@ -27,7 +27,7 @@ enum class ActionKind : uint8_t {
   Boss,       // arg 0 to 4: boss A to E
   StopMusic,
   PlayMusic,  // arg: music slot
-  Caption,    // arg: caption 1 or 2
+  Caption,    // arg: the music slot whose caption shows
   StaffLine,  // arg: line 0 to 11
 };
 

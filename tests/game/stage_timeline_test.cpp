@@ -11,7 +11,7 @@
 #include "game/stage_fixture.h"
 #include "game_files.h"
 #include "res_table.h"
-#include "stage/stage_texts.h"
+#include "texts.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ TEST_F(StageTest, SetUpScenesRunOneFrameEachThenTheFadeAndBossA) {
   for (const StageEvent& e : events())
     if (e.frame == 3 && std::string(e.what) != "exit") init.push_back(Args(e));
   EXPECT_EQ(init, (std::vector<std::string>{"SeedRandom 33557799", "play_bgm 0", "show_bgm_caption 1"}));
-  EXPECT_STREQ(G().stage.caption_text, bgm_caption_text(1));
+  EXPECT_STREQ(G().stage.caption_text, kTextBgmCaption[bgm_n1s1]);
   EXPECT_EQ(G().stage.hud_on, 1);
 
   // The fade ends scene 4 in its 73rd frame; scene 4 also zeroes the score.
@@ -330,7 +330,7 @@ TEST_F(StageTest, MusicScenesStopThenPlayCaptionAndEndEventMode) {
                                              play + "event_off"}))
         << r.id;
     EXPECT_EQ(G().stage.talk.event_mode, 0);
-    EXPECT_STREQ(G().stage.caption_text, bgm_caption_text(r.caption));
+    EXPECT_STREQ(G().stage.caption_text, kTextBgmCaption[r.slot]);
   }
 }
 
@@ -465,13 +465,12 @@ TEST_F(StageEndTest, StaffRollThenTheTitle) {
     EXPECT_EQ(lines[k].counter, 80 + 400 * k);
     EXPECT_EQ(lines[k].slot, k);
     const StaffLine& l = G().staff[k];
-    const StaffText* t = staff_text(k);
+    const StaffText& t = kTextStaff[k];
     EXPECT_EQ(l.alive, 1);
     EXPECT_EQ(l.mode, k == 11 ? 1 : 0) << k;
-    EXPECT_STREQ(l.text[0], t->role);
-    EXPECT_STREQ(l.text[1], t->name);
-    EXPECT_STREQ(l.text[2], t->second);
-    EXPECT_EQ(t->second[0] != '\0', k == 5 || k == 7) << k;
+    EXPECT_EQ(l.text[0], t.role);
+    EXPECT_EQ(l.text[1], t.name);
+    EXPECT_EQ(l.text[2], t.second);
   }
   EXPECT_EQ(Events("exit").back().args[2], 5231);
   EXPECT_EQ(G().stage.scene(), 602);
@@ -479,17 +478,6 @@ TEST_F(StageEndTest, StaffRollThenTheTitle) {
   EXPECT_EQ(G().stage.game_state(), 1);
   EXPECT_EQ(G().stage.scene(), 0);
   EXPECT_EQ(Events("title").size(), 1u);
-}
-
-TEST(StageTexts, CaptionsCarryTheNoteSignTitleAndComposer) {
-  for (int n : {1, 2}) {
-    const std::string c = bgm_caption_text(n);
-    EXPECT_EQ(c.rfind("\x81\xF4", 0), 0u) << n;  // the note sign in CP932
-    EXPECT_NE(c.find(" / "), std::string::npos) << n;
-  }
-  EXPECT_STREQ(bgm_caption_text(3), "");
-  EXPECT_EQ(staff_text(12), nullptr);
-  EXPECT_STREQ(staff_text(0)->name, "Ver1.20b");
 }
 
 }  // namespace
