@@ -25,8 +25,6 @@ constexpr BossFn kBossCreators[5] = {EN_BSA_n, EN_BSB_n, EN_BSC_n, EN_BSD_n, EN_
 constexpr const char* kBossNames[5] = {"EN_BSA_n", "EN_BSB_n", "EN_BSC_n", "EN_BSD_n", "EN_BSE_n"};
 
 // The stage's captions are traced by number: 1 the first stage track's, 2 the second's.
-double CaptionNumber(int track) { return track == bgm_n1s2 ? 2.0 : 1.0; }
-
 // The life pick-up period by gauge.
 int PickupPeriod(double life) {
   if (life > 3500.0) return 9;
@@ -121,7 +119,7 @@ void Act(StageState* s, const StageAction& a) {
       play_bgm(&g.bgm[a.arg]);
       break;
     case ActionKind::Caption:
-      stage_trace("show_bgm_caption", {CaptionNumber(a.arg)});
+      stage_trace("show_bgm_caption", {double(a.arg)});
       show_bgm_caption(s, kTextBgmCaption[a.arg]);
       break;
     case ActionKind::StaffLine: {
@@ -196,7 +194,7 @@ void InitRun(StageState* s) {
   s->opponent_set = 0;
   stage_trace("play_bgm", {double(bgm_n1s1)});
   play_bgm(&g.bgm[bgm_n1s1]);
-  stage_trace("show_bgm_caption", {CaptionNumber(bgm_n1s1)});
+  stage_trace("show_bgm_caption", {double(bgm_n1s1)});
   show_bgm_caption(s, kTextBgmCaption[bgm_n1s1]);
   s->round_two = 0;
 }

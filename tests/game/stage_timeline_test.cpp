@@ -61,11 +61,11 @@ TEST_F(StageTest, SetUpScenesRunOneFrameEachThenTheFadeAndBossA) {
   const int fc_kinds[5] = {SK_TAC, SK_TAC, SK_KAW, SK_KAW, FC_AURA};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(G().fc[i].kind, fc_kinds[i]) << i;
 
-  // Frame 3: seed, music slot 1 and caption 1, in that order.
+  // Frame 3: seed, the first track and its caption, in that order.
   std::vector<std::string> init;
   for (const StageEvent& e : events())
     if (e.frame == 3 && std::string(e.what) != "exit") init.push_back(Args(e));
-  EXPECT_EQ(init, (std::vector<std::string>{"SeedRandom 33557799", "play_bgm 0", "show_bgm_caption 1"}));
+  EXPECT_EQ(init, (std::vector<std::string>{"SeedRandom 33557799", "play_bgm 0", "show_bgm_caption 0"}));
   EXPECT_STREQ(G().stage.caption_text, kTextBgmCaption[bgm_n1s1]);
   EXPECT_EQ(G().stage.hud_on, 1);
 
@@ -311,8 +311,8 @@ TEST_F(StageTest, SlowFramesCountBelowFiftySevenInEveryScene) {
 // mode off in that order.
 TEST_F(StageTest, MusicScenesStopThenPlayCaptionAndEndEventMode) {
   struct Row {
-    int id, stop_n, slot, caption;
-  } rows[] = {{51, 30, bgm_n1s2, 2}, {101, 30, bgm_n1s1, 1}, {201, 30, bgm_n1s2, 2}, {301, 50, bgm_n1s1, 1}};
+    int id, stop_n, slot;
+  } rows[] = {{51, 30, bgm_n1s2}, {101, 30, bgm_n1s1}, {201, 30, bgm_n1s2}, {301, 50, bgm_n1s1}};
   for (const Row& r : rows) {
     reset_game();
     G().timing.fps = 60.0;
@@ -326,7 +326,7 @@ TEST_F(StageTest, MusicScenesStopThenPlayCaptionAndEndEventMode) {
     const std::string play = std::to_string(100 + 120) + " ";
     EXPECT_EQ(got, (std::vector<std::string>{std::to_string(100 + r.stop_n) + " stop_all_bgm",
                                              play + "play_bgm " + std::to_string(r.slot),
-                                             play + "show_bgm_caption " + std::to_string(r.caption),
+                                             play + "show_bgm_caption " + std::to_string(r.slot),
                                              play + "event_off"}))
         << r.id;
     EXPECT_EQ(G().stage.talk.event_mode, 0);
