@@ -18,8 +18,11 @@ namespace {
 struct Script {
   int keys[16] = {};
   int count = 0, next = 0;
-  void Add(std::initializer_list<int> ks) {
-    for (int k : ks) keys[count++] = k, keys[count++] = 0;
+  // Taps of these keys, a frame apart; the script has run out.
+  void Set(std::initializer_list<int> ks) {
+    count = next = 0;
+    for (int k : ks)
+      if (count + 2 <= 16) keys[count++] = k, keys[count++] = 0;
   }
   bool Busy() const { return next < count; }
 };
@@ -40,13 +43,13 @@ void Drive() {
     return;
   }
   // A key ends the attract phase; the menu opens 50 frames later.
-  if (s.game_state() == 1 && s.scene() == 3 && s.intro_count == 10) script.Add({DIK_C});
+  if (s.game_state() == 1 && s.scene() == 3 && s.intro_count == 10) script.Set({DIK_C});
   if (!menu_done && s.game_state() == 1 && s.scene() == 3 && s.intro_count > 360) {
     menu_done = true;
     if (play_a_stage)
-      script.Add({DIK_Z});
+      script.Set({DIK_Z});
     else
-      script.Add({DIK_DOWN, DIK_DOWN, DIK_DOWN, DIK_Z});
+      script.Set({DIK_DOWN, DIK_DOWN, DIK_DOWN, DIK_Z});
   }
   // Well into the stage, with its music and sounds playing: escape held.
   if (s.game_state() == 3 && ++stage_frames > 400) ScriptKey(DIK_ESCAPE, 1);
