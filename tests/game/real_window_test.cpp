@@ -12,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -163,7 +164,10 @@ class RealWindowTest : public ::testing::Test {
     for (;;) {
       pollfd p{fds[0], POLLIN, 0};
       const uint32_t left = RemainingMs(start_ns);
-      if (left == 0 || poll(&p, 1, static_cast<int>(left)) <= 0) break;
+      if (left == 0) break;
+      const int ready = poll(&p, 1, static_cast<int>(left));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) break;
       char c;
       if (read(fds[0], &c, 1) != 1 || c == '\n') break;
       number += c;
@@ -232,7 +236,8 @@ TEST_F(RealWindowTest, TheTitleShowsInAnSdlWindow) {
         nanosleep(&pause, nullptr);
       },
       RemainingMs(start));
-  ASSERT_TRUE(title);
+  ASSERT_TRUE(title) << "last seen: " << seen.width << " x " << seen.height << ", " << seen.lit_percent << "% lit, "
+                     << seen.colours << " colours";
   ASSERT_EQ(game_status, -1) << "the program ended early";
   EXPECT_EQ(seen.width, 640);
   EXPECT_EQ(seen.height, 480);
