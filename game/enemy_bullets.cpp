@@ -3,9 +3,10 @@
 #include <cmath>
 
 #include "creators.h"
+#include "family_util.h"
 #include "game_state.h"
+#include "game_trace.h"
 #include "gmath.h"
-#include "player.h"
 
 namespace {
 

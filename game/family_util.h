@@ -1,9 +1,19 @@
-// Small shared steps of the effect, pick-up, emitter, dialogue and background
-// families.
+// Small shared steps of the object families: the sound request, and the
+// creators' common fields.
 #pragma once
+#include <string>
+
 #include "game_state.h"
+#include "game_trace.h"
 #include "objects.h"
-#include "player.h"
+
+// Asks the main loop to play a sound slot once at the end of the frame.
+inline void request_se_slot(int slot) {
+  GameState& g = G();
+  if (slot < 0 || slot >= kSoundSlotCount) return;
+  g.sounds[slot].request = 1;
+  if (trace_enabled()) trace_event("sound", std::to_string(slot));
+}
 
 namespace fam {
 

@@ -1,9 +1,9 @@
 // The fire patterns of the small enemies, by attack kind.
 #include "creators.h"
 #include "enemy_bullets.h"
+#include "family_util.h"
 #include "game_state.h"
 #include "gmath.h"
-#include "player.h"
 #include "zarvo.h"
 
 namespace {

@@ -15,6 +15,11 @@ const char kRecordPath[] = "rec.hsd";
 const char kRecordTemp[] = "rec.hsd.tmp";
 
 int write_fault_countdown = 0;
+void (*save_step_hook)(int) = nullptr;
+
+void SaveStep(int step) {
+  if (save_step_hook) save_step_hook(step);
+}
 
 int32_t Le32(const uint8_t* p) {
   return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -49,6 +54,7 @@ int32_t ButtonFromWord(int32_t word) { return word >= 0 && word <= 7 ? word + 1 
 }  // namespace
 
 void SetGameFileWriteFault(int n) { write_fault_countdown = n > 0 ? n : 0; }
+void SetSaveRecordStepHook(void (*hook)(int step)) { save_step_hook = hook; }
 
 void config_defaults(GameConfig* c) {
   c->window_mode = 1;
@@ -126,16 +132,26 @@ int32_t load_high_score() {
 }
 
 bool save_record() {
+  SaveStep(kSaveStepOpen);
   std::FILE* f = std::fopen(kRecordTemp, "wb");
   if (!f) return false;
   const int32_t salt = RandomUpTo(30000000) + 30000000;
   uint8_t buf[kRecordBytes];
   encode_record(G().stage.high_score, salt, buf);
   bool ok = true;
-  for (size_t w = 0; ok && w < 4; ++w) ok = WriteAll(f, buf + 4 * w, 4);
-  ok = ok && std::fflush(f) == 0 && fsync(fileno(f)) == 0;
+  for (int w = 0; ok && w < 4; ++w) {
+    SaveStep(kSaveStepWord0 + w);
+    ok = WriteAll(f, buf + 4 * w, 4);
+  }
+  if (ok) SaveStep(kSaveStepFlush);
+  ok = ok && std::fflush(f) == 0;
+  if (ok) SaveStep(kSaveStepSync);
+  ok = ok && fsync(fileno(f)) == 0;
+  SaveStep(kSaveStepClose);
   ok = (std::fclose(f) == 0) && ok;
+  if (ok) SaveStep(kSaveStepRename);
   ok = ok && std::rename(kRecordTemp, kRecordPath) == 0;
   if (!ok) std::remove(kRecordTemp);
+  if (ok) SaveStep(kSaveStepDone);
   return ok;
 }

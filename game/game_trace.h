@@ -10,3 +10,5 @@ void trace_clear();
 const std::vector<std::string>& trace_lines();
 // One line "<what> <text>" when the trace is on.
 void trace_event(const char* what, const std::string& text);
+// "create <text>" in the game trace.
+void trace_create(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -1,31 +1,12 @@
 #include "player.h"
 
-#include <cstdarg>
-#include <cstdio>
-
 #include "creators.h"
+#include "family_util.h"
 #include "game_files.h"
 #include "game_state.h"
 #include "game_trace.h"
 #include "gmath.h"
 #include "res_table_load.h"
-
-void request_se_slot(int slot) {
-  GameState& g = G();
-  if (slot < 0 || slot >= kSoundSlotCount) return;
-  g.sounds[slot].request = 1;
-  if (trace_enabled()) trace_event("sound", std::to_string(slot));
-}
-
-void trace_create(const char* fmt, ...) {
-  if (!trace_enabled()) return;
-  char buf[256];
-  va_list ap;
-  va_start(ap, fmt);
-  std::vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  trace_event("create", buf);
-}
 
 void PL_MAIN_n() {
   GameState& g = G();

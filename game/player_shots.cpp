@@ -3,7 +3,9 @@
 
 #include "creators.h"
 #include "draw_port.h"
+#include "family_util.h"
 #include "game_state.h"
+#include "game_trace.h"
 #include "gmath.h"
 #include "player.h"
 

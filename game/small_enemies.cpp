@@ -5,9 +5,10 @@
 
 #include "creators.h"
 #include "enemy_bullets.h"
+#include "family_util.h"
 #include "game_state.h"
+#include "game_trace.h"
 #include "gmath.h"
-#include "player.h"
 
 namespace {
 

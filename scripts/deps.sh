@@ -12,6 +12,7 @@ packages=(
   libbullet-dev libsdl2-dev libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
   libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0
   libpixman-1-dev
+  xvfb libx11-dev
 )
 
 missing=()

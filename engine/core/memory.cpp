@@ -9,6 +9,7 @@
 
 #include "core/base.h"
 #include "core/log.h"
+#include "core/memory_hooks.h"
 #include "core/sanitize.h"
 
 #if ZARVO_ASAN
@@ -367,6 +368,19 @@ TrackedBlockInfo TrackedHeadInfo(const void* p) {
   const TrackedBlockInfo info = head->info;
   Close(head);
   return info;
+}
+
+std::vector<TrackedBlockInfo> TrackedLiveBlocks() {
+  std::vector<TrackedBlockInfo> out;
+  std::lock_guard<std::recursive_mutex> lk(MemLock());
+  for (TrackedBlockHead* h = g_newest; h != &g_empty.head;) {
+    Open(h);
+    out.push_back(h->info);
+    TrackedBlockHead* older = h->info.older;
+    Close(h);
+    h = older;
+  }
+  return out;
 }
 
 int TrackedBlockCount() {

@@ -101,41 +101,42 @@ inline const ptrdiff_t* ColumnOffsets(const StretchCtx& c) {
   return columns;
 }
 
-template <LoopCfg C>
-void StretchLoop(const StretchCtx& c) {
-  if constexpr (RowKindOf(C) != kRowNone) {
-    if (c.simd) {
-      const ptrdiff_t* columns = ColumnOffsets(c);
-      const uint8_t* srow = c.src;
-      uint8_t* drow = c.dst;
-      int32_t ey = c.ey;
-      for (int y = 0;;) {
-        VectorRow<C>(c, columns, srow, drow);
-        if (++y == c.h) return;
-        drow += c.dstPitch;
-        ey -= 65536;
-        while (ey <= 0) {
-          ey += c.ky;
-          srow += c.srcRowStep;
-        }
-      }
-    }
-  }
+// The destination rows, each with its source row (and blend row when Blend):
+// after a row the error term drops by one row, and the source advances while it
+// is not above 0.
+template <bool Blend, typename RowFn>
+[[gnu::always_inline]] inline void ForEachRow(const StretchCtx& c, RowFn&& row) {
   const uint8_t* srow = c.src;
   const uint8_t* brow = c.blend;
   uint8_t* drow = c.dst;
   int32_t ey = c.ey;
   for (int y = 0;;) {
-    Row<C>(c, srow, brow, drow);
+    row(srow, brow, drow);
     if (++y == c.h) return;
     drow += c.dstPitch;
     ey -= 65536;
     while (ey <= 0) {
       ey += c.ky;
       srow += c.srcRowStep;
-      if constexpr (C.blend) brow += c.blendRowStep;
+      if constexpr (Blend) brow += c.blendRowStep;
     }
   }
+}
+
+template <LoopCfg C>
+void StretchLoop(const StretchCtx& c) {
+  if constexpr (RowKindOf(C) != kRowNone) {
+    if (c.simd) {
+      const ptrdiff_t* columns = ColumnOffsets(c);
+      ForEachRow<false>(c, [&](const uint8_t* srow, const uint8_t*, uint8_t* drow) __attribute__((always_inline)) {
+        VectorRow<C>(c, columns, srow, drow);
+      });
+      return;
+    }
+  }
+  ForEachRow<C.blend>(c, [&](const uint8_t* srow, const uint8_t* brow, uint8_t* drow) __attribute__((always_inline)) {
+    Row<C>(c, srow, brow, drow);
+  });
 }
 
 template <int Fam, bool Pal, int Mode, size_t... I>

@@ -17,9 +17,7 @@ class Effects : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    ReplacePlayerUpdate(nullptr);  // the player stays at a fixed point
-    G().player.x = 210.0;
-    G().player.y = 400.0;
+    FixPlayer(210.0, 400.0);
   }
   static ObjRecord* Fc() { return &G().fc[_FC_F1()]; }
 };

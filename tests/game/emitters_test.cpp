@@ -17,12 +17,8 @@ class Emitters : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    ReplacePlayerUpdate(nullptr);  // the player stays at a fixed point
+    FixPlayer(210.0, 400.0);
     GameState& g = G();
-    g.player.alive = 1;
-    g.player.x = 210.0;
-    g.player.y = 400.0;
-    g.player.radius_vs_shot = 1.0;
     boss_ = Create(g.en, _EN_F1, EN_BSB);
     // Bullets stay where they are made, so every one made can be counted.
     OnUpdate(ET_STR, nullptr);

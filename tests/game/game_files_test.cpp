@@ -1,7 +1,10 @@
 // The configuration file and the high-score file: first-run defaults, the
-// word table, short files, an unwritable place, and the atomic score save.
+// word table, short files, an unwritable place, and the atomic score save,
+// also when the process is killed in the middle of it.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -208,6 +211,46 @@ TEST_F(GameFilesTest, AFailedSaveKeepsTheOldFile) {
   ASSERT_EQ(rmdir("rec.hsd.tmp"), 0);
   EXPECT_TRUE(save_record());
   EXPECT_EQ(load_high_score(), 900);
+}
+
+int kill_at_step = 0;
+
+void KillAtStep(int step) {
+  if (step == kill_at_step) raise(SIGKILL);
+}
+
+// A child killed before each step of the save (and after the last) leaves the
+// old record until the rename, and the new one from then on; the temporary file
+// a kill leaves behind does not hurt the next save.
+TEST_F(GameFilesTest, AKilledSaveLeavesTheOldOrTheNewRecord) {
+  const std::vector<uint8_t> old = Words({10915095, 700, 30000001, record_check(700, 30000001)});
+  Put("rec.hsd", old);
+  G().stage.high_score = 900;
+  for (int step = kSaveStepOpen; step <= kSaveStepDone; ++step) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      kill_at_step = step;
+      SetSaveRecordStepHook(KillAtStep);
+      save_record();
+      _exit(0);  // the step was never reached
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "step " << step << " status " << status;
+    const std::vector<uint8_t> now = Get("rec.hsd");
+    if (step <= kSaveStepRename) {
+      EXPECT_EQ(now, old) << "step " << step;
+    } else {
+      ASSERT_EQ(now.size(), kRecordBytes) << "step " << step;
+      EXPECT_EQ(parse_record(now.data(), now.size()), 900);
+      const int32_t salt = static_cast<int32_t>(now[8] | now[9] << 8 | now[10] << 16 | static_cast<uint32_t>(now[11]) << 24);
+      EXPECT_EQ(now, Words({10915095, 900, salt, record_check(900, salt)}));
+      Put("rec.hsd", old);
+    }
+  }
+  EXPECT_FALSE(Exists("rec.hsd.tmp"));
 }
 
 }  // namespace

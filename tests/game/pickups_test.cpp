@@ -17,13 +17,8 @@ class Pickups : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    ReplacePlayerUpdate(nullptr);  // the player stays at a fixed point
-    GameState& g = G();
-    g.player.alive = 1;
-    g.player.x = 210.0;
-    g.player.y = 240.0;
-    g.player.radius_vs_shot = 1.0;
-    g.pg.life_gauge = 1500.0;
+    FixPlayer(210.0, 240.0);
+    G().pg.life_gauge = 1500.0;
   }
   static ObjRecord* Item() { return &G().at[_AT_F1()]; }
 };

@@ -21,10 +21,8 @@ class EnemyTest : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    ReplacePlayerUpdate(nullptr);
     PL_MAIN_n();
-    G().player.x = 210.0;
-    G().player.y = 470.0;
+    FixPlayer(210.0, 470.0);
     G().player.no_hit = 1;  // their bullets pass
   }
   static ObjRecord* En() { return &G().en[_EN_F1()]; }

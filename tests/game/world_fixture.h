@@ -41,6 +41,16 @@ class WorldTest : public ::testing::Test {
     set_obj_look(r, 1, sprite, 1, 255.0);
     return r;
   }
+  // The player stays at (x, y), alive and hit by shots at radius 1: its update
+  // is off.
+  static void FixPlayer(double x, double y) {
+    ReplacePlayerUpdate(nullptr);
+    ObjRecord& p = G().player;
+    p.alive = 1;
+    p.x = x;
+    p.y = y;
+    p.radius_vs_shot = 1.0;
+  }
   void OnUpdate(int kind, ObjFn fn) { replaced_.push_back({kind, ReplaceKindUpdate(kind, fn)}); }
   // The trace lines of one call.
   static std::vector<std::string> Lines(const std::string& call) {
