@@ -246,8 +246,12 @@ TEST_F(BossGlow, SettlesOnItsLevelAndFollowsTheBoss) {
     boss_->x = 33.0;
     for (int n = 1; n <= 100; ++n) {
       update_all();
-      if (n == row.scale_frames - 1) EXPECT_LT(w->scale, row.scale) << row.level;
-      if (n == row.alpha_frames - 1) EXPECT_GT(w->blend_value, row.alpha) << row.level;
+      if (n == row.scale_frames - 1) {
+        EXPECT_LT(w->scale, row.scale) << row.level;
+      }
+      if (n == row.alpha_frames - 1) {
+        EXPECT_GT(w->blend_value, row.alpha) << row.level;
+      }
     }
     EXPECT_EQ(w->scale, row.scale);
     EXPECT_EQ(w->blend_value, row.alpha);
