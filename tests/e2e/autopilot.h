@@ -6,11 +6,16 @@
 #include <cstdint>
 
 #include "game_state.h"
+#include "objects.h"
+#include "res_table_hooks.h"
+#include "stage/boss.h"
 #include "platform/input/input.h"
 #include "platform/os/os.h"
 #include "zarvo.h"
 
 enum class RunKind { Story, Endless, NoInput };
+
+inline const char* const kBossLetters = "ABCDE";
 
 // The frame wait then finds its target reached: frames take 16, 17 and 17 ms.
 inline void PaceVirtualClock() {
@@ -18,6 +23,25 @@ inline void PaceVirtualClock() {
   const int target = t.frame_count % 3 == 0 ? 16 : 17;
   const int want = t.last_frame_ms + target;
   if (GetTimeMs() < want) SetVirtualClockNs(static_cast<uint64_t>(want) * 1000000ull);
+}
+
+// True when the boss leaves its intro: interim stills never do.
+inline bool BossIsReal(int index) {
+  static void (*const creators[5])(ObjRecord*) = {EN_BSA_n, EN_BSB_n, EN_BSC_n, EN_BSD_n, EN_BSE_n};
+  reset_game();
+  res_port_fake_sounds(true);
+  GameState& g = G();
+  g.stage.endless = 1;
+  const int i = _EN_F1();
+  creators[index](&g.en[i]);
+  bool real = false;
+  for (int n = 0; n < 2000 && !real; ++n) {
+    update_all();
+    real = g.en[i].state.value > 0;
+  }
+  reset_game();
+  res_port_reset();
+  return real;
 }
 
 inline bool IsBossKind(int kind) {

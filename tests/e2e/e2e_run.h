@@ -92,27 +92,6 @@ struct RunResult {
   bool real_boss[5] = {};
 };
 
-inline const char* const kBossLetters = "ABCDE";
-
-// True when the boss leaves its intro: interim stills never do.
-inline bool BossIsReal(int index) {
-  static void (*const creators[5])(ObjRecord*) = {EN_BSA_n, EN_BSB_n, EN_BSC_n, EN_BSD_n, EN_BSE_n};
-  reset_game();
-  res_port_fake_sounds(true);
-  GameState& g = G();
-  g.stage.endless = 1;
-  const int i = _EN_F1();
-  creators[index](&g.en[i]);
-  bool real = false;
-  for (int n = 0; n < 2000 && !real; ++n) {
-    update_all();
-    real = g.en[i].state.value > 0;
-  }
-  reset_game();
-  res_port_reset();
-  return real;
-}
-
 namespace e2e {
 
 inline std::string Hex(const std::vector<uint8_t>& b) {
