@@ -350,12 +350,12 @@ class Recorder {
     if (png_dir_.empty()) return;
     const char* name = nullptr;
     const int boss = o.boss_kind;
-    if (o.state == 1 && o.scene == 3 && G().stage.intro_count == 360) name = "title";
+    if (o.state == 1 && o.scene == 3 && G().stage.intro_count == 350) name = "title";
     if (o.state == 3 && o.scene == 24 && o.counter == 250) name = "wave";
     const ObjRecord* b = FindBoss();
-    if (boss == EN_BSA && o.boss_state == 0 && o.boss_step == 14 && b && b->step.timer == 10) name = "dialogue";
+    if (boss == EN_BSA && o.boss_state == 0 && o.boss_step == 14 && b && b->step.timer == 19) name = "dialogue";
     if (o.state == 3 && o.scene == 601 && o.counter == 4700) name = "staff";
-    if (boss && o.boss_state == 2 && o.boss_step == 3 && !shot_[boss]) {
+    if (boss && o.boss_state == 2 && b && b->state.timer == 240 && !shot_[boss]) {
       shot_[boss] = true;
       static const char* const names[] = {"boss_a", "boss_b", "boss_c", "boss_d", "boss_e"};
       const int index = boss == EN_BSA ? 0 : boss == EN_BSB ? 1 : boss == EN_BSC ? 2 : boss == EN_BSD ? 3 : 4;

@@ -7,6 +7,8 @@ namespace {
 
 using StoryRun = E2eRun;
 
+// One run for the golden and every fact, as a run is long. Facts beyond an
+// interim boss (or beyond boss B in a sanitizer build) are skipped by name.
 TEST_F(StoryRun, TraceMatchesGoldenAndFrameFactsHold) {
   const RunResult& r = Play(RunKind::Story);
   CheckGolden("story");
@@ -16,18 +18,11 @@ TEST_F(StoryRun, TraceMatchesGoldenAndFrameFactsHold) {
   CheckSceneTen(r);
   CheckBossAIntro(r, /*slow_held=*/true);
   CheckSceneLengths(r);
-  // The end of the story needs every boss.
-  if (!e2e::Reached(r, 601)) return;
-  CheckStaffRoll(r);
-  CheckRecordSaved(r);
-}
-
-TEST_F(StoryRun, MusicFollowsTheBossIntrosAndTheScoreCountsBossEBonus) {
-  for (int b = 1; b < 5; ++b)
-    if (!BossIsReal(b)) GTEST_SKIP() << "boss " << kBossLetters[b] << " is still an interim still";
-  const RunResult& r = Play(RunKind::Story, [](const FrameObs& o) { return o.scene == 601; });
+  if (!r.stop.empty()) GTEST_SKIP() << "music order, score, staff roll and record not checked: " << r.stop;
   CheckMusicOrder(r);
   CheckScoreWithBossEBonus(r);
+  CheckStaffRoll(r);
+  CheckRecordSaved(r);
 }
 
 }  // namespace
