@@ -35,7 +35,6 @@
 #include "res_table.h"
 #include "res_table_hooks.h"
 #include "stage/boss.h"
-#include "stage/stage_texts.h"
 #include "stage/stage_trace.h"
 #include "texts.h"
 
@@ -140,8 +139,6 @@ inline std::string CaptionName(const char* text) {
   if (!text) return "none";
   for (int i = 0; i < 5; ++i)
     if (text == kTextBgmCaption[i]) return MusicName(i);
-  if (text == bgm_caption_text(1)) return "n1s1";
-  if (text == bgm_caption_text(2)) return "n1s2";
   return "?";
 }
 
