@@ -9,5 +9,7 @@ void res_port_fake_sounds(bool on);
 void res_port_fake_graphs(bool on);
 // Stand-in handles not yet destroyed.
 int res_port_live_handles();
+// Called with each sound handle played and its play mode (nullptr: none).
+void res_port_play_hook(void (*hook)(int handle, int mode));
 // Forgets every stand-in and switches the hooks off.
 void res_port_reset();

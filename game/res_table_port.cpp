@@ -29,6 +29,7 @@ std::vector<StandIn> stand_ins;
 std::string fail_file;
 bool fake_sounds = false;
 bool fake_graphs = false;
+void (*play_hook)(int, int) = nullptr;
 
 // Graphs come from the engine once it runs, unless a test keeps stand-ins.
 bool EngineGraphs() { return port_engine_attached() && !fake_graphs; }
@@ -134,6 +135,7 @@ int port_set_sound_loop_ms(int ms, int handle) {
 
 int port_play_sound(int handle, int mode, int from_start) {
   Trace("PlaySoundHandle", "%d %d %d", handle, mode, from_start);
+  if (play_hook) play_hook(handle, mode);
   return fake_sounds ? 0 : PlaySoundHandle(handle, mode, from_start);
 }
 
@@ -145,6 +147,7 @@ int port_stop_sound(int handle) {
 void res_port_fail_file(const char* file) { fail_file = file ? file : ""; }
 void res_port_fake_sounds(bool on) { fake_sounds = on; }
 void res_port_fake_graphs(bool on) { fake_graphs = on; }
+void res_port_play_hook(void (*hook)(int, int)) { play_hook = hook; }
 
 int res_port_live_handles() {
   int n = 0;
@@ -157,4 +160,5 @@ void res_port_reset() {
   fail_file.clear();
   fake_sounds = false;
   fake_graphs = false;
+  play_hook = nullptr;
 }

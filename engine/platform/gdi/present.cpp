@@ -92,6 +92,9 @@ bool KeepSource(const BITMAPINFO* info, const void* bits, int xSrc, int ySrc, in
     blue.Set(masks[2]);
   }
 
+  // 8-bit channels in their usual places need no widening: a copy and a mask.
+  const bool plain32 = bpp == 32 && red.shift == 16 && red.width == 8 && green.shift == 8 && green.width == 8 &&
+                       blue.shift == 0 && blue.width == 8;
   PresentedFrame& f = g_present.frame;
   f.pixels.resize(static_cast<size_t>(r.width) * r.height);
   f.width = r.width;
@@ -103,6 +106,11 @@ bool KeepSource(const BITMAPINFO* info, const void* bits, int xSrc, int ySrc, in
     const int storedRow = h.biHeight < 0 ? imageRow : rows - 1 - imageRow;
     const uint8_t* s = base + storedRow * stride;
     uint32_t* d = f.pixels.data() + static_cast<size_t>(y) * r.width;
+    if (plain32) {
+      std::memcpy(d, s + static_cast<size_t>(r.x) * 4, static_cast<size_t>(r.width) * 4);
+      for (int x = 0; x < r.width; ++x) d[x] &= 0xFFFFFF;
+      continue;
+    }
     for (int x = 0; x < r.width; ++x) {
       const int sx = r.x + x;
       if (bpp == 24) {
