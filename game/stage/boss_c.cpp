@@ -81,7 +81,7 @@ void Bar1(ObjRecord* r) {
   const int t = r->step.timer;
   switch (r->step.value) {
     case 0:
-      if (step_goto_after(&r->step, 60, 1)) boss_settle(r, 1);
+      boss_settle_after_pause(r);
       return;
     case 1: {
       const Point& p = kBar1Targets[boss_cycle(r) % 4];
@@ -166,7 +166,7 @@ void SwingBar(ObjRecord* r, int bar, void (*fire)(ObjRecord*, int)) {
   const int t = r->step.timer;
   switch (r->step.value) {
     case 0:
-      if (step_goto_after(&r->step, 60, 1)) boss_settle(r, 1);
+      boss_settle_after_pause(r);
       return;
     case 1:
       boss_pick_target(r, kSwingCentre.x, kSwingCentre.y, 0.05, -0.07, 1.0, 3.0);

@@ -105,7 +105,7 @@ void Phase1(ObjRecord* r) {
   const int t = r->step.timer;
   switch (r->step.value) {
     case 0:
-      if (step_goto_after(&r->step, 60, 1)) boss_settle(r, 1);
+      boss_settle_after_pause(r);
       return;
     case 1:
       PickTarget(r, kPhase1Targets[boss_cycle(r) % 5]);
@@ -131,7 +131,7 @@ void Phase2(ObjRecord* r) {
   const int t = r->step.timer;
   switch (r->step.value) {
     case 0:
-      if (step_goto_after(&r->step, 60, 1)) boss_settle(r, 1);
+      boss_settle_after_pause(r);
       return;
     case 1:
       PickTarget(r, kCentre);
@@ -231,7 +231,7 @@ void Phase5(ObjRecord* r) {
   const int t = r->step.timer;
   switch (r->step.value) {
     case 0:
-      if (step_goto_after(&r->step, 60, 1)) boss_settle(r, 1);
+      boss_settle_after_pause(r);
       return;
     case 1:
       PickTarget(r, kCentre);

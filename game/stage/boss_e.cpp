@@ -55,11 +55,6 @@ void IntroEnd(ObjRecord*) { boss_play_music(RoundTwo() ? bgm_n1b2 : bgm_n1b1); }
 // The whole seconds left of the broken bar's time limit.
 int TimeBonus(int time_left) { return time_left / 60; }
 
-// Step 0 of the phases that pause 60 frames first.
-void SettleAfter60(ObjRecord* r) {
-  if (step_goto_after(&r->step, 60, 1)) boss_settle(r, 1);
-}
-
 void PickFromTable(ObjRecord* r, const Point* table, int n, double accel, double brake) {
   const Point& p = table[boss_cycle(r) % n];
   boss_pick_target(r, p.x, p.y, accel, brake, 1.0, 3.0);
@@ -78,7 +73,7 @@ void Phase1(ObjRecord* r) {
   boss_dim(0.3, 160.0);
   const int t = r->step.timer;
   switch (r->step.value) {
-    case 0: SettleAfter60(r); return;
+    case 0: boss_settle_after_pause(r); return;
     case 1: PickFromTable(r, kPhase1Targets, 5, 0.1, -0.1); return;
     case 2: step_goto_if(&r->step, 3, boss_move(r)); return;
     case 3:
@@ -122,7 +117,7 @@ void Phase2(ObjRecord* r) {
   boss_dim(0.3, 160.0);
   const int t = r->step.timer;
   switch (r->step.value) {
-    case 0: SettleAfter60(r); return;
+    case 0: boss_settle_after_pause(r); return;
     case 1: boss_pick_target(r, 210.0, 136.0, 0.05, -0.07, 1.0, 3.0); return;
     case 2: MoveToSwing(r, 0.67, 0.55, 20.0, 30.0); return;
     case 3:
@@ -291,7 +286,7 @@ void Phase5Battle(ObjRecord* r, int t) {
 void Phase5(ObjRecord* r) {
   boss_dim(1.3, 128.0);
   switch (r->step.value) {
-    case 0: SettleAfter60(r); return;
+    case 0: boss_settle_after_pause(r); return;
     case 1: boss_pick_target(r, 210.0, 136.0, 0.05, -0.07, 1.0, 3.0); return;
     case 2: MoveToSwing(r, 1.17, 0.55, 160.0, 45.0); return;
     case 3:

@@ -298,6 +298,10 @@ void boss_settle(ObjRecord* r, int aura) {
   r->step = {1, 0};
 }
 
+void boss_settle_after_pause(ObjRecord* r) {
+  if (step_goto_after(&r->step, 60, 1)) boss_settle(r, 1);
+}
+
 void boss_et_gen(int colour, double x, double y, double heading, double speed) {
   const int i = _ET_F1();
   stage_trace("ET_GEN_n", {double(colour), x, y, heading, speed}, i);

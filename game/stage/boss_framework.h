@@ -61,6 +61,8 @@ void boss_pick_target(ObjRecord* r, double tx, double ty, double accel, double b
 bool boss_move(ObjRecord* r);
 // Step 0 of a phase, on its last frame: aura, new base, cleared table, step 1.
 void boss_settle(ObjRecord* r, int aura);
+// Step 0 of the phases that pause 60 frames first, then settle with aura 1.
+void boss_settle_after_pause(ObjRecord* r);
 
 // Creator calls of the bosses, traced; each takes its pool's free record.
 void boss_et_gen(int colour, double x, double y, double heading, double speed);
