@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "core/memory.h"
-#include "graphics/baseimage.h"
-#include "graphics/dxt.h"
-#include "graphics/pixelconvert.h"
-#include "graphics/yuv.h"
+#include "graphics/image/baseimage.h"
+#include "graphics/image/dxt.h"
+#include "graphics/image/pixelconvert.h"
+#include "graphics/image/yuv.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "core/memory.h"
-#include "graphics/baseimage.h"
-#include "graphics/imagefront.h"
+#include "graphics/image/baseimage.h"
+#include "graphics/image/imagefront.h"
 
 namespace {
 

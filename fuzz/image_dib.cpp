@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/memory.h"
-#include "graphics/baseimage.h"
-#include "graphics/imagefront.h"
+#include "graphics/image/baseimage.h"
+#include "graphics/image/imagefront.h"
 
 namespace {
 

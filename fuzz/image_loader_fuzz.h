@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "core/file.h"
-#include "graphics/baseimage.h"
-#include "graphics/dxt.h"
-#include "graphics/imageload.h"
+#include "graphics/image/baseimage.h"
+#include "graphics/image/dxt.h"
+#include "graphics/image/imageload.h"
 
 inline int FuzzImageLoader(const uint8_t* data, size_t size, int (*loader)(ImageStream*, BaseImage*)) {
   MemStream* mem = OpenMemStream(data, size);

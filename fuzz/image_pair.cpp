@@ -12,8 +12,8 @@
 #include <cstring>
 
 #include "core/file.h"
-#include "graphics/baseimage.h"
-#include "graphics/imagefront.h"
+#include "graphics/image/baseimage.h"
+#include "graphics/image/imagefront.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/yuv.h"
+#include "graphics/image/yuv.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "core/services.h"
 #include "core/window.h"
 #include "core/winservice.h"
-#include "graphics/drawsettings.h"
+#include "graphics/draw/drawsettings.h"
 #include "platform/gdi/present.h"
 #include "softrender/softrender.h"
 

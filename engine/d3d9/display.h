@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "d3d9/display_types.h"
-#include "graphics/colorformat.h"
-#include "graphics/matrix.h"
+#include "types/colorformat.h"
+#include "types/matrix.h"
 #include "platform/window/window.h"  // RECT
 
 struct GraphRecord;

@@ -1,5 +1,5 @@
 // The dispatchers from the front-end's draw calls to the kernels.
-#include "graphics/graph.h"
+#include "graphics/draw/graph.h"
 #include "softrender/softrender.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The screen-sized images of the software mode and the two globals through
 // which every software draw finds its target and its blend image.
 #include "core/system.h"
-#include "graphics/colorformat.h"
-#include "graphics/graph.h"
-#include "graphics/screen.h"
+#include "types/colorformat.h"
+#include "graphics/draw/graph.h"
+#include "graphics/screen/screen.h"
 #include "softrender/softrender.h"
 
 MEMIMG* SoftDrawTarget = nullptr;

@@ -7,8 +7,8 @@
 
 #include "core/base.h"          // DoubleToInt, FloatToInt, SinCosF
 #include "core/sysinfo.h"       // MmxUsable, IsMmxAvailable
-#include "graphics/colorformat.h"
-#include "graphics/rect.h"      // ClipRectToRect
+#include "types/colorformat.h"
+#include "types/rect.h"      // ClipRectToRect
 
 // ---------------------------------------------------------------------------
 // Memory images

@@ -2,8 +2,8 @@
 // rectangle copied between two images, both through ConvertPixelRect.
 #include <cstring>
 
-#include "graphics/baseimage.h"
-#include "graphics/pixelconvert.h"
+#include "graphics/image/baseimage.h"
+#include "graphics/image/pixelconvert.h"
 #include "softrender/softrender.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "core/system.h"
 #include "core/window.h"
 #include "core/winservice.h"
-#include "graphics/drawsettings.h"
-#include "graphics/mask.h"
+#include "graphics/draw/drawsettings.h"
+#include "graphics/draw/mask.h"
 #include "network/network.h"
 #include "platform/window/window.h"
 

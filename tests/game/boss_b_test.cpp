@@ -11,7 +11,7 @@
 #include "game/boss_fixture.h"
 #include "game/game_run_fixture.h"
 #include "game/stage_fixture.h"
-#include "graphics/imageload_support.h"
+#include "graphics/image/imageload_support.h"
 #include "mainloop.h"
 #include "res_table.h"
 #include "res_table_hooks.h"

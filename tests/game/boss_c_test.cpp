@@ -9,7 +9,7 @@
 
 #include "game/boss_fixture.h"
 #include "game/stage_fixture.h"
-#include "graphics/imageload_support.h"
+#include "graphics/image/imageload_support.h"
 #include "res_table.h"
 #include "res_table_hooks.h"
 #include "stage/boss_volleys.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/stage_fixture.h"
-#include "graphics/imageload_support.h"
+#include "graphics/image/imageload_support.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 
 #include "draw_port.h"
 #include "game/game_run_fixture.h"
-#include "graphics/font_draw.h"
-#include "graphics/screen_fixture.h"
+#include "graphics/text/font_draw.h"
+#include "graphics/screen/screen_fixture.h"
 #include "mainloop.h"
 #include "platform/gdi/glyph_source.h"
 #include "res_table.h"

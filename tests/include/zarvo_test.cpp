@@ -15,14 +15,14 @@
 #include "core/timer.h"
 #include "core/window.h"
 #include "core/winservice.h"
-#include "graphics/font_draw.h"
-#include "graphics/graph.h"
-#include "graphics/graphload.h"
+#include "graphics/text/font_draw.h"
+#include "graphics/draw/graph.h"
+#include "graphics/draw/graphload.h"
 #include "platform/input/input.h"
 #include "sound/sound.h"
-#include "graphics/drawcalls.h"
-#include "graphics/drawsettings.h"
-#include "graphics/graph.h"
+#include "graphics/draw/drawcalls.h"
+#include "graphics/draw/drawsettings.h"
+#include "graphics/draw/graph.h"
 
 namespace {
 

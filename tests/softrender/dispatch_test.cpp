@@ -1,7 +1,7 @@
 // The dispatchers: what each hands to its kernel (target, source view, blend
 // image, rectangle, corner order, truncation), the outline's four lines, and no
 // drawing without a ready target.
-#include "graphics/graph.h"
+#include "graphics/draw/graph.h"
 #include "softrender/blit_reference.h"
 #include "softrender/softrender_fixture.h"
 

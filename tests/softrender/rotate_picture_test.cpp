@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/imageload_support.h"
+#include "graphics/image/imageload_support.h"
 #include "softrender/softrender_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/baseimage.h"
+#include "graphics/image/baseimage.h"
 #include "softrender/softrender.h"
 #include "softrender_fixture.h"
 

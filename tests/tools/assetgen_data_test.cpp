@@ -16,8 +16,8 @@
 
 #include "core/archive.h"
 #include "core/archivedir.h"
-#include "graphics/baseimage.h"
-#include "graphics/imagefront.h"
+#include "graphics/image/baseimage.h"
+#include "graphics/image/imagefront.h"
 #include "res_table.h"
 #include "sound/sound_support.h"
 #include "zarvo.h"

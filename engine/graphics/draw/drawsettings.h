@@ -1,0 +1,83 @@
+// The draw settings: blend mode and parameter, brightness, filter, draw area,
+// draw target, blend graph and the device-only states. One static block; each
+// setter stores its value, hands it to the software renderer's draw state and,
+// in hardware mode, to the display device. Main thread only.
+#pragma once
+#include <cstdint>
+
+#include "graphics/draw/graphcreate.h"
+
+struct GraphRecord;
+
+constexpr int kDrawTargetSlots = 16;
+
+struct DrawSettingsRec {
+  void (*restoreCallback)();  // kept by the reset
+  int32_t targets[kDrawTargetSlots];  // slot 0: the current draw target
+  int32_t depthGraph;                 // -2 none
+  int32_t clip[4];                    // x1, y1, x2, y2; right and bottom exclusive
+  float clipF[4];
+  int32_t targetW, targetH;
+  int32_t samplerAddress[8][3];
+  int32_t fogMode;
+  uint32_t fogColor;  // 0xFFRRGGBB
+  float fogStart, fogEnd;
+  float drawDepth;
+  int32_t filterMode;
+  int32_t blendMode, blendParam;
+  int32_t blendGraph;  // -1 none
+  int32_t blendBorder, blendRange;
+  int32_t alphaTestMode, alphaTestParam;
+  uint8_t bright[3];  // blue, green, red
+  int32_t paramAlphaInMode0;
+  int32_t vsyncOff;            // kept
+  int32_t vsyncAtStart;        // kept
+  int32_t mode320x240;         // kept
+  int32_t drawingOff;          // kept; nothing sets it
+  int32_t clipEmpty;
+  int32_t rawClip[4];  // the last SetDrawingClip arguments
+  uint32_t diffuse;    // the device path's vertex colour
+  int32_t userTextures[16];  // graph handles, 0 none
+};
+extern DrawSettingsRec DrawSettings;
+
+// Public.
+int SetDrawingBlend(int mode, int param);
+int SetDrawingBrightness(int r, int g, int b);
+int SetDrawingFilter(int mode);
+int GetDrawingFilter();
+int SetDrawingClip(int x1, int y1, int x2, int y2);
+int SetDrawingTarget(int target);
+int GetDrawingTarget();
+uint32_t PackScreenColor(int r, int g, int b);
+int UnpackScreenColor(uint32_t colour, int* r, int* g, int* b);
+int SetVSyncWait(int flag);
+int IsVSyncWait();
+int Set320x240Mode(int flag);
+
+// Internal.
+int SetDrawBrightRGB(uint32_t rgb);
+int SetBlendGraphParam(int handle, int kind, int p1, int p2);
+int SetBlendGraphRange(int handle, int border, int range);
+int SetAlphaTestMode(int mode, int param);
+int SetDepthGraph(int handle);
+// Slot index of the target list: 0 is SetDrawingTarget; the others are extra
+// device render targets (hardware mode with programmable shaders).
+int SetRenderTargetN(int index, int handle);
+int GetRenderTargetCount();
+// A graph bound to a texture stage for the filters (-1: none).
+int SetUserTexture(int stage, int handle);
+int SetFogMode(int mode);
+int SetFogColor(int r, int g, int b);
+int SetFogRange(float start, float end);
+uint32_t ComputeDiffuseColor();
+// 1 when the blend graph is smaller than g, -1 without a valid ready blend graph,
+// else 0.
+int CheckBlendGraphSize(const GraphRecord* g);
+int ResetDrawSettings();
+// Graphics are set up once the graph handle kind is registered.
+int IsGraphicsSetUp();
+// Brightness white: all three bytes 255.
+inline bool IsBrightWhite() {
+  return DrawSettings.bright[0] == 255 && DrawSettings.bright[1] == 255 && DrawSettings.bright[2] == 255;
+}

@@ -1,0 +1,297 @@
+// The filter entry and the runner over graphs: checks, clipping, arguments,
+// passes and the draw state kept around them; the routines' software path.
+#include <cstring>
+
+#include "core/log.h"
+#include "d3d9/display.h"
+#include "graphics/filter/blendtype_kernels.h"
+#include "graphics/draw/camera.h"
+#include "graphics/draw/drawsettings.h"
+#include "graphics/filter/filter_kernels.h"
+#include "graphics/filter/filter_run.h"
+#include "graphics/filter/filter_run_graph.h"
+#include "graphics/filter/filter_run_hooks.h"
+#include "graphics/draw/graph.h"
+
+int InPlaceFilterOk = 0;
+
+namespace {
+
+int gLastPasses = -1;
+
+void UnpackColour(uint32_t colour, int* r, int* g, int* b) { UnpackScreenColor(colour, r, g, b); }
+
+// The shader path is not built: its routines fail as with an unloadable shader.
+int ShaderPassUnavailable(const char* fileName) {
+  if (LoadFilterShader(fileName, 0) != -1) return 0;
+  WriteLogF("フィルター用シェーダーの作成に失敗しました %s\n", fileName);
+  return -1;
+}
+
+const char* FilterShaderName(const FilterParams& p) {
+  static const char* const kNames[GRAPH_FILTER_NUM] = {
+      "Mono.pso",  "Gauss_08Pixel_PS.pso", "DownScaleX2.pso", "BrightClipLess.pso", "Hsb_RGB_TO_HSB.pso",
+      "Invert.pso", "Level.pso",           "TwoColor.pso",    "GradientMap.pso",    "PremultipliedAlpha.pso"};
+  return p.type >= 0 && p.type < GRAPH_FILTER_NUM ? kNames[p.type] : "";
+}
+
+// The software pass of a blend type: the kernel over the source and blend
+// rectangles into a new destination image.
+int BlendSoftware(FilterPassContext* ctx, const BlendParams& bp) {
+  if (PrepareFilterImages(ctx, 1, -1, -1) != 0) return -1;
+  if (RunBlendKernel(bp, FilterPixelsOf(&ctx->srcImage), FilterPixelsOf(&ctx->blendImage),
+                     FilterPixelsOf(&ctx->destImage)) != 0) {
+    ReleaseFilterImages(ctx);
+    return -1;
+  }
+  return FinishFilterImages(ctx);
+}
+
+int BlendRatio255(const FilterPassContext* ctx) {
+  // ratio is x / 255 of a whole x.
+  const float r = ctx->ratio * 255.0f + 0.5f;
+  return static_cast<int>(r);
+}
+
+}  // namespace
+
+int GetLastFilterRunPasses() { return gLastPasses; }
+
+int LoadFilterShader(const char* fileName, int async) {
+  (void)fileName;
+  (void)async;
+  return -1;
+}
+
+// ---------------------------------------------------------------------------
+// Routines
+
+int RunFilterRoutine(FilterPassContext* ctx, const FilterParams& params, int gradientGraph) {
+  if (params.type == GRAPH_FILTER_BRIGHT_CLIP && params.brightClip.compare != kFilterCompareLess &&
+      params.brightClip.compare != kFilterCompareGreater)
+    return -1;
+  if (ProgrammableShadersOn) return ShaderPassUnavailable(FilterShaderName(params));
+
+  FilterParams p = params;
+  BaseImage gradient{};
+  if (p.type == GRAPH_FILTER_GRADIENT_MAP) {
+    int gw = 0;
+    if (QueryGraphSize(gradientGraph, &gw, nullptr) != 0 ||
+        ReadGraphRectToImage(gradientGraph, &gradient, nullptr) != 0)
+      return -1;
+    p.gradientMap.gradient = FilterPixelsOf(&gradient);
+    p.gradientMap.gradient.width = gw;
+  }
+  int outW = -1, outH = -1;
+  if (p.type == GRAPH_FILTER_DOWN_SCALE)
+    FilterOutputSize(p, ctx->srcX2 - ctx->srcX1, ctx->srcY2 - ctx->srcY1, &outW, &outH);
+  const int newDestination = p.type == GRAPH_FILTER_BRIGHT_CLIP ? 0 : 1;
+  int result = PrepareFilterImages(ctx, newDestination, outW, outH);
+  if (result == 0) {
+    FilterPixels src = FilterPixelsOf(&ctx->srcImage);
+    if (p.type == GRAPH_FILTER_DOWN_SCALE) {
+      // Pixels beyond the last whole block are not read.
+      const int f = DownScaleFactorOf(p.downScaleFactor);
+      src.width = ctx->outW * f;
+      src.height = ctx->outH * f;
+    }
+    if (RunFilterKernel(p, src, FilterPixelsOf(&ctx->destImage)) != 0) {
+      ReleaseFilterImages(ctx);
+      result = -1;
+    } else {
+      result = FinishFilterImages(ctx);
+    }
+  }
+  ReleaseBaseImage(&gradient);
+  return result;
+}
+
+int BlendBasicType(FilterPassContext* ctx) {
+  static const char* const kNames[GRAPH_BLEND_NUM] = {
+      "BasBF_Normal.pso",     "",                     "BasBF_Multiple.pso",     "BasBF_Difference.pso",
+      "BasBF_Add.pso",        "BasBF_Screen.pso",     "BasBF_Overlay.pso",      "BasBF_Dodge.pso",
+      "BasBF_Burn.pso",       "BasBF_Darken.pso",     "BasBF_Lighten.pso",      "BasBF_SoftLight.pso",
+      "BasBF_HardLight.pso",  "BasBF_Exclusion.pso",  "BasBF_Normal_AlphaCh.pso", "BasBF_Add_AlphaCh.pso",
+      "BasBF_Multiple_AOnly.pso"};
+  if (ctx->type < 0 || ctx->type >= GRAPH_BLEND_NUM || ctx->type == GRAPH_BLEND_RGBA_SELECT_MIX) return -1;
+  if (ProgrammableShadersOn) return ShaderPassUnavailable(kNames[ctx->type]);
+  BlendParams bp{};
+  const int none[4] = {0, 0, 0, 0};
+  DecodeBlendParams(ctx->type, BlendRatio255(ctx), none, &bp);
+  return BlendSoftware(ctx, bp);
+}
+
+int BlendRgbaMix(FilterPassContext* ctx, int selR, int selG, int selB, int selA) {
+  if (ProgrammableShadersOn) {
+    if (LoadFilterShader("RGBAMix_Base.pso", 0) != -1) return 0;
+    WriteLog("RGBAMixS フィルター用シェーダーの作成に失敗しました\n");
+    return -1;
+  }
+  BlendParams bp{};
+  const int select[4] = {selR, selG, selB, selA};
+  DecodeBlendParams(GRAPH_BLEND_RGBA_SELECT_MIX, BlendRatio255(ctx), select, &bp);
+  return BlendSoftware(ctx, bp);
+}
+
+// ---------------------------------------------------------------------------
+// Draw state and work graphs
+
+void SaveFilterDrawState(FilterDrawStateBlock* b) {
+  std::memset(b, 0, sizeof(*b));
+  // Render targets, the depth surface and the fog state are the device's, kept
+  // by the shader path.
+  const DrawSettingsRec& s = DrawSettings;
+  b->useZBuffer = CameraState.useZBuffer;
+  b->blendMode = s.blendMode;
+  b->blendParam = s.blendParam;
+  b->filterMode = s.filterMode;
+  b->alphaTestMode = s.alphaTestMode;
+  b->alphaTestParam = s.alphaTestParam;
+  b->lightingOn = CameraState.lightingOff ? 0 : 1;
+  SetUseZBuffer(0);
+  SetDrawingBlend(14, 0);  // copy
+  SetDrawingFilter(1);
+  SetAlphaTestMode(8, 0);  // always
+  if (b->lightingOn) SetUseLighting(0);
+}
+
+void RestoreFilterDrawState(const FilterDrawStateBlock* b) {
+  if (b->lightingOn != (CameraState.lightingOff ? 0 : 1)) SetUseLighting(b->lightingOn);
+  SetAlphaTestMode(b->alphaTestMode, b->alphaTestParam);
+  SetDrawingFilter(b->filterMode);
+  SetDrawingBlend(b->blendMode, b->blendParam);
+  SetUseZBuffer(b->useZBuffer);
+}
+
+int PrepareFilterWorkGraph(FilterPassContext* ctx, int passes, int needsCopy, int* passSource, int* passTarget) {
+  (void)passes;
+  (void)needsCopy;
+  // Without programmable shaders the one pass reads the source and writes the
+  // destination. Work graphs come with the shader path.
+  *passSource = ctx->src;
+  *passTarget = ctx->target;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Runner
+
+int RunGraphFilterOrBlend(int mode, int src, int blend, int dest, int ratio, int type, int srcX1, int srcY1,
+                          int srcX2, int srcY2, int blendPosX, int blendPosY, int blendPosGiven, int destX,
+                          int destY, va_list args) {
+  gLastPasses = 0;
+  // 1. Checks.
+  if (!IsGraphicsSetUp()) return -1;
+  if (CheckFilterRunArgs(mode, type, srcX1, srcY1, srcX2, srcY2) != 0) return -1;
+  int srcW = 0, srcH = 0, destW = 0, destH = 0;
+  if (GetGraphRecord(src, 0) == nullptr || GetGraphRecord(dest, 0) == nullptr) return -1;
+  if (mode == kFilterRunBlend && GetGraphRecord(blend, 0) == nullptr) return -1;
+  QueryGraphSize(src, &srcW, &srcH);
+  QueryGraphSize(dest, &destW, &destH);
+
+  // The argument list is read before clipping: the down-scale factor sizes the fit.
+  int32_t argv[8] = {};
+  va_list copy;
+  va_copy(copy, args);
+  const int argc = ReadFilterArgs(mode, type, &copy, argv);
+  va_end(copy);
+
+  // 2. Ratio.
+  const int ratio255 = ratio < 0 ? 0 : (ratio > 255 ? 255 : ratio);
+
+  // 3. Clipping.
+  FilterRunRect r{srcX1, srcY1, srcX2, srcY2, blendPosX, blendPosY, destX, destY};
+  const int factor =
+      mode == kFilterRunFilter && type == GRAPH_FILTER_DOWN_SCALE && argc >= 1 ? DownScaleFactorOf(argv[0]) : 0;
+  if (!ClipFilterRunRect(&r, srcW, srcH, destW, destH, factor)) return 0;
+
+  // 4. A multisample draw target being read is resolved first (device).
+  const int current = DrawSettings.targets[0];
+  if (IsMultiSampleTargetGraph(current) &&
+      (current == src || current == dest || (mode == kFilterRunBlend && current == blend))) {
+    GraphRecord* g = GetGraphRecord(current, 0);
+    EndD3D9Scene();
+    if (g != nullptr && g->orig != nullptr && g->orig->pieceCount > 0) ResolveD3D9RenderTarget(&g->orig->pieces[0]);
+  }
+
+  // 5. Parameters.
+  FilterParams params{};
+  params.type = type;
+  int select[4] = {0, 0, 0, 0};
+  if (mode == kFilterRunFilter) {
+    if (DecodeFilterArgs(type, argv, argc, UnpackColour, &params) != 0) return -1;
+  } else if (type == GRAPH_BLEND_RGBA_SELECT_MIX) {
+    for (int i = 0; i < 4; i++) select[i] = argv[i];
+  }
+
+  // 6. Passes.
+  int passes = 1, needsCopy = 0;
+  PlanFilterPasses(mode, params, r, InPlaceFilterOk, ProgrammableShadersOn, &passes, &needsCopy);
+
+  FilterPassContext ctx{};
+  ctx.mode = mode;
+  ctx.type = type;
+  ctx.src = src;
+  ctx.blend = blend;
+  ctx.target = dest;
+  ctx.ratio = static_cast<float>(ratio255) / 255.0f;
+  ctx.srcX1 = r.srcX1;
+  ctx.srcY1 = r.srcY1;
+  ctx.srcX2 = r.srcX2;
+  ctx.srcY2 = r.srcY2;
+  ctx.blendPosX = r.blendPosX;
+  ctx.blendPosY = r.blendPosY;
+  ctx.blendPosGiven = blendPosGiven;
+  ctx.destX = r.destX;
+  ctx.destY = r.destY;
+
+  // 7. Scene and draw state.
+  if (hardwareMode) BeginD3D9Scene();
+  FilterDrawStateBlock state;
+  SaveFilterDrawState(&state);
+
+  // 8. Passes: each reads the previous pass's target.
+  int ran = 0, failed = 0, source = src;
+  for (int pass = 0; pass < passes; pass++) {
+    ctx.passIndex = pass;
+    ctx.src = src;
+    ctx.target = dest;
+    int passSource = -1, passTarget = -1;
+    if (PrepareFilterWorkGraph(&ctx, passes, needsCopy, &passSource, &passTarget) != 0 || !IsGraphicsSetUp() ||
+        GetGraphRecord(passTarget, 0) == nullptr)
+      break;
+    ctx.src = pass == 0 ? passSource : source;
+    ctx.target = passTarget;
+    int result;
+    if (mode == kFilterRunFilter) {
+      result = RunFilterRoutine(&ctx, params, type == GRAPH_FILTER_GRADIENT_MAP ? argv[0] : -1);
+    } else if (type == GRAPH_BLEND_RGBA_SELECT_MIX) {
+      result = BlendRgbaMix(&ctx, select[0], select[1], select[2], select[3]);
+    } else {
+      result = BlendBasicType(&ctx);
+    }
+    ran++;
+    if (result != 0) failed = 1;
+    source = passTarget;
+  }
+  gLastPasses = ran;
+
+  // 9. Restore; the software path has written the destination already.
+  RestoreFilterDrawState(&state);
+  ctx.src = src;
+  ctx.target = dest;
+
+  // 10. A failed routine fails the call: its pass wrote nothing.
+  return ran == passes && !failed ? 0 : -1;
+}
+
+int ApplyGraphFilter(int graph, int type, ...) {
+  int w = 0, h = 0;
+  if (QueryGraphSize(graph, &w, &h) != 0) return -1;
+  va_list args;
+  va_start(args, type);
+  const int result =
+      RunGraphFilterOrBlend(kFilterRunFilter, graph, -1, graph, 0, type, 0, 0, w, h, 0, 0, 0, 0, 0, args);
+  va_end(args);
+  return result;
+}
