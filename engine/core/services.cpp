@@ -93,12 +93,12 @@ const EngineServices& Services() { return g_services; }
 
 // Each slot of the table given, else the null one.
 #define TAKE_SLOT(ret, name, params, ...) s.name = t.name ? t.name : n.name;
-#define REGISTER(Table, member, SLOTS)             \
-  void Register##Table(const Table* table) {      \
-    const Table& n = kNull##Table;                 \
-    const Table& t = table ? *table : n;           \
-    Table& s = g_services.member;                  \
-    SLOTS(TAKE_SLOT)                               \
+#define REGISTER(Table, member, SLOTS)       \
+  void Register##Table(const Table* table) { \
+    const Table& n = kNull##Table;           \
+    const Table& t = table ? *table : n;     \
+    Table& s = g_services.member;            \
+    SLOTS(TAKE_SLOT)                         \
   }
 ZARVO_SERVICES(REGISTER)
 #undef REGISTER

@@ -24,95 +24,95 @@ struct DisplayModeInfo {
 
 // Graphics and screen: start-up and end, the screen mode and its variables,
 // presentation, device loss and the draw settings that the window code reads.
-#define ZARVO_GRAPHICS_SLOTS(X)                                                                     \
-  X(int, InitGraphics, ())                                                                          \
-  X(int, EndGraphics, ())                                                                           \
-  X(int, SetRestoreCallback, (void (*callback)())) /* NULL selects the default reload */            \
-  X(int, HasRestoreCallback, (), One)              /* the default reload is selected */             \
-  X(int, InitBaseImageModule, ())                                                                   \
-  X(int, EndBaseImageModule, ())                                                                    \
-  X(int, InitSoftImageKind, ())                                                                     \
-  X(int, EndSoftImageKind, ())                                                                      \
-  X(int, DeleteAllSoftImages, ())                                                                   \
-  X(int, ChangeScreenMode, (int w, int h, int bpp, int toWindow, int rate))                         \
-  X(int, CountDisplayModes, (), NullCountDisplayModes)                                              \
-  X(DisplayModeInfo, GetDisplayModeEntry, (int index), NullGetDisplayModeEntry)                     \
-  X(void, SetScreenSizeVars, (int w, int h), NullSetScreenSizeVars)                                 \
-  X(void, GetScreenSizeVars, (int* w, int* h), NullGetScreenSizeVars)                               \
-  X(int, QueryColorDepth, (), NullQueryColorDepth)                                                  \
-  X(int, Is320x240Emulation, (), NullIs320x240Emulation)                                            \
-  X(void, Set320x240Emulation, (int flag), NullSet320x240Emulation)                                 \
-  X(int, Is320x240EmulationAllowed, (), One)                                                        \
-  X(int, GetHardwareMode, ()) /* 1 display device, 0 software renderer */                           \
-  X(int, IsPresentingFrame, ())                                                                     \
-  X(int, FlipForRedraw, ())                                                                         \
-  /* Repaint from a picture of the screen kept in a base image: 0, or -1 when none is kept. */      \
-  X(int, RepaintFromSavedScreen, (HDC dc), MinusOne)                                                \
-  X(void, ReleaseGraphicsDevice, ())                                                                \
-  X(int, RestoreAfterDeviceLoss, ())                                                                \
+#define ZARVO_GRAPHICS_SLOTS(X)                                                                      \
+  X(int, InitGraphics, ())                                                                           \
+  X(int, EndGraphics, ())                                                                            \
+  X(int, SetRestoreCallback, (void (*callback)())) /* NULL selects the default reload */             \
+  X(int, HasRestoreCallback, (), One)              /* the default reload is selected */              \
+  X(int, InitBaseImageModule, ())                                                                    \
+  X(int, EndBaseImageModule, ())                                                                     \
+  X(int, InitSoftImageKind, ())                                                                      \
+  X(int, EndSoftImageKind, ())                                                                       \
+  X(int, DeleteAllSoftImages, ())                                                                    \
+  X(int, ChangeScreenMode, (int w, int h, int bpp, int toWindow, int rate))                          \
+  X(int, CountDisplayModes, (), NullCountDisplayModes)                                               \
+  X(DisplayModeInfo, GetDisplayModeEntry, (int index), NullGetDisplayModeEntry)                      \
+  X(void, SetScreenSizeVars, (int w, int h), NullSetScreenSizeVars)                                  \
+  X(void, GetScreenSizeVars, (int* w, int* h), NullGetScreenSizeVars)                                \
+  X(int, QueryColorDepth, (), NullQueryColorDepth)                                                   \
+  X(int, Is320x240Emulation, (), NullIs320x240Emulation)                                             \
+  X(void, Set320x240Emulation, (int flag), NullSet320x240Emulation)                                  \
+  X(int, Is320x240EmulationAllowed, (), One)                                                         \
+  X(int, GetHardwareMode, ()) /* 1 display device, 0 software renderer */                            \
+  X(int, IsPresentingFrame, ())                                                                      \
+  X(int, FlipForRedraw, ())                                                                          \
+  /* Repaint from a picture of the screen kept in a base image: 0, or -1 when none is kept. */       \
+  X(int, RepaintFromSavedScreen, (HDC dc), MinusOne)                                                 \
+  X(void, ReleaseGraphicsDevice, ())                                                                 \
+  X(int, RestoreAfterDeviceLoss, ())                                                                 \
   X(int, SetDrawingTarget, (int target), NullSetDrawingTarget) /* -2 back screen, -4 front screen */ \
-  X(int, GetDrawingTarget, (), NullGetDrawingTarget)                                                \
-  X(int, SetVSyncWait, (int flag), NullSetVSyncWait)                                                \
-  X(int, IsVSyncWait, (), NullIsVSyncWait)                                                          \
-  X(int, SetMaskScreenUsed, (int on), NullSetMaskScreenUsed)                                        \
-  X(int, IsMaskScreenUsed, (), NullIsMaskScreenUsed)                                                \
-  /* Draws a key-input field with its cursor (visible or not) in the given colours. */              \
-  X(int, DrawKeyInputField,                                                                         \
+  X(int, GetDrawingTarget, (), NullGetDrawingTarget)                                                 \
+  X(int, SetVSyncWait, (int flag), NullSetVSyncWait)                                                 \
+  X(int, IsVSyncWait, (), NullIsVSyncWait)                                                           \
+  X(int, SetMaskScreenUsed, (int on), NullSetMaskScreenUsed)                                         \
+  X(int, IsMaskScreenUsed, (), NullIsMaskScreenUsed)                                                 \
+  /* Draws a key-input field with its cursor (visible or not) in the given colours. */               \
+  X(int, DrawKeyInputField,                                                                          \
     (int x, int y, const KeyInputRecord* record, const KeyInputColors* colors, int cursorVisible))
 
 // The display device (Direct3D 9 and DirectDraw).
-#define ZARVO_DISPLAY_SLOTS(X)              \
-  X(void*, GetDirectDrawObject, ())         \
-  X(int, HasD3D9Device, ())                 \
-  X(int, IsD3D9DeviceLost, ())              \
-  X(void, EndD3D9Scene, ())                 \
+#define ZARVO_DISPLAY_SLOTS(X)                                 \
+  X(void*, GetDirectDrawObject, ())                            \
+  X(int, HasD3D9Device, ())                                    \
+  X(int, IsD3D9DeviceLost, ())                                 \
+  X(void, EndD3D9Scene, ())                                    \
   X(int, SetD3D9DialogMode, (int flag), NullSetD3D9DialogMode) \
   X(int, GetD3D9DialogMode, (), NullGetD3D9DialogMode)
 
-#define ZARVO_SOUND_SLOTS(X)                                                      \
+#define ZARVO_SOUND_SLOTS(X)                                                           \
   X(int, InitSoundSystem, (), MinusOne) /* -1: no sound, and the system runs silent */ \
-  X(int, TermSoundSystem, ())                                                     \
-  X(int, StopCurrentMusic, ())                                                    \
-  X(void, SetSoundHandlesPaused, (int flag))                                      \
-  X(void, SetSoftSoundPlayersPaused, (int flag))                                  \
-  X(int, RefillAllStreamSounds, ())                                               \
-  X(int, RefillAllSoftSoundPlayers, ())                                           \
-  X(int, PollMusicPlayback, ())                                                   \
+  X(int, TermSoundSystem, ())                                                          \
+  X(int, StopCurrentMusic, ())                                                         \
+  X(void, SetSoundHandlesPaused, (int flag))                                           \
+  X(void, SetSoftSoundPlayersPaused, (int flag))                                       \
+  X(int, RefillAllStreamSounds, ())                                                    \
+  X(int, RefillAllSoftSoundPlayers, ())                                                \
+  X(int, PollMusicPlayback, ())                                                        \
   X(int, HandleMciMusicEnd, ())
 
-#define ZARVO_MOVIE_SLOTS(X)                                            \
-  X(int, BuildYuvToRgbTables, ())                                       \
-  X(int, InitMovieModule, ())                                           \
-  X(int, TermMovieModule, ())                                           \
+#define ZARVO_MOVIE_SLOTS(X)                                          \
+  X(int, BuildYuvToRgbTables, ())                                     \
+  X(int, InitMovieModule, ())                                         \
+  X(int, TermMovieModule, ())                                         \
   X(int, CheckMovieModuleReady, (), MinusOne) /* 0 set up, else -1 */ \
-  X(int, PauseAllMovies, (), MinusOne)                                  \
+  X(int, PauseAllMovies, (), MinusOne)                                \
   X(int, ResumeAllMovies, (), MinusOne)
 
 // The model handle kinds of the display device layer.
-#define ZARVO_MODEL_SLOTS(X) \
+#define ZARVO_MODEL_SLOTS(X)   \
   X(int, InitModelHandles, ()) \
   X(int, TermModelHandles, ())
 
 #define ZARVO_SCREEN_LOG_SLOTS(X) \
-  X(int, InitScreenLog, ())      \
+  X(int, InitScreenLog, ())       \
   X(int, EndScreenLog, ())
 
 // The window message that carries socket notifications to the network service.
 constexpr UINT WM_NETWORK_EVENT = 0x0505;
 
 // The network messages of the pump.
-#define ZARVO_NETWORK_SLOTS(X)                                                 \
-  X(int, PumpNetworkMessages, (int deleteClosed))                              \
+#define ZARVO_NETWORK_SLOTS(X)                                                               \
+  X(int, PumpNetworkMessages, (int deleteClosed))                                            \
   X(LRESULT, HandleSocketMessage, (HWND window, UINT message, WPARAM wParam, LPARAM lParam)) \
   X(int, EndNetwork, ())
 
 // The services: X(table type, member of EngineServices, slot list).
-#define ZARVO_SERVICES(X)                            \
-  X(GraphicsService, graphics, ZARVO_GRAPHICS_SLOTS) \
-  X(DisplayService, display, ZARVO_DISPLAY_SLOTS)    \
-  X(SoundService, sound, ZARVO_SOUND_SLOTS)          \
-  X(MovieService, movies, ZARVO_MOVIE_SLOTS)         \
-  X(ModelService, models, ZARVO_MODEL_SLOTS)         \
+#define ZARVO_SERVICES(X)                                \
+  X(GraphicsService, graphics, ZARVO_GRAPHICS_SLOTS)     \
+  X(DisplayService, display, ZARVO_DISPLAY_SLOTS)        \
+  X(SoundService, sound, ZARVO_SOUND_SLOTS)              \
+  X(MovieService, movies, ZARVO_MOVIE_SLOTS)             \
+  X(ModelService, models, ZARVO_MODEL_SLOTS)             \
   X(ScreenLogService, screenLog, ZARVO_SCREEN_LOG_SLOTS) \
   X(NetworkService, network, ZARVO_NETWORK_SLOTS)
 
