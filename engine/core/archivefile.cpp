@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/memory.h"
 #include "platform/os/fs.h"
+#include "zarvo.h"
 
 namespace {
 

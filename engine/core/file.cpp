@@ -7,6 +7,7 @@
 #include "core/handle.h"
 #include "core/log.h"
 #include "core/memory.h"
+#include "zarvo.h"
 
 namespace {
 

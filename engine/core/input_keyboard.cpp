@@ -10,6 +10,7 @@
 #include "core/system.h"
 #include "core/timer.h"
 #include "core/window.h"
+#include "zarvo.h"
 
 const VkKeyRow VkToKeyCodeTable[101] = {
     // letters

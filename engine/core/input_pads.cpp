@@ -10,6 +10,7 @@
 #include "core/syslib.h"
 #include "core/timer.h"
 #include "core/window.h"
+#include "zarvo.h"
 
 int32_t g_padKeyMap[PAD_MAX][PAD_KEY_BITS][PAD_KEYS_PER_BIT];
 int g_padKeyMapFilled = 0;

@@ -16,6 +16,7 @@
 #include "core/memory.h"
 #include "core/syslib.h"
 #include "core/timer.h"
+#include "zarvo.h"
 
 namespace {
 

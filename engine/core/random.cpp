@@ -1,6 +1,7 @@
 #include "core/random.h"
 
 #include "core/cpu.h"
+#include "zarvo.h"
 
 namespace {
 

@@ -7,6 +7,11 @@
 // left empty in a registered table, answers as a machine without that
 // subsystem: software mode without a display device, no sound, no movies, no
 // models, no on-screen log, no network.
+//
+// Each service is one list of slots, X(return type, name, (parameters)[, null
+// answer]), from which the table, its null table and the fill of empty slots are
+// made. A slot without a null answer returns 0 (a null pointer, nothing); a null
+// answer is MinusOne, One or a function of core/services.cpp.
 #pragma once
 #include <cstdint>
 
@@ -19,114 +24,121 @@ struct DisplayModeInfo {
 
 // Graphics and screen: start-up and end, the screen mode and its variables,
 // presentation, device loss and the draw settings that the window code reads.
-struct GraphicsService {
-  int (*InitGraphics)();
-  int (*EndGraphics)();
-  int (*SetRestoreCallback)(void (*callback)());  // NULL selects the default reload
-  int (*HasRestoreCallback)();
-  int (*InitBaseImageModule)();
-  int (*EndBaseImageModule)();
-  int (*InitSoftImageKind)();
-  int (*EndSoftImageKind)();
-  int (*DeleteAllSoftImages)();
-  int (*ChangeScreenMode)(int w, int h, int bpp, int toWindow, int rate);
-  int (*CountDisplayModes)();
-  DisplayModeInfo (*GetDisplayModeEntry)(int index);
-  void (*SetScreenSizeVars)(int w, int h);
-  void (*GetScreenSizeVars)(int* w, int* h);
-  int (*QueryColorDepth)();
-  int (*Is320x240Emulation)();
-  void (*Set320x240Emulation)(int flag);
-  int (*Is320x240EmulationAllowed)();
-  int (*GetHardwareMode)();  // 1 display device, 0 software renderer
-  int (*IsPresentingFrame)();
-  int (*FlipForRedraw)();
-  // Repaint from a picture of the screen kept in a base image: 0, or -1 when none is kept.
-  int (*RepaintFromSavedScreen)(HDC dc);
-  void (*ReleaseGraphicsDevice)();
-  int (*RestoreAfterDeviceLoss)();
-  int (*SetDrawingTarget)(int target);  // -2 back screen, -4 front screen
-  int (*GetDrawingTarget)();
-  int (*SetVSyncWait)(int flag);
-  int (*IsVSyncWait)();
-  int (*SetMaskScreenUsed)(int on);
-  int (*IsMaskScreenUsed)();
-  // Draws a key-input field with its cursor (visible or not) in the given colours.
-  int (*DrawKeyInputField)(int x, int y, const KeyInputRecord* record, const KeyInputColors* colors,
-                           int cursorVisible);
-};
+#define ZARVO_GRAPHICS_SLOTS(X)                                                                      \
+  X(int, InitGraphics, ())                                                                           \
+  X(int, EndGraphics, ())                                                                            \
+  X(int, SetRestoreCallback, (void (*callback)())) /* NULL selects the default reload */             \
+  X(int, HasRestoreCallback, (), One)              /* the default reload is selected */              \
+  X(int, InitBaseImageModule, ())                                                                    \
+  X(int, EndBaseImageModule, ())                                                                     \
+  X(int, InitSoftImageKind, ())                                                                      \
+  X(int, EndSoftImageKind, ())                                                                       \
+  X(int, DeleteAllSoftImages, ())                                                                    \
+  X(int, ChangeScreenMode, (int w, int h, int bpp, int toWindow, int rate))                          \
+  X(int, CountDisplayModes, (), NullCountDisplayModes)                                               \
+  X(DisplayModeInfo, GetDisplayModeEntry, (int index), NullGetDisplayModeEntry)                      \
+  X(void, SetScreenSizeVars, (int w, int h), NullSetScreenSizeVars)                                  \
+  X(void, GetScreenSizeVars, (int* w, int* h), NullGetScreenSizeVars)                                \
+  X(int, QueryColorDepth, (), NullQueryColorDepth)                                                   \
+  X(int, Is320x240Emulation, (), NullIs320x240Emulation)                                             \
+  X(void, Set320x240Emulation, (int flag), NullSet320x240Emulation)                                  \
+  X(int, Is320x240EmulationAllowed, (), One)                                                         \
+  X(int, GetHardwareMode, ()) /* 1 display device, 0 software renderer */                            \
+  X(int, IsPresentingFrame, ())                                                                      \
+  X(int, FlipForRedraw, ())                                                                          \
+  /* Repaint from a picture of the screen kept in a base image: 0, or -1 when none is kept. */       \
+  X(int, RepaintFromSavedScreen, (HDC dc), MinusOne)                                                 \
+  X(void, ReleaseGraphicsDevice, ())                                                                 \
+  X(int, RestoreAfterDeviceLoss, ())                                                                 \
+  X(int, SetDrawingTarget, (int target), NullSetDrawingTarget) /* -2 back screen, -4 front screen */ \
+  X(int, GetDrawingTarget, (), NullGetDrawingTarget)                                                 \
+  X(int, SetVSyncWait, (int flag), NullSetVSyncWait)                                                 \
+  X(int, IsVSyncWait, (), NullIsVSyncWait)                                                           \
+  X(int, SetMaskScreenUsed, (int on), NullSetMaskScreenUsed)                                         \
+  X(int, IsMaskScreenUsed, (), NullIsMaskScreenUsed)                                                 \
+  /* Draws a key-input field with its cursor (visible or not) in the given colours. */               \
+  X(int, DrawKeyInputField,                                                                          \
+    (int x, int y, const KeyInputRecord* record, const KeyInputColors* colors, int cursorVisible))
 
 // The display device (Direct3D 9 and DirectDraw).
-struct DisplayService {
-  void* (*GetDirectDrawObject)();
-  int (*HasD3D9Device)();
-  int (*IsD3D9DeviceLost)();
-  void (*EndD3D9Scene)();
-  int (*SetD3D9DialogMode)(int flag);
-  int (*GetD3D9DialogMode)();
-};
+#define ZARVO_DISPLAY_SLOTS(X)                                 \
+  X(void*, GetDirectDrawObject, ())                            \
+  X(int, HasD3D9Device, ())                                    \
+  X(int, IsD3D9DeviceLost, ())                                 \
+  X(void, EndD3D9Scene, ())                                    \
+  X(int, SetD3D9DialogMode, (int flag), NullSetD3D9DialogMode) \
+  X(int, GetD3D9DialogMode, (), NullGetD3D9DialogMode)
 
-struct SoundService {
-  int (*InitSoundSystem)();  // -1: no sound, and the system runs silent
-  int (*TermSoundSystem)();
-  int (*StopCurrentMusic)();
-  void (*SetSoundHandlesPaused)(int flag);
-  void (*SetSoftSoundPlayersPaused)(int flag);
-  int (*RefillAllStreamSounds)();
-  int (*RefillAllSoftSoundPlayers)();
-  int (*PollMusicPlayback)();
-  int (*HandleMciMusicEnd)();
-};
+#define ZARVO_SOUND_SLOTS(X)                                                           \
+  X(int, InitSoundSystem, (), MinusOne) /* -1: no sound, and the system runs silent */ \
+  X(int, TermSoundSystem, ())                                                          \
+  X(int, StopCurrentMusic, ())                                                         \
+  X(void, SetSoundHandlesPaused, (int flag))                                           \
+  X(void, SetSoftSoundPlayersPaused, (int flag))                                       \
+  X(int, RefillAllStreamSounds, ())                                                    \
+  X(int, RefillAllSoftSoundPlayers, ())                                                \
+  X(int, PollMusicPlayback, ())                                                        \
+  X(int, HandleMciMusicEnd, ())
 
-struct MovieService {
-  int (*BuildYuvToRgbTables)();
-  int (*InitMovieModule)();
-  int (*TermMovieModule)();
-  int (*CheckMovieModuleReady)();  // 0 set up, else -1
-  int (*PauseAllMovies)();
-  int (*ResumeAllMovies)();
-};
+#define ZARVO_MOVIE_SLOTS(X)                                          \
+  X(int, BuildYuvToRgbTables, ())                                     \
+  X(int, InitMovieModule, ())                                         \
+  X(int, TermMovieModule, ())                                         \
+  X(int, CheckMovieModuleReady, (), MinusOne) /* 0 set up, else -1 */ \
+  X(int, PauseAllMovies, (), MinusOne)                                \
+  X(int, ResumeAllMovies, (), MinusOne)
 
 // The model handle kinds of the display device layer.
-struct ModelService {
-  int (*InitModelHandles)();
-  int (*TermModelHandles)();
-};
+#define ZARVO_MODEL_SLOTS(X)   \
+  X(int, InitModelHandles, ()) \
+  X(int, TermModelHandles, ())
 
-struct ScreenLogService {
-  int (*InitScreenLog)();
-  int (*EndScreenLog)();
-};
+#define ZARVO_SCREEN_LOG_SLOTS(X) \
+  X(int, InitScreenLog, ())       \
+  X(int, EndScreenLog, ())
 
 // The window message that carries socket notifications to the network service.
 constexpr UINT WM_NETWORK_EVENT = 0x0505;
 
 // The network messages of the pump.
-struct NetworkService {
-  int (*PumpNetworkMessages)(int deleteClosed);
-  LRESULT (*HandleSocketMessage)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  int (*EndNetwork)();
-};
+#define ZARVO_NETWORK_SLOTS(X)                                                               \
+  X(int, PumpNetworkMessages, (int deleteClosed))                                            \
+  X(LRESULT, HandleSocketMessage, (HWND window, UINT message, WPARAM wParam, LPARAM lParam)) \
+  X(int, EndNetwork, ())
+
+// The services: X(table type, member of EngineServices, slot list).
+#define ZARVO_SERVICES(X)                                \
+  X(GraphicsService, graphics, ZARVO_GRAPHICS_SLOTS)     \
+  X(DisplayService, display, ZARVO_DISPLAY_SLOTS)        \
+  X(SoundService, sound, ZARVO_SOUND_SLOTS)              \
+  X(MovieService, movies, ZARVO_MOVIE_SLOTS)             \
+  X(ModelService, models, ZARVO_MODEL_SLOTS)             \
+  X(ScreenLogService, screenLog, ZARVO_SCREEN_LOG_SLOTS) \
+  X(NetworkService, network, ZARVO_NETWORK_SLOTS)
+
+#define ZARVO_SERVICE_SLOT(ret, name, params, ...) ret(*name) params;
+#define ZARVO_SERVICE_TABLE(Table, member, SLOTS) \
+  struct Table {                                  \
+    SLOTS(ZARVO_SERVICE_SLOT)                     \
+  };
+ZARVO_SERVICES(ZARVO_SERVICE_TABLE)
+#undef ZARVO_SERVICE_TABLE
+#undef ZARVO_SERVICE_SLOT
 
 struct EngineServices {
-  GraphicsService graphics;
-  DisplayService display;
-  SoundService sound;
-  MovieService movies;
-  ModelService models;
-  ScreenLogService screenLog;
-  NetworkService network;
+#define ZARVO_SERVICE_MEMBER(Table, member, SLOTS) Table member;
+  ZARVO_SERVICES(ZARVO_SERVICE_MEMBER)
+#undef ZARVO_SERVICE_MEMBER
 };
 
 // The tables in force; every slot is set.
 const EngineServices& Services();
 
-// Copies the table (NULL: none); its empty slots take the machine-without answers.
-// Registration belongs before library start-up, on one thread.
-void RegisterGraphicsService(const GraphicsService* table);
-void RegisterDisplayService(const DisplayService* table);
-void RegisterSoundService(const SoundService* table);
-void RegisterMovieService(const MovieService* table);
-void RegisterModelService(const ModelService* table);
-void RegisterScreenLogService(const ScreenLogService* table);
-void RegisterNetworkService(const NetworkService* table);
+// RegisterGraphicsService, RegisterDisplayService, RegisterSoundService,
+// RegisterMovieService, RegisterModelService, RegisterScreenLogService and
+// RegisterNetworkService copy a table (NULL: none); its empty slots take the
+// machine-without answers. Registration belongs before library start-up, on one
+// thread.
+#define ZARVO_SERVICE_REGISTER(Table, member, SLOTS) void Register##Table(const Table* table);
+ZARVO_SERVICES(ZARVO_SERVICE_REGISTER)
+#undef ZARVO_SERVICE_REGISTER

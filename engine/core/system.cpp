@@ -23,6 +23,7 @@
 #include "core/window.h"
 #include "core/winproc.h"
 #include "platform/os/com.h"
+#include "zarvo.h"
 
 namespace {
 

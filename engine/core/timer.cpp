@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/syslib.h"
 #include "core/system.h"
+#include "zarvo.h"
 
 namespace {
 

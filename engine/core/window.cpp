@@ -17,6 +17,7 @@
 #include "core/winproc.h"
 #include "core/winservice.h"
 #include "core/winstate.h"
+#include "zarvo.h"
 
 WindowSettings g_winSettings;
 WindowRunState g_win;

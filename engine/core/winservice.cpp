@@ -10,6 +10,7 @@
 #include "core/window.h"
 #include "core/services.h"
 #include "core/winstate.h"
+#include "zarvo.h"
 
 int SetWindowTitle(const char* text) {
   if (!text) text = "";

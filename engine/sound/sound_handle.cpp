@@ -10,6 +10,7 @@
 #include "core/window.h"
 #include "core/winproc.h"
 #include "sound/sound_internal.h"
+#include "zarvo.h"
 
 namespace {
 

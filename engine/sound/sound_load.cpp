@@ -10,6 +10,7 @@
 #include "core/memory.h"
 #include "sound/converter.h"
 #include "sound/sound_internal.h"
+#include "zarvo.h"
 
 namespace {
 

@@ -44,6 +44,8 @@ int SetRestoreCallback(void (*)()) {
   return 0;
 }
 int HasRestoreCallback() { return S().hasRestoreCallback; }
+int InitBaseImageModule() { return 0; }
+int EndBaseImageModule() { return 0; }
 int InitSoftImageKind() {
   FakeGraphicsState& g = FakeGraphics();
   if (g.softImageKind) return -1;
@@ -188,73 +190,12 @@ int EndNetwork() {
   return 0;
 }
 
-const GraphicsService kGraphics = {
-    .InitGraphics = InitGraphics,
-    .EndGraphics = EndGraphics,
-    .SetRestoreCallback = SetRestoreCallback,
-    .HasRestoreCallback = HasRestoreCallback,
-    .InitBaseImageModule = nullptr,
-    .EndBaseImageModule = nullptr,
-    .InitSoftImageKind = InitSoftImageKind,
-    .EndSoftImageKind = EndSoftImageKind,
-    .DeleteAllSoftImages = DeleteAllSoftImages,
-    .ChangeScreenMode = ChangeScreenMode,
-    .CountDisplayModes = CountDisplayModes,
-    .GetDisplayModeEntry = GetDisplayModeEntry,
-    .SetScreenSizeVars = SetScreenSizeVars,
-    .GetScreenSizeVars = GetScreenSizeVars,
-    .QueryColorDepth = QueryColorDepth,
-    .Is320x240Emulation = Is320x240Emulation,
-    .Set320x240Emulation = Set320x240Emulation,
-    .Is320x240EmulationAllowed = Is320x240EmulationAllowed,
-    .GetHardwareMode = GetHardwareMode,
-    .IsPresentingFrame = IsPresentingFrame,
-    .FlipForRedraw = FlipForRedraw,
-    .RepaintFromSavedScreen = RepaintFromSavedScreen,
-    .ReleaseGraphicsDevice = ReleaseGraphicsDevice,
-    .RestoreAfterDeviceLoss = RestoreAfterDeviceLoss,
-    .SetDrawingTarget = SetDrawingTarget,
-    .GetDrawingTarget = GetDrawingTarget,
-    .SetVSyncWait = SetVSyncWait,
-    .IsVSyncWait = IsVSyncWait,
-    .SetMaskScreenUsed = SetMaskScreenUsed,
-    .IsMaskScreenUsed = IsMaskScreenUsed,
-    .DrawKeyInputField = DrawKeyInputField,
-};
-const DisplayService kDisplay = {
-    .GetDirectDrawObject = GetDirectDrawObject,
-    .HasD3D9Device = HasD3D9Device,
-    .IsD3D9DeviceLost = IsD3D9DeviceLost,
-    .EndD3D9Scene = EndD3D9Scene,
-    .SetD3D9DialogMode = SetD3D9DialogMode,
-    .GetD3D9DialogMode = GetD3D9DialogMode,
-};
-const SoundService kSound = {
-    .InitSoundSystem = InitSoundSystem,
-    .TermSoundSystem = TermSoundSystem,
-    .StopCurrentMusic = StopCurrentMusic,
-    .SetSoundHandlesPaused = SetSoundHandlesPaused,
-    .SetSoftSoundPlayersPaused = SetSoftSoundPlayersPaused,
-    .RefillAllStreamSounds = RefillAllStreamSounds,
-    .RefillAllSoftSoundPlayers = RefillAllSoftSoundPlayers,
-    .PollMusicPlayback = PollMusicPlayback,
-    .HandleMciMusicEnd = HandleMciMusicEnd,
-};
-const MovieService kMovies = {
-    .BuildYuvToRgbTables = BuildYuvToRgbTables,
-    .InitMovieModule = InitMovieModule,
-    .TermMovieModule = TermMovieModule,
-    .CheckMovieModuleReady = CheckMovieModuleReady,
-    .PauseAllMovies = PauseAllMovies,
-    .ResumeAllMovies = ResumeAllMovies,
-};
-const ModelService kModels = {.InitModelHandles = InitModelHandles, .TermModelHandles = TermModelHandles};
-const ScreenLogService kScreenLog = {.InitScreenLog = InitScreenLog, .EndScreenLog = EndScreenLog};
-const NetworkService kNetwork = {
-    .PumpNetworkMessages = PumpNetworkMessages,
-    .HandleSocketMessage = HandleSocketMessage,
-    .EndNetwork = EndNetwork,
-};
+// Each slot takes the fake of its name.
+#define FAKE_SLOT(ret, name, params, ...) .name = name,
+#define FAKE_TABLE(Table, member, SLOTS) const Table kFake##Table = {SLOTS(FAKE_SLOT)};
+ZARVO_SERVICES(FAKE_TABLE)
+#undef FAKE_TABLE
+#undef FAKE_SLOT
 
 }  // namespace
 
@@ -275,21 +216,13 @@ void InstallFakeServices() {
   FakeServices() = FakeServiceState{};
   FakeGraphics() = FakeGraphicsState{};
   ClearServiceTrace();
-  RegisterGraphicsService(&kGraphics);
-  RegisterDisplayService(&kDisplay);
-  RegisterSoundService(&kSound);
-  RegisterMovieService(&kMovies);
-  RegisterModelService(&kModels);
-  RegisterScreenLogService(&kScreenLog);
-  RegisterNetworkService(&kNetwork);
+#define REGISTER_FAKE(Table, member, SLOTS) Register##Table(&kFake##Table);
+  ZARVO_SERVICES(REGISTER_FAKE)
+#undef REGISTER_FAKE
 }
 
 void RemoveAllServices() {
-  RegisterGraphicsService(nullptr);
-  RegisterDisplayService(nullptr);
-  RegisterSoundService(nullptr);
-  RegisterMovieService(nullptr);
-  RegisterModelService(nullptr);
-  RegisterScreenLogService(nullptr);
-  RegisterNetworkService(nullptr);
+#define REGISTER_NONE(Table, member, SLOTS) Register##Table(nullptr);
+  ZARVO_SERVICES(REGISTER_NONE)
+#undef REGISTER_NONE
 }

@@ -95,4 +95,66 @@ TEST_F(NoServices, CoreStartsAndEndsAsAMachineWithoutGraphicsAndSound) {
   EXPECT_EQ(CountContaining(lines, "\tTotal size:0(0.000kb)  Alloc num:0"), 1);
 }
 
+// Every service removed: each slot gives the answer of a machine without it,
+// the list's own answer where it has one, else 0.
+TEST_F(NoServices, EachSlotAnswersAsTheMachineWithout) {
+  RemoveAllServices();
+  const EngineServices& s = Services();
+  struct Case {
+    const char* slot;
+    long long (*call)(const EngineServices&);
+    long long expected;
+  };
+  const Case cases[] = {
+      {"HasRestoreCallback", [](const EngineServices& e) -> long long { return e.graphics.HasRestoreCallback(); }, 1},
+      {"Is320x240EmulationAllowed",
+       [](const EngineServices& e) -> long long { return e.graphics.Is320x240EmulationAllowed(); }, 1},
+      {"RepaintFromSavedScreen",
+       [](const EngineServices& e) -> long long { return e.graphics.RepaintFromSavedScreen(nullptr); }, -1},
+      {"CountDisplayModes", [](const EngineServices& e) -> long long { return e.graphics.CountDisplayModes(); }, 2},
+      {"QueryColorDepth", [](const EngineServices& e) -> long long { return e.graphics.QueryColorDepth(); }, 16},
+      {"InitSoundSystem", [](const EngineServices& e) -> long long { return e.sound.InitSoundSystem(); }, -1},
+      {"CheckMovieModuleReady", [](const EngineServices& e) -> long long { return e.movies.CheckMovieModuleReady(); },
+       -1},
+      {"PauseAllMovies", [](const EngineServices& e) -> long long { return e.movies.PauseAllMovies(); }, -1},
+      {"ResumeAllMovies", [](const EngineServices& e) -> long long { return e.movies.ResumeAllMovies(); }, -1},
+      {"InitGraphics", [](const EngineServices& e) -> long long { return e.graphics.InitGraphics(); }, 0},
+      {"ChangeScreenMode",
+       [](const EngineServices& e) -> long long { return e.graphics.ChangeScreenMode(800, 600, 32, 1, 0); }, 0},
+      {"GetDirectDrawObject",
+       [](const EngineServices& e) -> long long { return e.display.GetDirectDrawObject() != nullptr; }, 0},
+      {"BuildYuvToRgbTables", [](const EngineServices& e) -> long long { return e.movies.BuildYuvToRgbTables(); }, 0},
+      {"InitModelHandles", [](const EngineServices& e) -> long long { return e.models.InitModelHandles(); }, 0},
+      {"InitScreenLog", [](const EngineServices& e) -> long long { return e.screenLog.InitScreenLog(); }, 0},
+      {"HandleSocketMessage",
+       [](const EngineServices& e) -> long long { return e.network.HandleSocketMessage(nullptr, WM_NETWORK_EVENT, 1, 2); },
+       0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.call(s), c.expected) << c.slot;
+
+  // The display modes: two at 640 x 480, none past them.
+  const DisplayModeInfo second = s.graphics.GetDisplayModeEntry(1);
+  EXPECT_EQ(second.width, 640);
+  EXPECT_EQ(second.colorBitDepth, 32);
+  EXPECT_EQ(s.graphics.GetDisplayModeEntry(2).width, -1);
+  EXPECT_EQ(s.graphics.GetDisplayModeEntry(-1).width, -1);
+
+  // Settings keep what was set.
+  EXPECT_EQ(s.graphics.SetDrawingTarget(-4), 0);
+  EXPECT_EQ(s.graphics.GetDrawingTarget(), -4);
+  s.graphics.Set320x240Emulation(1);
+  EXPECT_EQ(s.graphics.Is320x240Emulation(), 1);
+  EXPECT_EQ(s.graphics.SetVSyncWait(1), 0);
+  EXPECT_EQ(s.graphics.IsVSyncWait(), 1);
+  EXPECT_EQ(s.graphics.SetMaskScreenUsed(1), 0);
+  EXPECT_EQ(s.graphics.IsMaskScreenUsed(), 1);
+  EXPECT_EQ(s.display.SetD3D9DialogMode(1), 0);
+  EXPECT_EQ(s.display.GetD3D9DialogMode(), 1);
+  s.graphics.SetScreenSizeVars(320, 240);
+  int w = 0, h = 0;
+  s.graphics.GetScreenSizeVars(&w, &h);
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(h, 240);
+}
+
 }  // namespace

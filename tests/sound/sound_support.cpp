@@ -9,6 +9,7 @@
 #include "core/syslib.h"
 #include "platform/dsound/dsound_hooks.h"
 #include "sound/sound_hooks.h"
+#include "sound/sound_service.h"
 
 namespace {
 
@@ -72,19 +73,7 @@ std::vector<uint8_t> LeFloats(const std::vector<float>& values) {
   return v;
 }
 
-void RegisterRealSoundService() {
-  SoundService sound{};
-  sound.InitSoundSystem = InitSoundSystem;
-  sound.TermSoundSystem = TermSoundSystem;
-  sound.StopCurrentMusic = StopCurrentMusic;
-  sound.SetSoundHandlesPaused = SetSoundHandlesPaused;
-  sound.SetSoftSoundPlayersPaused = [](int flag) { SetSoftSoundPlayersPaused(flag); };
-  sound.RefillAllStreamSounds = RefillAllStreamSounds;
-  sound.RefillAllSoftSoundPlayers = RefillAllSoftSoundPlayers;
-  sound.PollMusicPlayback = PollMusicPlayback;
-  sound.HandleMciMusicEnd = HandleMciMusicEnd;
-  RegisterSoundService(&sound);
-}
+void RegisterRealSoundService() { RegisterSoundService(&kSoundServiceTable); }
 
 void SoundEngine::SetUp() {
   EngineFixture::SetUp();

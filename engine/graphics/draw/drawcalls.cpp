@@ -13,6 +13,7 @@
 #include "graphics/draw/graph.h"
 #include "graphics/draw/mask.h"
 #include "softrender/softrender.h"
+#include "zarvo.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "graphics/draw/graphload.h"
 #include "graphics/draw/mask.h"
 #include "softrender/softrender.h"
+#include "zarvo.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "graphics/image/baseimage.h"
 #include "graphics/draw/drawsettings.h"
 #include "graphics/draw/graphload.h"
+#include "zarvo.h"
 
 GraphScreenInfo GraphScreen{640, 480, 32};
 

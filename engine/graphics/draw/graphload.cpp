@@ -14,6 +14,7 @@
 #include "graphics/image/dxt.h"
 #include "graphics/draw/graph.h"
 #include "graphics/image/imagefront.h"
+#include "zarvo.h"
 
 GraphLoadOptions GraphLoad = [] {
   GraphLoadOptions o{};

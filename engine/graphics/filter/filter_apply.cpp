@@ -12,6 +12,7 @@
 #include "graphics/filter/filter_run_graph.h"
 #include "graphics/filter/filter_run_hooks.h"
 #include "graphics/draw/graph.h"
+#include "zarvo.h"
 
 int InPlaceFilterOk = 0;
 

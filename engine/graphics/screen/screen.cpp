@@ -19,6 +19,7 @@
 #include "graphics/draw/mask.h"
 #include "types/matrix.h"
 #include "softrender/softrender.h"
+#include "zarvo.h"
 
 ScreenStateRec ScreenState{};
 

@@ -24,6 +24,7 @@
 #include "graphics/text/screenlog.h"
 #include "platform/os/os.h"
 #include "softrender/softrender.h"
+#include "zarvo.h"
 
 namespace {
 

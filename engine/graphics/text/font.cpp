@@ -12,6 +12,7 @@
 #include "d3d9/display.h"
 #include "graphics/text/font_frontend.h"
 #include "graphics/draw/graph.h"
+#include "zarvo.h"
 
 namespace {
 

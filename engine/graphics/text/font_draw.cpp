@@ -15,6 +15,7 @@
 #include "d3d9/display.h"
 #include "graphics/text/font_frontend.h"
 #include "types/rect.h"
+#include "zarvo.h"
 
 namespace {
 

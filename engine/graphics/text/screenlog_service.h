@@ -1,0 +1,5 @@
+// The on-screen log's table of its service.
+#pragma once
+#include "core/services.h"
+
+extern const ScreenLogService kScreenLogServiceTable;
