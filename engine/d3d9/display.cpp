@@ -46,7 +46,7 @@ Formats& DeviceFormats() {
 
 // The software fallback: no device is ever made. Between set-up and end the
 // DirectDraw object is a stand-in, so the text code's gate stays open.
-class InterimDisplayDevice : public DisplayDevice {
+class SoftwareDisplayDevice : public DisplayDevice {
  public:
   int SetupDisplayDevice() override {
     hardwareMode = 0;
@@ -71,8 +71,8 @@ class InterimDisplayDevice : public DisplayDevice {
   int ready_ = 0;
 };
 
-InterimDisplayDevice g_interim;
-DisplayDevice* g_device = &g_interim;
+SoftwareDisplayDevice g_software;
+DisplayDevice* g_device = &g_software;
 
 // The DIB description of a screen image: rows of the pitch in pixels, top down,
 // with the colour format's masks; false for an image that is not 5:6:5 or
@@ -147,7 +147,7 @@ void RedrawTimerProc(HWND, UINT, uintptr_t, DWORD) {
 
 namespace {
 
-int InterimDisplayDevice::GetDisplayModeList(int* count, DisplayModeInfo** list) {
+int SoftwareDisplayDevice::GetDisplayModeList(int* count, DisplayModeInfo** list) {
   if (count) *count = 0;
   if (!count || !list) return -1;
   std::free(*list);
@@ -196,7 +196,7 @@ int DisplayDevice::GetDisplayModeList(int* count, DisplayModeInfo** list) {
   return -1;
 }
 
-void SetDisplayDevice(DisplayDevice* device) { g_device = device != nullptr ? device : &g_interim; }
+void SetDisplayDevice(DisplayDevice* device) { g_device = device != nullptr ? device : &g_software; }
 DisplayDevice* GetDisplayDevice() { return g_device; }
 
 int GetTextureFormatIndex(const TextureFormatRequest* r) {

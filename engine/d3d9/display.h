@@ -2,7 +2,7 @@
 // texture formats, device set-up and loss, cached states, the vertex batch, the
 // draws, textures and presentation. The front-end reaches the device only through
 // these free functions. Behind them sits one replaceable DisplayDevice: by default
-// the interim one, which never makes a device (software renderer; device calls
+// the software one, which never makes a device (software renderer; device calls
 // answer "no device": -1 or nothing) and presents the software screen image
 // through platform/gdi. Main thread only.
 #pragma once
@@ -268,7 +268,7 @@ class DisplayDevice {
   int dialogMode_ = 0;
 };
 
-// The implementation in force; null restores the interim one. The caller keeps
+// The implementation in force; null restores the software one. The caller keeps
 // the object alive while it is installed.
 void SetDisplayDevice(DisplayDevice* device);
 DisplayDevice* GetDisplayDevice();
@@ -352,7 +352,7 @@ int RestoreModelTextures();
 int RestoreModelVertexBuffers();
 // Frees *list (std::free) and stores a new list (std::malloc; the caller frees
 // it) of the display modes of 16 bits and more, and its count: 0, or -1 with an
-// empty list (count 0) when none can be given. The interim device lists 640 x 480,
+// empty list (count 0) when none can be given. The software device lists 640 x 480,
 // 800 x 600, 1024 x 768 and the desktop size (when it is none of them), each at
 // 16 and 32 bits, all at the desktop's refresh rate.
 int GetDisplayModeList(int* count, DisplayModeInfo** list);
@@ -378,7 +378,7 @@ int LockDrawScreenImage(const RECT* rect, BaseImage* out, int target, int readOn
 int UnlockDrawScreenImage();
 
 void UseD3D9SubBackBuffer();
-// Shows the finished frame. The interim device presents ScreenMemImg through
+// Shows the finished frame. The software device presents ScreenMemImg through
 // platform/gdi (dest is not read): 0, or -1 for a screen image of a format
 // that cannot be shown.
 int PresentScreen(const RECT* dest);

@@ -1,4 +1,4 @@
-// The interim device's software presentation, redraw timer and display-mode
+// The software device's presentation, redraw timer and display-mode
 // list: the screen image reaches the DIB stand-in with the right rectangles
 // and call, the timer flips while the front screen is the draw target, and
 // the fixed mode list.

@@ -24,8 +24,8 @@ ScreenStateRec ScreenState{};
 
 namespace {
 
-// The device layer's shaders and buffers: their records come with the device
-// layer; until then a kind holds bare heads.
+// The handle kinds of the device layer's shaders and buffers: their handles hold
+// bare heads.
 constexpr int kShaderHandleMax = 4096;
 constexpr int kBufferHandleMax = 16384;
 

@@ -18,7 +18,7 @@
 namespace {
 
 // A software-mode device whose set-up fails while failures is above 0, with the
-// interim device's mode list and presentation.
+// software device's mode list and presentation.
 class FlakyDevice : public DisplayDevice {
  public:
   int failures = 0;
