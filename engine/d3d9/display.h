@@ -156,6 +156,14 @@ struct BlendBlockArgs {
   int flag1, flag2;
 };
 
+// What the frame flip hands to the present.
+struct PresentArgs {
+  const RECT* dest;    // null: the whole client area
+  int vsyncWait;       // wait for the vertical blank
+  int emulate320x240;  // a 320 x 240 flag is on: a 640 x 480 screen shows its
+                       // top-left quarter enlarged
+};
+
 // ---------------------------------------------------------------------------
 // The replaceable implementation. Every method's default is the answer of a
 // machine without a device.
@@ -259,7 +267,7 @@ class DisplayDevice {
   virtual int UnlockDrawScreenImage() { return -1; }
 
   virtual void UseD3D9SubBackBuffer() {}
-  virtual int PresentScreen(const RECT*) { return 0; }
+  virtual int PresentScreen(const PresentArgs*) { return 0; }
   virtual int SetD3D9DialogMode(int flag);
   virtual int GetD3D9DialogMode();
   virtual int StartRedrawTimer(int) { return 0; }
@@ -378,12 +386,13 @@ int LockDrawScreenImage(const RECT* rect, BaseImage* out, int target, int readOn
 int UnlockDrawScreenImage();
 
 void UseD3D9SubBackBuffer();
-// Shows the finished frame. The software device presents ScreenMemImg through
-// platform/gdi (dest is not read): 0, or -1 for a screen image of a format
-// that cannot be shown.
-int PresentScreen(const RECT* dest);
+// Shows the finished frame (args null: the whole client area, no wait, no
+// emulation). The software device presents ScreenMemImg through platform/gdi
+// (dest is not read): 0, or -1 for a screen image of a format that cannot be
+// shown.
+int PresentScreen(const PresentArgs* args);
 // The software branch on its own: ScreenMemImg through platform/gdi.
-int PresentSoftwareScreen();
+int PresentSoftwareScreen(const PresentArgs* args);
 int SetD3D9DialogMode(int flag);
 int GetD3D9DialogMode();
 // flag not 0: arms the main window's redraw timer (RedrawTimerProc, every 32 ms).

@@ -39,8 +39,6 @@ void ReadDisplayModes() {
   if (GetDisplayModeList(&g_modeCount, &g_modes) != 0) g_modeCount = 0;
 }
 
-int Flag320() { return DrawSettings.mode320x240 || ScreenState.emulate320x240 ? 1 : 0; }
-
 // What the graph code and the software renderer read of the screen.
 void SyncGraphScreen() {
   GraphScreen.width = ScreenState.screenWidth > 0 ? ScreenState.screenWidth : 640;
@@ -72,6 +70,8 @@ void InitDeviceKinds() {
 
 // ---------------------------------------------------------------------------
 // Screen variables and queries
+
+int Flag320() { return DrawSettings.mode320x240 || ScreenState.emulate320x240 ? 1 : 0; }
 
 void SetScreenSizeVars(int w, int h) {
   ScreenState.screenWidth = w;

@@ -44,7 +44,7 @@ class FlakyDevice : public DisplayDevice {
     *count = 6;
     return 0;
   }
-  int PresentScreen(const RECT*) override { return PresentSoftwareScreen(); }
+  int PresentScreen(const PresentArgs* args) override { return PresentSoftwareScreen(args); }
 
  private:
   int ready_ = 0;
