@@ -7,7 +7,6 @@
 #include "core/services.h"
 #include "core/window.h"
 #include "core/winservice.h"
-#include "graphics/draw/drawsettings.h"
 #include "platform/gdi/present.h"
 #include "softrender/softrender.h"
 
@@ -46,7 +45,7 @@ Formats& DeviceFormats() {
 
 // The software fallback: no device is ever made. Between set-up and end the
 // DirectDraw object is a stand-in, so the text code's gate stays open.
-class InterimDisplayDevice : public DisplayDevice {
+class SoftwareDisplayDevice : public DisplayDevice {
  public:
   int SetupDisplayDevice() override {
     hardwareMode = 0;
@@ -61,7 +60,7 @@ class InterimDisplayDevice : public DisplayDevice {
   void* GetDirectDrawObject() override { return ready_ ? &ready_ : nullptr; }
   int IsDirectDrawWindowReady() override { return ready_ && GetMainWindow() != nullptr ? 1 : 0; }
   int GetDisplayModeList(int* count, DisplayModeInfo** list) override;
-  int PresentScreen(const RECT*) override { return PresentSoftwareScreen(); }
+  int PresentScreen(const PresentArgs* args) override { return PresentSoftwareScreen(args); }
   int StartRedrawTimer(int flag) override {
     if (flag) SetTimer(GetMainWindow(), kRedrawTimerId, kRedrawTimerMs, RedrawTimerProc);
     return 0;
@@ -71,8 +70,8 @@ class InterimDisplayDevice : public DisplayDevice {
   int ready_ = 0;
 };
 
-InterimDisplayDevice g_interim;
-DisplayDevice* g_device = &g_interim;
+SoftwareDisplayDevice g_software;
+DisplayDevice* g_device = &g_software;
 
 // The DIB description of a screen image: rows of the pitch in pixels, top down,
 // with the colour format's masks; false for an image that is not 5:6:5 or
@@ -98,13 +97,16 @@ bool DescribeScreenImage(const MEMIMG& image, DibInfoBlock* block) {
   return true;
 }
 
+// A present without arguments: the whole client area, no wait, no emulation.
+const PresentArgs kPlainPresent{};
+
 }  // namespace
 
-int PresentSoftwareScreen() {
+int PresentSoftwareScreen(const PresentArgs* args) {
+  if (args == nullptr) args = &kPlainPresent;
   const MEMIMG& screen = ScreenMemImg;
   if (!CheckMemImgReady(&screen)) return 0;
-  const GraphicsService& g = Services().graphics;
-  SetPresentVSync(g.IsVSyncWait());
+  SetPresentVSync(args->vsyncWait);
   DibInfoBlock block;
   if (!DescribeScreenImage(screen, &block)) {
     WriteLog("スクリーンイメージの形式が表示できません\n");
@@ -113,7 +115,7 @@ int PresentSoftwareScreen() {
   // The screen image has the screen size.
   const int width = screen.width, height = screen.height;
   // The 320 x 240 mode or its emulation on a 640 x 480 screen.
-  const bool emulate = (g.Is320x240Emulation() || DrawSettings.mode320x240) && width == 640 && height == 480;
+  const bool emulate = args->emulate320x240 && width == 640 && height == 480;
   HWND window = GetDisplayWindow();
   HDC dc = GetDC(window);
   if (!dc) return 0;
@@ -137,6 +139,8 @@ int PresentSoftwareScreen() {
   return 0;
 }
 
+// A window-timer callback run by core's message loop: like the window procedure
+// it asks core's graphics service for the draw target and the flip.
 void RedrawTimerProc(HWND, UINT, uintptr_t, DWORD) {
   KillTimer(GetMainWindow(), kRedrawTimerId);
   const GraphicsService& g = Services().graphics;
@@ -147,7 +151,7 @@ void RedrawTimerProc(HWND, UINT, uintptr_t, DWORD) {
 
 namespace {
 
-int InterimDisplayDevice::GetDisplayModeList(int* count, DisplayModeInfo** list) {
+int SoftwareDisplayDevice::GetDisplayModeList(int* count, DisplayModeInfo** list) {
   if (count) *count = 0;
   if (!count || !list) return -1;
   std::free(*list);
@@ -196,7 +200,7 @@ int DisplayDevice::GetDisplayModeList(int* count, DisplayModeInfo** list) {
   return -1;
 }
 
-void SetDisplayDevice(DisplayDevice* device) { g_device = device != nullptr ? device : &g_interim; }
+void SetDisplayDevice(DisplayDevice* device) { g_device = device != nullptr ? device : &g_software; }
 DisplayDevice* GetDisplayDevice() { return g_device; }
 
 int GetTextureFormatIndex(const TextureFormatRequest* r) {
@@ -348,7 +352,7 @@ int LockDrawScreenImage(const RECT* rect, BaseImage* out, int target, int readOn
 int UnlockDrawScreenImage() { return g_device->UnlockDrawScreenImage(); }
 
 void UseD3D9SubBackBuffer() { g_device->UseD3D9SubBackBuffer(); }
-int PresentScreen(const RECT* dest) { return g_device->PresentScreen(dest); }
+int PresentScreen(const PresentArgs* args) { return g_device->PresentScreen(args ? args : &kPlainPresent); }
 int SetD3D9DialogMode(int flag) { return g_device->SetD3D9DialogMode(flag); }
 int GetD3D9DialogMode() { return g_device->GetD3D9DialogMode(); }
 int StartRedrawTimer(int flag) { return g_device->StartRedrawTimer(flag); }

@@ -2,13 +2,14 @@
 // texture formats, device set-up and loss, cached states, the vertex batch, the
 // draws, textures and presentation. The front-end reaches the device only through
 // these free functions. Behind them sits one replaceable DisplayDevice: by default
-// the interim one, which never makes a device (software renderer; device calls
+// the software one, which never makes a device (software renderer; device calls
 // answer "no device": -1 or nothing) and presents the software screen image
 // through platform/gdi. Main thread only.
 #pragma once
 #include <cstdint>
 
 #include "d3d9/display_types.h"
+#include "d3d9/texture_request.h"
 #include "types/colorformat.h"
 #include "types/matrix.h"
 #include "platform/window/window.h"  // RECT
@@ -51,27 +52,6 @@ extern D3DFORMAT TextureFormatTable[kTextureFormatCount];
 extern D3DFORMAT MaskColorTextureFormat;
 extern D3DFORMAT MaskAlphaTextureFormat;
 extern D3DFORMAT BackBufferFormat;
-
-// What a texture format is chosen from; filled by MakeTextureFormatRequest.
-struct TextureFormatRequest {
-  uint8_t hardware;        // the image has textures
-  uint8_t alpha;           // the image keeps an alpha channel
-  uint8_t drawTarget;      // hardware: render target; software: 1 unless blendImage
-  uint8_t software;        // 1 in software mode
-  uint8_t managedPool;     // cleared by the device layer on an extended device
-  uint8_t directWrite;     // written without a system-memory staging texture
-  uint8_t compressedKind;  // 0 none, 1-5 DXT1 to DXT5
-  uint8_t mipLevels;
-  uint8_t alphaTest;       // colour key drawn with the alpha test
-  uint8_t floatChannels;
-  uint8_t bitDepth;
-  uint8_t channelLayout;   // 0 colour, 1 one channel, 2 two channels
-  uint8_t bitsPerChannel;  // 0: judge by the bit depth
-  uint8_t blendImage;      // 8-bit blend image
-  uint8_t paletted;        // software: paletted without alpha
-  uint8_t multisampleCount;
-  uint8_t multisampleQuality;
-};
 
 // The TextureFormatTable index for a request (pure; the same on every device).
 int GetTextureFormatIndex(const TextureFormatRequest* request);
@@ -154,6 +134,14 @@ struct TextureTransferArgs {
 struct BlendBlockArgs {
   const void* block;
   int flag1, flag2;
+};
+
+// What the frame flip hands to the present.
+struct PresentArgs {
+  const RECT* dest;    // null: the whole client area
+  int vsyncWait;       // wait for the vertical blank
+  int emulate320x240;  // a 320 x 240 flag is on: a 640 x 480 screen shows its
+                       // top-left quarter enlarged
 };
 
 // ---------------------------------------------------------------------------
@@ -259,7 +247,7 @@ class DisplayDevice {
   virtual int UnlockDrawScreenImage() { return -1; }
 
   virtual void UseD3D9SubBackBuffer() {}
-  virtual int PresentScreen(const RECT*) { return 0; }
+  virtual int PresentScreen(const PresentArgs*) { return 0; }
   virtual int SetD3D9DialogMode(int flag);
   virtual int GetD3D9DialogMode();
   virtual int StartRedrawTimer(int) { return 0; }
@@ -268,7 +256,7 @@ class DisplayDevice {
   int dialogMode_ = 0;
 };
 
-// The implementation in force; null restores the interim one. The caller keeps
+// The implementation in force; null restores the software one. The caller keeps
 // the object alive while it is installed.
 void SetDisplayDevice(DisplayDevice* device);
 DisplayDevice* GetDisplayDevice();
@@ -352,7 +340,7 @@ int RestoreModelTextures();
 int RestoreModelVertexBuffers();
 // Frees *list (std::free) and stores a new list (std::malloc; the caller frees
 // it) of the display modes of 16 bits and more, and its count: 0, or -1 with an
-// empty list (count 0) when none can be given. The interim device lists 640 x 480,
+// empty list (count 0) when none can be given. The software device lists 640 x 480,
 // 800 x 600, 1024 x 768 and the desktop size (when it is none of them), each at
 // 16 and 32 bits, all at the desktop's refresh rate.
 int GetDisplayModeList(int* count, DisplayModeInfo** list);
@@ -378,12 +366,13 @@ int LockDrawScreenImage(const RECT* rect, BaseImage* out, int target, int readOn
 int UnlockDrawScreenImage();
 
 void UseD3D9SubBackBuffer();
-// Shows the finished frame. The interim device presents ScreenMemImg through
-// platform/gdi (dest is not read): 0, or -1 for a screen image of a format
-// that cannot be shown.
-int PresentScreen(const RECT* dest);
+// Shows the finished frame (args null: the whole client area, no wait, no
+// emulation). The software device presents ScreenMemImg through platform/gdi
+// (dest is not read): 0, or -1 for a screen image of a format that cannot be
+// shown.
+int PresentScreen(const PresentArgs* args);
 // The software branch on its own: ScreenMemImg through platform/gdi.
-int PresentSoftwareScreen();
+int PresentSoftwareScreen(const PresentArgs* args);
 int SetD3D9DialogMode(int flag);
 int GetD3D9DialogMode();
 // flag not 0: arms the main window's redraw timer (RedrawTimerProc, every 32 ms).

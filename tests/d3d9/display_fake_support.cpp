@@ -393,8 +393,8 @@ int RecordingDisplayDevice::UnlockDrawScreenImage() {
 }
 
 void RecordingDisplayDevice::UseD3D9SubBackBuffer() { Log("UseD3D9SubBackBuffer"); }
-int RecordingDisplayDevice::PresentScreen(const RECT* dest) {
-  Log("PresentScreen", {{"dest", P(dest)}});
+int RecordingDisplayDevice::PresentScreen(const PresentArgs* args) {
+  Log("PresentScreen", {{"dest", P(args->dest)}, {"vsyncWait", args->vsyncWait}, {"emulate320x240", args->emulate320x240}});
   return 0;
 }
 int RecordingDisplayDevice::SetD3D9DialogMode(int flag) {

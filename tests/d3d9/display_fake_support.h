@@ -127,7 +127,7 @@ class RecordingDisplayDevice : public DisplayDevice {
   int UnlockDrawScreenImage() override;
 
   void UseD3D9SubBackBuffer() override;
-  int PresentScreen(const RECT* dest) override;
+  int PresentScreen(const PresentArgs* args) override;
   int SetD3D9DialogMode(int flag) override;
   int StartRedrawTimer(int flag) override;
 

@@ -1,4 +1,4 @@
-// The interim device's software presentation, redraw timer and display-mode
+// The software device's presentation, redraw timer and display-mode
 // list: the screen image reaches the DIB stand-in with the right rectangles
 // and call, the timer flips while the front screen is the draw target, and
 // the fixed mode list.
@@ -119,19 +119,22 @@ TEST_F(DisplayPresentTest, The320x240EmulationShowsTheTopLeftQuarter) {
     int windowMode;
     double scale;
     int w, h;
+    int flag;  // handed to the present
     bool emulated;
   };
   const Case cases[] = {
-      {0, 1.0, 640, 480, true},
-      {1, 2.0, 640, 480, true},    // the destination stays 640 x 480 at any window scale
-      {0, 1.0, 800, 600, false},   // only a 640 x 480 screen is emulated
+      {0, 1.0, 640, 480, 1, true},
+      {1, 2.0, 640, 480, 1, true},    // the destination stays 640 x 480 at any window scale
+      {0, 1.0, 800, 600, 1, false},   // only a 640 x 480 screen is emulated
+      {0, 1.0, 640, 480, 0, false},   // core's screen flag is not read
   };
   for (const Case& c : cases) {
     FakeServices().emulate320x240 = 1;
     SetWindowScale(c.scale, c.scale);
     Start(c.windowMode);
     const std::vector<uint32_t> shown = MakeScreen(c.w, c.h, 32);
-    ASSERT_EQ(PresentScreen(nullptr), 0);
+    const PresentArgs args{nullptr, 1, c.flag};
+    ASSERT_EQ(PresentScreen(&args), 0);
     const PresentedFrame& f = GetLastPresentedFrame();
     if (c.emulated) {
       EXPECT_EQ(f.call, PresentCall::StretchDIBits);
@@ -157,10 +160,14 @@ TEST_F(DisplayPresentTest, VSyncSettingGoesWithTheFrame) {
   Start(1);
   MakeScreen(64, 48, 16);
   for (int wait : {1, 0, 1}) {
-    FakeServices().vsyncWait = wait;
-    ASSERT_EQ(PresentScreen(nullptr), 0);
+    FakeServices().vsyncWait = 1 - wait;  // core's setting is not read
+    const PresentArgs args{nullptr, wait, 0};
+    ASSERT_EQ(PresentScreen(&args), 0);
     EXPECT_EQ(GetLastPresentedFrame().vsync, wait);
   }
+  // No arguments: no wait.
+  ASSERT_EQ(PresentScreen(nullptr), 0);
+  EXPECT_EQ(GetLastPresentedFrame().vsync, 0);
 }
 
 TEST_F(DisplayPresentTest, ScreenImagesThatCannotBeShown) {

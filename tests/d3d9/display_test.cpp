@@ -1,4 +1,4 @@
-// The display-device services: the interim device (software fallback), the
+// The display-device services: the software device (no device made), the
 // texture-format choice and the recording fake behind the same free functions.
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(InterimDisplay, FallsBackToSoftwareAndAnswersNoDevice) {
+TEST(SoftwareDisplay, FallsBackToSoftwareAndAnswersNoDevice) {
   EXPECT_EQ(GetDirectDrawObject(), nullptr);
   hardwareMode = 1;  // set-up leaves the fallback's 0 whatever was there
   EXPECT_EQ(SetupDisplayDevice(), 0);
@@ -38,7 +38,7 @@ TEST(InterimDisplay, FallsBackToSoftwareAndAnswersNoDevice) {
   EXPECT_EQ(GetDirectDrawObject(), nullptr);
 }
 
-TEST(InterimDisplay, CoreSeesTheDisplayServices) {
+TEST(SoftwareDisplay, CoreSeesTheDisplayServices) {
   const DisplayService& d = Services().display;
   EXPECT_EQ(d.GetDirectDrawObject(), nullptr);
   SetupDisplayDevice();
@@ -119,7 +119,7 @@ TEST(RecordingDisplay, HardwareModeCapsAndCallLog) {
     EXPECT_EQ(fake.calls[2].name, "FlushVertexBatch");
     EXPECT_EQ(fake.calls[2].Arg("flag"), 0);
   }
-  // Gone with the fake: the interim device again.
+  // Gone with the fake: the software device again.
   EXPECT_EQ(hardwareMode, 0);
   EXPECT_EQ(HasD3D9Device(), 0);
 }

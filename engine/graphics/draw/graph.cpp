@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "core/memory.h"
+#include "d3d9/display.h"
 #include "graphics/image/baseimage.h"
 #include "graphics/draw/drawsettings.h"
 #include "graphics/draw/graphload.h"

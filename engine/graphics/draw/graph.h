@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/handle.h"
-#include "d3d9/display.h"
+#include "d3d9/texture_request.h"
 #include "graphics/draw/graphcreate.h"
 #include "softrender/softrender.h"
 

@@ -22,7 +22,8 @@ int gLastPasses = -1;
 
 void UnpackColour(uint32_t colour, int* r, int* g, int* b) { UnpackScreenColor(colour, r, g, b); }
 
-// The shader path is not built: its routines fail as with an unloadable shader.
+// No filter shader is available on this device: the routines fail as when the
+// shader cannot be loaded.
 int ShaderPassUnavailable(const char* fileName) {
   if (LoadFilterShader(fileName, 0) != -1) return 0;
   WriteLogF("フィルター用シェーダーの作成に失敗しました %s\n", fileName);

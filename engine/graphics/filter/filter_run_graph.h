@@ -68,8 +68,8 @@ int RunFilterRoutine(FilterPassContext* ctx, const FilterParams& params, int gra
 int BlendBasicType(FilterPassContext* ctx);
 int BlendRgbaMix(FilterPassContext* ctx, int selR, int selG, int selB, int selA);
 
-// Shader path seam: the built-in shader archives are not loaded in this build,
-// so every name gives -1.
+// The shader path: no filter shader can be loaded on this device, so every
+// name gives -1.
 int LoadFilterShader(const char* fileName, int async);
 
 // Software path. rect {x1, y1, x2, y2} (null: the whole graph) must lie inside

@@ -25,8 +25,8 @@ ScreenStateRec ScreenState{};
 
 namespace {
 
-// The device layer's shaders and buffers: their records come with the device
-// layer; until then a kind holds bare heads.
+// The handle kinds of the device layer's shaders and buffers: their handles hold
+// bare heads.
 constexpr int kShaderHandleMax = 4096;
 constexpr int kBufferHandleMax = 16384;
 
@@ -39,8 +39,6 @@ void ReadDisplayModes() {
   g_modesRead = true;
   if (GetDisplayModeList(&g_modeCount, &g_modes) != 0) g_modeCount = 0;
 }
-
-int Flag320() { return DrawSettings.mode320x240 || ScreenState.emulate320x240 ? 1 : 0; }
 
 // What the graph code and the software renderer read of the screen.
 void SyncGraphScreen() {
@@ -73,6 +71,8 @@ void InitDeviceKinds() {
 
 // ---------------------------------------------------------------------------
 // Screen variables and queries
+
+int Flag320() { return DrawSettings.mode320x240 || ScreenState.emulate320x240 ? 1 : 0; }
 
 void SetScreenSizeVars(int w, int h) {
   ScreenState.screenWidth = w;

@@ -39,6 +39,8 @@ int ChangeScreenMode(int w, int h, int bpp, int toWindow, int rate);
 void SetScreenSizeVars(int w, int h);
 // The screen size (640 x 480 while unset).
 void GetScreenSizeVars(int* w, int* h);
+// 1 while a 320 x 240 flag is on: the draw setting or the screen's emulation.
+int Flag320();
 int PresentFrameCore(const RECT* dest);
 int FlipForRedraw();
 void ReleaseGraphicsDevice();

@@ -74,7 +74,8 @@ int PresentFrameCore(const RECT* dest) {
     ApplyMaskAfterDraw(c[0], c[1], c[2], c[3]);
   }
   if (IsScreenLogShown()) DrawLogOverFrame();
-  PresentScreen(dest);
+  const PresentArgs present{dest, IsVSyncWait(), Flag320()};
+  PresentScreen(&present);
   s.presenting = 0;
   return 0;
 }

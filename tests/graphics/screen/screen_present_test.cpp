@@ -94,6 +94,15 @@ TEST_F(FramePresent, The320x240ModesShowTheQuarter) {
   }
 }
 
+TEST_F(FramePresent, VSyncWaitGoesWithEachFrame) {
+  ASSERT_EQ(InitEngine(), 0);
+  for (int wait : {0, 1, 0}) {
+    ASSERT_EQ(SetVSyncWait(wait), 0);
+    ASSERT_EQ(PresentFrame(), 0);
+    EXPECT_EQ(GetLastPresentedFrame().vsync, wait);
+  }
+}
+
 TEST_F(FramePresent, AQuitRequestRefusesTheFlip) {
   ASSERT_EQ(InitEngine(), 0);
   ASSERT_EQ(PresentFrame(), 0);

@@ -18,7 +18,7 @@
 namespace {
 
 // A software-mode device whose set-up fails while failures is above 0, with the
-// interim device's mode list and presentation.
+// software device's mode list and presentation.
 class FlakyDevice : public DisplayDevice {
  public:
   int failures = 0;
@@ -44,7 +44,7 @@ class FlakyDevice : public DisplayDevice {
     *count = 6;
     return 0;
   }
-  int PresentScreen(const RECT*) override { return PresentSoftwareScreen(); }
+  int PresentScreen(const PresentArgs* args) override { return PresentSoftwareScreen(args); }
 
  private:
   int ready_ = 0;

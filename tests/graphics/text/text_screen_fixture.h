@@ -1,5 +1,5 @@
 // Text on a software screen: the draw fixture's 32-bit screen filled with grey,
-// the interim display device set up (software mode, the font gate open), the
+// the software display device set up (software mode, the font gate open), the
 // fake glyph source, fonts connected to the real draw settings and the font
 // kind started with its default font.
 #pragma once
