@@ -1,6 +1,7 @@
 // The main window: start, end, styles, window mode, scale and client rectangle.
 #include "core/window.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/asyncload.h"
@@ -196,7 +197,12 @@ int StartWindow() {
 
   WriteLog("ソフトの二重起動検査... ");
   if (FindWindowA(g_winSettings.className, nullptr)) {
-    WriteLog("二重起動されています、ソフトを終了します\n");
+    const char* said = "二重起動されています、ソフトを終了します\n";
+    WriteLog(said);
+    // A program that ends at once says why where it was started, too: the log
+    // may be off.
+    std::fputs(CodePageToUtf8(932, said).c_str(), stderr);
+    std::fflush(stderr);
     return Fail();
   }
   WriteLog("二重起動はされていませんでした\n");

@@ -35,7 +35,11 @@ TEST_F(WindowTest, SecondInstanceOfTheClassIsRefused) {
   ASSERT_NE(first, nullptr);
   SetWindowTitle("Other");
   SetWindowModeFlag(1);
+  testing::internal::CaptureStderr();
   EXPECT_EQ(StartWindow(), -1);
+  // One line on standard error, the log's text in UTF-8.
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            reinterpret_cast<const char*>(u8"二重起動されています、ソフトを終了します\n"));
   EXPECT_EQ(GetMainWindow(), nullptr);
   EXPECT_EQ(GetQuitFlag(), 1);
   EXPECT_EQ(IsQuitRequested(), 1);
