@@ -26,8 +26,33 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-echo "deps: installing ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+
+# apt-get that waits up to 10 minutes while another package manager run holds
+# its locks, and says so. apt waits for dpkg's lock itself (DPkg::Lock::Timeout,
+# printing "Waiting for cache lock"); the locks that setting does not cover (the
+# package lists' during an update) are tried again every few seconds.
+apt_get() {
+  local err waited=0
+  err=$(mktemp)
+  until $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@" 2>"$err"; do
+    if ! grep -q 'Could not get lock' "$err" || [ "$waited" -ge 600 ]; then
+      cat "$err" >&2
+      rm -f "$err"
+      return 1
+    fi
+    if [ "$waited" -eq 0 ]; then
+      echo "deps: waiting for another package manager run to finish:" \
+        "$(grep -m1 'Could not get lock' "$err" | sed 's/^E: //')"
+    fi
+    sleep 5
+    waited=$((waited + 5))
+  done
+  cat "$err" >&2
+  rm -f "$err"
+}
+
+echo "deps: installing ${missing[*]}"
+apt_get update -qq
+apt_get install -y --no-install-recommends "${missing[@]}"

@@ -1,6 +1,7 @@
 // The main window: start, end, styles, window mode, scale and client rectangle.
 #include "core/window.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/asyncload.h"
@@ -62,6 +63,36 @@ void ScaledClientSize(int* w, int* h) {
   GetWindowScale(&sx, &sy);
   *w = DoubleToInt(sw * sx);
   *h = DoubleToInt(sh * sy);
+}
+
+// The usable area of the display the window is on (NULL: the primary one).
+RECT DisplayArea(HWND window) {
+  RECT area = {0, 0, g_win.desktopWidth, g_win.desktopHeight};
+  RECT work;
+  if (GetDisplayWorkArea(window, &work) && work.right > work.left && work.bottom > work.top) area = work;
+  return area;
+}
+
+// Keeps a client of width x height at (*x, *y) inside the area: one that fits
+// stays wholly inside, a larger one starts at the area's left or top edge.
+void KeepInsideArea(const RECT& area, int width, int height, int* x, int* y) {
+  auto keep = [](int at, int size, int low, int high) {
+    if (at < low || size >= high - low) return low;
+    return at + size > high ? high - size : at;
+  };
+  *x = keep(*x, width, area.left, area.right);
+  *y = keep(*y, height, area.top, area.bottom);
+}
+
+// The first window opens with its client centred on the display, kept inside it;
+// the window rectangle of that client for the row's style.
+RECT CentredWindowRect(const RECT& area, int clientW, int clientH, const StyleRow& row) {
+  int x = area.left + (area.right - area.left - clientW) / 2;
+  int y = area.top + (area.bottom - area.top - clientH) / 2;
+  KeepInsideArea(area, clientW, clientH, &x, &y);
+  RECT r = {x, y, x + clientW, y + clientH};
+  AdjustWindowRectEx(&r, row.style, 0, row.exStyle);
+  return r;
 }
 
 void ReadClientScreenRect() {
@@ -167,7 +198,12 @@ int StartWindow() {
 
   WriteLog("ソフトの二重起動検査... ");
   if (FindWindowA(g_winSettings.className, nullptr)) {
-    WriteLog("二重起動されています、ソフトを終了します\n");
+    const char* said = "二重起動されています、ソフトを終了します\n";
+    WriteLog(said);
+    // A program that ends at once says why where it was started, too: the log
+    // may be off.
+    std::fputs(CodePageToUtf8(932, said).c_str(), stderr);
+    std::fflush(stderr);
     return Fail();
   }
   WriteLog("二重起動はされていませんでした\n");
@@ -200,15 +236,9 @@ int StartWindow() {
     int cw, ch;
     ScaledClientSize(&cw, &ch);
     StyleRow row = CurrentRow();
-    RECT r = {0, 0, cw, ch};
-    AdjustWindowRectEx(&r, row.style, 0, row.exStyle);
-    int ww = r.right - r.left, wh = r.bottom - r.top;
-    r.left += (g_win.desktopWidth - ww) / 2;
-    r.right += (g_win.desktopWidth - ww) / 2;
-    r.top += (g_win.desktopHeight - wh) / 2;
-    r.bottom += (g_win.desktopHeight - wh) / 2;
+    const RECT r = CentredWindowRect(DisplayArea(nullptr), cw, ch, row);
     window = CreateWindowExA(row.exStyle, g_winSettings.className, g_winSettings.title, WindowModeStyle(), r.left,
-                             r.top, ww, wh, nullptr, nullptr, g_win.instance, nullptr);
+                             r.top, r.right - r.left, r.bottom - r.top, nullptr, nullptr, g_win.instance, nullptr);
   } else {
     WriteLog("フルスクリーンモード用のウインドウを作成します\n");
     g_win.cursorVisibleSetting = 0;
@@ -363,25 +393,29 @@ int ApplyWindowStyle() {
     int ww = r.right - r.left, wh = r.bottom - r.top;
     int left = r.left + (g_win.desktopWidth - ww) / 2;
     int top = r.top + (g_win.desktopHeight - wh) / 2;
+    const RECT area = DisplayArea(window);
+    if (g_win.creatingWindow) {
+      // Still the first opening: centred on its display as at creation.
+      const RECT c = CentredWindowRect(area, cw, ch, row);
+      left = c.left;
+      top = c.top;
+    }
     SetWindowPos(window, HWND_NOTOPMOST, left, top, ww, wh, 0);
     SetWindowPos(window, HWND_TOP, left, top, ww, wh, 0);
     ReadClientScreenRect();
-    bool shifted = false;
-    if (g_win.clientRect.left < 0) {
-      int d = -g_win.clientRect.left;
-      left += d;
-      g_win.clientRect.left += d;
-      g_win.clientRect.right += d;
-      shifted = true;
+    // The client stays inside the display's usable area: one left of or above it
+    // starts at its edge, one that fits does not reach past its right or bottom.
+    int x = g_win.clientRect.left, y = g_win.clientRect.top;
+    KeepInsideArea(area, g_win.clientRect.right - g_win.clientRect.left,
+                   g_win.clientRect.bottom - g_win.clientRect.top, &x, &y);
+    if (x != g_win.clientRect.left || y != g_win.clientRect.top) {
+      const int dx = x - g_win.clientRect.left, dy = y - g_win.clientRect.top;
+      left += dx;
+      top += dy;
+      g_win.clientRect = {g_win.clientRect.left + dx, g_win.clientRect.top + dy, g_win.clientRect.right + dx,
+                          g_win.clientRect.bottom + dy};
+      SetWindowPos(window, HWND_TOP, left, top, ww, wh, 0);
     }
-    if (g_win.clientRect.top < 0) {
-      int d = -g_win.clientRect.top;
-      top += d;
-      g_win.clientRect.top += d;
-      g_win.clientRect.bottom += d;
-      shifted = true;
-    }
-    if (shifted) SetWindowPos(window, HWND_TOP, left, top, ww, wh, 0);
     GetWindowRect(window, &g_win.windowRect);
     SetCursorShown(1);
     WriteLog("完了\n");

@@ -35,45 +35,105 @@ TEST_F(WindowTest, SecondInstanceOfTheClassIsRefused) {
   ASSERT_NE(first, nullptr);
   SetWindowTitle("Other");
   SetWindowModeFlag(1);
+  testing::internal::CaptureStderr();
   EXPECT_EQ(StartWindow(), -1);
+  // One line on standard error, the log's text in UTF-8.
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            reinterpret_cast<const char*>(u8"二重起動されています、ソフトを終了します\n"));
   EXPECT_EQ(GetMainWindow(), nullptr);
   EXPECT_EQ(GetQuitFlag(), 1);
   EXPECT_EQ(IsQuitRequested(), 1);
 }
 
-struct ScaleCase {
+struct PlacementCase {
+  int desktopW, desktopH;
   double scale;
   int clientW, clientH;
+  int left, top;  // of the client
 };
 
-class WindowScaleTest : public WindowFixture, public ::testing::WithParamInterface<ScaleCase> {};
+std::ostream& operator<<(std::ostream& os, const PlacementCase& c) {
+  return os << c.scale << " on " << c.desktopW << "x" << c.desktopH;
+}
 
-// 640 x 480 at each scale on a 1920 x 1080 desktop: the client is centred; when
-// it would start above the desktop it is moved down to row 0.
-TEST_P(WindowScaleTest, ClientIsTheScreenTimesTheScaleCentred) {
-  const ScaleCase& c = GetParam();
+// Every listed scale on two desktops: the first window's client is centred on the
+// display; one larger than the display starts at its edge. Both ways of starting:
+// the game's (window mode asked for before start, the window made visible) and
+// the restyle at the end of start-up.
+class FirstWindowTest : public WindowFixture, public ::testing::WithParamInterface<std::tuple<PlacementCase, bool>> {};
+
+TEST_P(FirstWindowTest, ClientIsTheScreenTimesTheScaleCentredInsideTheDisplay) {
+  const PlacementCase& c = std::get<0>(GetParam());
+  const bool visibleAtCreation = std::get<1>(GetParam());
+  SetHeadlessDesktop(c.desktopW, c.desktopH, 32);
   SetWindowScale(c.scale, c.scale);
-  Start();
+  if (visibleAtCreation) {
+    ASSERT_EQ(ChangeWindowMode(1), 0);
+    SetAlwaysRun(1);
+    ASSERT_EQ(StartWindow(), 0);
+    Drain();
+  } else {
+    Start();
+  }
   RECT client = Client();
   EXPECT_EQ(client.right - client.left, c.clientW);
   EXPECT_EQ(client.bottom - client.top, c.clientH);
-  RECT frame;
-  GetWindowRect(GetMainWindow(), &frame);
-  int frameW = frame.right - frame.left, frameH = frame.bottom - frame.top;
-  EXPECT_EQ(client.left, (1920 - frameW) / 2);
-  if (frameH <= 1080)
-    EXPECT_EQ(client.top, (1080 - frameH) / 2);
-  else
-    EXPECT_EQ(client.top, 0);
+  EXPECT_EQ(client.left, c.left);
+  EXPECT_EQ(client.top, c.top);
+  POINT origin = {0, 0};
+  ClientToScreen(GetMainWindow(), &origin);
+  EXPECT_EQ(origin.x, c.left);
+  EXPECT_EQ(origin.y, c.top);
+  EXPECT_GE(client.left, 0);
+  EXPECT_GE(client.top, 0);
+  if (c.clientW <= c.desktopW) EXPECT_LE(client.right, c.desktopW);
+  if (c.clientH <= c.desktopH) EXPECT_LE(client.bottom, c.desktopH);
   double x = 0, y = 0;
   EXPECT_EQ(GetWindowScale(&x, &y), c.scale);
   EXPECT_EQ(y, c.scale);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, WindowScaleTest,
-                         ::testing::Values(ScaleCase{1.0, 640, 480}, ScaleCase{1.5, 960, 720},
-                                           ScaleCase{1.6, 1024, 768}, ScaleCase{2.0, 1280, 960},
-                                           ScaleCase{2.5, 1600, 1200}));
+INSTANTIATE_TEST_SUITE_P(
+    Scales, FirstWindowTest,
+    ::testing::Combine(::testing::Values(PlacementCase{1280, 1024, 1.0, 640, 480, 320, 272},
+                                         PlacementCase{1280, 1024, 1.5, 960, 720, 160, 152},
+                                         PlacementCase{1280, 1024, 1.6, 1024, 768, 128, 128},
+                                         PlacementCase{1280, 1024, 2.0, 1280, 960, 0, 32},
+                                         PlacementCase{1280, 1024, 2.5, 1600, 1200, 0, 0},
+                                         PlacementCase{1920, 1080, 1.0, 640, 480, 640, 300},
+                                         PlacementCase{1920, 1080, 1.5, 960, 720, 480, 180},
+                                         PlacementCase{1920, 1080, 1.6, 1024, 768, 448, 156},
+                                         PlacementCase{1920, 1080, 2.0, 1280, 960, 320, 60},
+                                         PlacementCase{1920, 1080, 2.5, 1600, 1200, 160, 0}),
+                       ::testing::Bool()));
+
+// A restyle after start-up keeps the engine's rule (the client where the
+// centred frame would start) and only keeps the client inside the display.
+TEST_F(WindowTest, RestyleAfterStartKeepsTheRuleInsideTheDisplay) {
+  struct Case {
+    double scale;
+    int left, top;
+  };
+  const Case cases[] = {
+      {1.5, (1280 - 970) / 2, (1024 - 752) / 2},
+      {2.0, 0, (1024 - 992) / 2},  // by the rule 5 columns left of the display
+      {2.5, 0, 0},
+      {1.0, (1280 - 650) / 2, (1024 - 512) / 2},
+  };
+  SetHeadlessDesktop(1280, 1024, 32);
+  Start();
+  for (const Case& c : cases) {
+    SetWindowScale(c.scale, c.scale);
+    Drain();
+    RECT client = Client();
+    EXPECT_EQ(client.left, c.left) << c.scale;
+    EXPECT_EQ(client.top, c.top) << c.scale;
+    POINT origin = {0, 0};
+    ClientToScreen(GetMainWindow(), &origin);
+    EXPECT_EQ(origin.x, c.left) << c.scale;
+    EXPECT_EQ(origin.y, c.top) << c.scale;
+  }
+}
 
 TEST_F(WindowTest, FullScreenIgnoresTheScale) {
   SetWindowScale(2.0, 2.0);

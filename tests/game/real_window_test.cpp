@@ -1,7 +1,9 @@
 // The game program in a real SDL window: a virtual X server on a free display,
 // the program in a child process on its generated data (SDL's dummy audio
 // driver, the real clock), and the window read back until it shows the title
-// picture. Both processes are ended by their pids, also when the test fails.
+// picture: where the window opens, how the picture fills it, and that a normal
+// run writes nothing to the terminal. A second copy ends with one line that says
+// why. Every process is ended by its pid, also when the test fails.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -12,11 +14,15 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <ostream>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "core/log_support.h"
 #include "wait_support.h"
@@ -80,9 +86,18 @@ void PrepareChild(const std::string& path, int sig) {
 }
 
 struct Picture {
-  int width = 0, height = 0;
-  int lit_percent = 0;
-  size_t colours = 0;
+  int x = 0, y = 0, width = 0, height = 0;
+  std::vector<uint32_t> pixels;  // 0xRRGGBB, rows top to bottom
+
+  // Percent of the pixels in rows [top, bottom) that are not black.
+  int LitPercent(int top, int bottom) const {
+    if (top >= bottom || width <= 0) return 0;
+    long lit = 0;
+    for (int row = top; row < bottom; ++row)
+      for (int col = 0; col < width; ++col) lit += pixels[static_cast<size_t>(row) * width + col] != 0;
+    return static_cast<int>(lit * 100 / (static_cast<long>(bottom - top) * width));
+  }
+  size_t Colours() const { return std::unordered_set<uint32_t>(pixels.begin(), pixels.end()).size(); }
 };
 
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
@@ -105,20 +120,26 @@ bool ReadLargestWindow(Display* dpy, Picture* out) {
   if (!XGetWindowAttributes(dpy, best, &a)) return false;
   XImage* image = XGetImage(dpy, best, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
   if (!image) return false;
-  std::unordered_set<unsigned long> colours;
-  long lit = 0;
-  for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width; ++x) {
-      const unsigned long p = XGetPixel(image, x, y) & 0xFFFFFF;
-      colours.insert(p);
-      lit += p != 0;
-    }
-  XDestroyImage(image);
+  out->x = a.x;
+  out->y = a.y;
   out->width = a.width;
   out->height = a.height;
-  out->lit_percent = static_cast<int>(lit * 100 / (static_cast<long>(a.width) * a.height));
-  out->colours = colours.size();
+  out->pixels.resize(static_cast<size_t>(a.width) * a.height);
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x)
+      out->pixels[static_cast<size_t>(y) * a.width + x] = static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
+  XDestroyImage(image);
   return true;
+}
+
+// The game's configuration: window mode or full screen and the scale word.
+void WriteConfig(const std::string& path, bool window, int scaleWord) {
+  int32_t words[16] = {0, 0, window ? 1 : 0, 0, 1, 1, 0, 0, 0, scaleWord, 0, 1, 2, 3, 4, 0};
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  for (int32_t w : words)
+    for (int k = 0; k < 4; ++k) std::fputc(static_cast<int>((static_cast<uint32_t>(w) >> (8 * k)) & 0xFF), f);
+  std::fclose(f);
 }
 
 class RealWindowTest : public ::testing::Test {
@@ -126,36 +147,52 @@ class RealWindowTest : public ::testing::Test {
   void SetUp() override {
     folder_ = MakeTempFolder();
     ASSERT_FALSE(folder_.empty());
+    ASSERT_EQ(mkdir((folder_ + "/system").c_str(), 0755), 0);
+    const std::string data = std::string(ZARVO_BINARY_DIR) + "/data/";
+    for (const char* name : {"grp.hsd", "se.hsd", "bgm.hsd"})
+      ASSERT_EQ(symlink((data + name).c_str(), (folder_ + "/" + name).c_str()), 0);
   }
   void TearDown() override {
-    if (display_) XCloseDisplay(display_);
-    game_.Stop(SIGKILL);
-    // The server gets a chance to remove its lock and socket.
-    if (server_.pid > 0) {
-      kill(server_.pid, SIGTERM);
-      WaitUntil("the X server to end", [&] { return server_.Exited() != -1; }, {}, 10000);
+    for (Display* d : displays_) XCloseDisplay(d);
+    for (Child& c : games_) c.Stop(SIGKILL);
+    // The servers get a chance to remove their locks and sockets.
+    for (Child& server : servers_) {
+      if (server.pid > 0) {
+        kill(server.pid, SIGTERM);
+        WaitUntil("the X server to end", [&] { return server.Exited() != -1; }, {}, 10000);
+      }
+      server.Stop(SIGKILL);
     }
-    server_.Stop(SIGKILL);
     if (HasFailure()) {
-      std::fprintf(stderr, "X server:\n%s\ngame:\n%s\n", ReadFileBytes(folder_ + "/xvfb.out").c_str(),
-                   ReadFileBytes(folder_ + "/game.out").c_str());
+      for (size_t i = 0; i < servers_.size(); ++i)
+        std::fprintf(stderr, "X server %zu:\n%s\n", i, ReadFileBytes(ServerOut(i)).c_str());
+      for (size_t i = 0; i < games_.size(); ++i)
+        std::fprintf(stderr, "game %zu:\n%s\n", i, ReadFileBytes(GameOut(i)).c_str());
     }
     RemoveFolder(folder_);
   }
 
-  // Starts the server on a free display, which it reports on a pipe.
-  void StartServer(const std::string& xvfb, uint64_t start_ns) {
+  std::string ServerOut(size_t i) const { return folder_ + "/xvfb" + std::to_string(i) + ".out"; }
+  std::string GameOut(size_t i) const { return folder_ + "/game" + std::to_string(i) + ".out"; }
+
+  // Starts a server with a screen of the size ("1024x768") on a free display,
+  // which it reports on a pipe; its name and connection go to names_ and displays_.
+  void StartServer(const std::string& xvfb, const char* screen, uint64_t start_ns) {
     int fds[2];
     ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    const std::string out_path = ServerOut(servers_.size());
     std::fflush(nullptr);
-    server_.pid = fork();
-    ASSERT_GE(server_.pid, 0);
-    if (server_.pid == 0) {
+    servers_.emplace_back();
+    Child& server = servers_.back();
+    server.pid = fork();
+    ASSERT_GE(server.pid, 0);
+    if (server.pid == 0) {
       // The write end stays open over exec, as the fd the server writes to.
       const int out = dup(fds[1]);
-      PrepareChild(folder_ + "/xvfb.out", SIGTERM);
+      PrepareChild(out_path, SIGTERM);
       const std::string fd = std::to_string(out);
-      execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+      const std::string depth = std::string(screen) + "x24";
+      execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", depth.c_str(), "-nolisten", "tcp",
             static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -174,29 +211,30 @@ class RealWindowTest : public ::testing::Test {
     }
     close(fds[0]);
     ASSERT_FALSE(number.empty()) << "the X server reported no display";
-    display_name_ = ":" + number;
+    names_.push_back(":" + number);
     XSetErrorHandler(IgnoreXError);
-    display_ = XOpenDisplay(display_name_.c_str());
-    ASSERT_NE(display_, nullptr) << display_name_;
+    displays_.push_back(XOpenDisplay(names_.back().c_str()));
+    ASSERT_NE(displays_.back(), nullptr) << names_.back();
   }
 
-  // Starts the program in the folder, with links to the generated data.
-  void StartGame() {
-    ASSERT_EQ(mkdir((folder_ + "/system").c_str(), 0755), 0);
-    const std::string data = std::string(ZARVO_BINARY_DIR) + "/data/";
-    for (const char* name : {"grp.hsd", "se.hsd", "bgm.hsd"})
-      ASSERT_EQ(symlink((data + name).c_str(), (folder_ + "/" + name).c_str()), 0);
+  // Starts a copy of the program in the folder on the display; all copies share
+  // the folder and with it the single-instance lock.
+  void StartGame(const std::string& display_name) {
+    const std::string out_path = GameOut(games_.size());
+    games_.emplace_back();
     std::fflush(nullptr);
-    game_.pid = fork();
-    ASSERT_GE(game_.pid, 0);
-    if (game_.pid == 0) {
-      PrepareChild(folder_ + "/game.out", SIGKILL);
+    Child& game = games_.back();
+    game.pid = fork();
+    ASSERT_GE(game.pid, 0);
+    if (game.pid == 0) {
+      PrepareChild(out_path, SIGKILL);
       if (chdir(folder_.c_str()) != 0) _exit(126);
       // The user's defaults, but for the dummy sound card; the single-instance
       // lock lives in the folder.
-      for (const char* name : {"ZARVO_D3D", "ZARVO_INPUT", "ZARVO_CAPTURE", "ZARVO_SIMD", "WAYLAND_DISPLAY"})
+      for (const char* name : {"ZARVO_D3D", "ZARVO_INPUT", "ZARVO_CAPTURE", "ZARVO_SIMD", "ZARVO_DEBUG_OUTPUT",
+                               "WAYLAND_DISPLAY"})
         unsetenv(name);
-      setenv("DISPLAY", display_name_.c_str(), 1);
+      setenv("DISPLAY", display_name.c_str(), 1);
       setenv("SDL_VIDEODRIVER", "x11", 1);
       setenv("ZARVO_VIDEO", "sdl", 1);
       setenv("ZARVO_AUDIO", "sdl", 1);
@@ -209,40 +247,113 @@ class RealWindowTest : public ::testing::Test {
     }
   }
 
-  std::string folder_, display_name_;
-  Display* display_ = nullptr;
-  Child server_, game_;
+  // Reads the display's window back until it shows the title (most of the
+  // picture rows lit, many colours) or the game ends: true for the title.
+  bool WaitForTitle(Display* display, Child* game, uint64_t start_ns, int pictureTop, int pictureBottom,
+                    Picture* seen) {
+    int status = -1;
+    const bool done = WaitUntil(
+        "the title picture in the window",
+        [&] {
+          if ((status = game->Exited()) != -1) return true;
+          Picture p;
+          if (ReadLargestWindow(display, &p)) *seen = p;
+          const int bottom = std::min(pictureBottom, seen->height);
+          return seen->LitPercent(pictureTop, bottom) >= 80 && seen->Colours() >= 64;
+        },
+        [] {
+          const timespec pause{0, 100000000};
+          nanosleep(&pause, nullptr);
+        },
+        RemainingMs(start_ns));
+    EXPECT_EQ(status, -1) << "the program ended early";
+    return done && status == -1;
+  }
+
+  std::string folder_;
+  std::vector<std::string> names_;
+  std::vector<Display*> displays_;
+  // Deques: a child, once started, never moves.
+  std::deque<Child> servers_, games_;
 };
 
-// The boot logo lights only the middle of the screen; the title picture fills it.
-TEST_F(RealWindowTest, TheTitleShowsInAnSdlWindow) {
+struct ScreenCase {
+  const char* name;
+  const char* screen;
+  bool window;
+  int scaleWord;
+  int x, y, width, height;         // the X window
+  int pictureTop, pictureBottom;   // the rows the picture fills; black above and below
+};
+
+std::ostream& operator<<(std::ostream& os, const ScreenCase& c) { return os << c.name; }
+
+class RealScreenTest : public RealWindowTest, public ::testing::WithParamInterface<ScreenCase> {};
+
+// The boot logo lights only the middle of the screen; the title picture fills
+// it. A window opens centred (kept inside the screen); full screen covers the
+// whole screen, the picture keeping its shape between black bars. Nothing is
+// written to the terminal.
+TEST_P(RealScreenTest, TheTitleShowsInAnSdlWindow) {
+  const ScreenCase& c = GetParam();
   const std::string xvfb = FindOnPath("Xvfb");
   if (xvfb.empty()) GTEST_SKIP() << "no Xvfb on PATH: the real-window test needs the xvfb package (scripts/deps.sh)";
   const uint64_t start = RealMonotonicNs();
-  ASSERT_NO_FATAL_FAILURE(StartServer(xvfb, start));
-  ASSERT_NO_FATAL_FAILURE(StartGame());
+  ASSERT_NO_FATAL_FAILURE(WriteConfig(folder_ + "/system/config.hsd", c.window, c.scaleWord));
+  ASSERT_NO_FATAL_FAILURE(StartServer(xvfb, c.screen, start));
+  ASSERT_NO_FATAL_FAILURE(StartGame(names_[0]));
   Picture seen;
-  int game_status = -1;
-  const bool title = WaitUntil(
-      "the title picture in the window",
-      [&] {
-        if ((game_status = game_.Exited()) != -1) return true;
-        Picture p;
-        if (ReadLargestWindow(display_, &p)) seen = p;
-        return seen.lit_percent >= 80 && seen.colours >= 64;
-      },
-      [] {
-        const timespec pause{0, 100000000};
-        nanosleep(&pause, nullptr);
-      },
-      RemainingMs(start));
-  ASSERT_TRUE(title) << "last seen: " << seen.width << " x " << seen.height << ", " << seen.lit_percent << "% lit, "
-                     << seen.colours << " colours";
-  ASSERT_EQ(game_status, -1) << "the program ended early";
-  EXPECT_EQ(seen.width, 640);
-  EXPECT_EQ(seen.height, 480);
-  EXPECT_GE(seen.lit_percent, 80);
-  EXPECT_GE(seen.colours, 64u);
+  ASSERT_TRUE(WaitForTitle(displays_[0], &games_[0], start, c.pictureTop, c.pictureBottom, &seen))
+      << "last seen: " << seen.width << " x " << seen.height << " at " << seen.x << "," << seen.y << ", "
+      << seen.LitPercent(0, seen.height) << "% lit, " << seen.Colours() << " colours";
+  EXPECT_EQ(seen.x, c.x);
+  EXPECT_EQ(seen.y, c.y);
+  EXPECT_EQ(seen.width, c.width);
+  EXPECT_EQ(seen.height, c.height);
+  EXPECT_EQ(seen.LitPercent(0, c.pictureTop), 0);
+  EXPECT_EQ(seen.LitPercent(c.pictureBottom, c.height), 0);
+  EXPECT_EQ(ReadFileBytes(GameOut(0)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, RealScreenTest,
+    ::testing::Values(ScreenCase{"Window", "1024x768", true, 0, 192, 144, 640, 480, 0, 480},
+                      ScreenCase{"WindowAtScale2", "1280x1024", true, 3, 0, 32, 1280, 960, 0, 960},
+                      ScreenCase{"FullScreen", "1280x1024", false, 0, 0, 0, 1280, 1024, 32, 992}),
+    [](const ::testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.name); });
+
+// The single-instance lock lives in the runtime folder, so a second copy on the
+// same display or on another one ends at once: with its usual exit code and one
+// line on standard error.
+TEST_F(RealWindowTest, ASecondCopySaysWhyItEnds) {
+  const std::string xvfb = FindOnPath("Xvfb");
+  if (xvfb.empty()) GTEST_SKIP() << "no Xvfb on PATH: the real-window test needs the xvfb package (scripts/deps.sh)";
+  const uint64_t start = RealMonotonicNs();
+  ASSERT_NO_FATAL_FAILURE(StartServer(xvfb, "1024x768", start));
+  ASSERT_NO_FATAL_FAILURE(StartServer(xvfb, "1024x768", start));
+  ASSERT_NO_FATAL_FAILURE(StartGame(names_[0]));
+  Picture seen;
+  ASSERT_TRUE(WaitForTitle(displays_[0], &games_[0], start, 0, 480, &seen));
+  for (size_t display = 0; display < 2; ++display) {
+    ASSERT_NO_FATAL_FAILURE(StartGame(names_[display]));
+    Child& second = games_.back();
+    int status = -1;
+    ASSERT_TRUE(WaitUntil(
+        "the second copy to end", [&] { return (status = second.Exited()) != -1; },
+        [] {
+          const timespec pause{0, 20000000};
+          nanosleep(&pause, nullptr);
+        },
+        RemainingMs(start)))
+        << "display " << display;
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFileBytes(GameOut(games_.size() - 1)),
+              reinterpret_cast<const char*>(u8"二重起動されています、ソフトを終了します\n"))
+        << "display " << display;
+  }
+  EXPECT_EQ(games_[0].Exited(), -1) << "the first copy ended";
+  EXPECT_EQ(ReadFileBytes(GameOut(0)), "");
 }
 
 }  // namespace

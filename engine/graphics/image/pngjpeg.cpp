@@ -1,7 +1,9 @@
 // PNG through libpng and JPEG through libjpeg-turbo. Both libraries report errors
 // by longjmp back into the loader: no object with a destructor may be live in the
 // frames it skips, and what the loader allocated is kept in volatile pointers so
-// that the landing site can free it.
+// that the landing site can free it. Their messages go to the engine's log, never
+// to the terminal; a file that is no JPEG at all (the loaders try each kind in
+// turn) is not worth a line.
 #include "graphics/image/pngjpeg.h"
 
 #include <png.h>
@@ -14,6 +16,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "core/log.h"
 #include "core/memory.h"
 #include "graphics/image/imageload.h"
 
@@ -33,6 +36,14 @@ int64_t StreamEnd(ImageStream* s) {
 }
 
 // ---- PNG ----
+
+// libpng's errors leave by longjmp, as its own handler does, without its print.
+[[noreturn]] void PngError(png_structp png, png_const_charp message) {
+  WriteLogF("PNG: %s", message ? message : "");
+  png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp message) { WriteLogF("PNG: %s", message ? message : ""); }
 
 struct PngReadContext {
   ImageStream* stream;
@@ -162,6 +173,13 @@ struct JpegStreamSource {
   int64_t end;  // the stream's end, found at set-up
 };
 
+void JpegOutputMessage(j_common_ptr cinfo) {
+  if (cinfo->err->msg_code == JERR_NO_SOI) return;  // another kind of file
+  char text[JMSG_LENGTH_MAX];
+  (*cinfo->err->format_message)(cinfo, text);
+  WriteLogF("JPEG: %s", text);
+}
+
 void JpegErrorExit(j_common_ptr cinfo) {
   (*cinfo->err->output_message)(cinfo);
   longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
@@ -282,7 +300,7 @@ int DecodeJpeg(jpeg_decompress_struct* cinfo, ImageStream* stream, uint8_t* vola
 }  // namespace
 
 int LoadPngImage(ImageStream* stream, BaseImage* out) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   if (!png) return -1;
   png_infop info = png_create_info_struct(png);
   if (!info) {
@@ -304,6 +322,7 @@ int LoadJpegImage(ImageStream* stream, BaseImage* out) {
   std::memset(&cinfo, 0, sizeof(cinfo));
   cinfo.err = jpeg_std_error(&err.pub);
   err.pub.error_exit = JpegErrorExit;
+  err.pub.output_message = JpegOutputMessage;
   uint8_t* volatile pixels = nullptr;
   int result = -1;
   if (setjmp(err.jump) == 0) {

@@ -106,10 +106,14 @@ int WriteXrgbPng(const char* path, const uint32_t* xrgb, int width, int height) 
   return 0;
 }
 
-void CaptureFrame(uint64_t number, const uint32_t* xrgb, int width, int height) {
+bool CaptureWanted(uint64_t number) {
   if (!g_capture.read) ReadSetting();
-  const bool wanted = g_capture.every ? number % g_capture.every == 0 : number == g_capture.frame;
-  if (number == 0 || !wanted) return;
+  if (number == 0) return false;
+  return g_capture.every ? number % g_capture.every == 0 : number == g_capture.frame;
+}
+
+void CaptureFrame(uint64_t number, const uint32_t* xrgb, int width, int height) {
+  if (!CaptureWanted(number)) return;
   char name[48];
   std::snprintf(name, sizeof name, "capture-%06llu.png", static_cast<unsigned long long>(number));
   const std::string path = g_capture.folder.empty() ? std::string(name) : g_capture.folder + "/" + name;

@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+// Whether the capture setting asks for frame number.
+bool CaptureWanted(uint64_t number);
 // Writes the frame when the capture setting asks for its number.
 void CaptureFrame(uint64_t number, const uint32_t* xrgb, int width, int height);
 

@@ -1,6 +1,8 @@
 #include "platform/gdi/present.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/gdi/capture.h"
 #include "platform/gdi/present_hooks.h"
@@ -143,11 +145,33 @@ int Present(PresentCall call, HDC dc, const RECT& dest, const BITMAPINFO* info, 
   f.dest = dest;
   f.shown = 0;
   f.vsync = g_present.vsync;
-  if (window && std::strcmp(GetWindowBackendName(), "sdl") == 0)
-    f.shown = ShowFrameOnWindow(window, f.pixels.data(), f.width, f.height, dest, g_present.vsync) ? 1 : 0;
-  CaptureFrame(f.number, f.pixels.data(), f.width, f.height);
+  f.outputWidth = f.outputHeight = 0;
+  f.outputDest = {0, 0, 0, 0};
+  if (window) {
+    int ow = 0, oh = 0;
+    if (std::strcmp(GetWindowBackendName(), "sdl") == 0)
+      f.shown = ShowFrameOnWindow(window, f.pixels.data(), f.width, f.height, dest, g_present.vsync, &ow, &oh) ? 1 : 0;
+    if (!f.shown) GetWindowOutputSize(window, &ow, &oh);
+    if (ow > 0 && oh > 0) {
+      f.outputWidth = ow;
+      f.outputHeight = oh;
+      f.outputDest = DestInOutput(window, dest, ow, oh);
+    }
+  }
+  if (CaptureWanted(f.number)) {
+    if (f.outputWidth > 0) {
+      const std::vector<uint32_t> shown = ComposePresentedOutput(f);
+      CaptureFrame(f.number, shown.data(), f.outputWidth, f.outputHeight);
+    } else {
+      CaptureFrame(f.number, f.pixels.data(), f.width, f.height);
+    }
+  }
   return srcHeight;
 }
+
+// Nearest sample of n source pixels for position i of a run of m: the source
+// pixel under the centre of output pixel i.
+inline int Nearest(int64_t i, int64_t m, int n) { return static_cast<int>((2 * i + 1) * n / (2 * m)); }
 
 }  // namespace
 
@@ -167,6 +191,36 @@ int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, i
   const RECT dest = {xDest, yDest, static_cast<LONG>(int64_t{xDest} + destWidth),
                      static_cast<LONG>(int64_t{yDest} + destHeight)};
   return Present(PresentCall::StretchDIBits, dc, dest, info, bits, xSrc, ySrc, srcWidth, srcHeight);
+}
+
+RECT DestInOutput(HWND window, const RECT& dest, int outputWidth, int outputHeight) {
+  RECT client = {0, 0, 0, 0}, pr = {0, 0, 0, 0};
+  GetClientRect(window, &client);
+  const int cw = client.right, ch = client.bottom;
+  pr = FitClientIntoOutput(cw, ch, outputWidth, outputHeight, IsWindowFullScreen(window));
+  if (cw <= 0 || ch <= 0) return dest;
+  const int64_t pw = pr.right - pr.left, ph = pr.bottom - pr.top;
+  auto x = [&](int64_t v) { return static_cast<LONG>(pr.left + v * pw / cw); };
+  auto y = [&](int64_t v) { return static_cast<LONG>(pr.top + v * ph / ch); };
+  return RECT{x(dest.left), y(dest.top), x(dest.right), y(dest.bottom)};
+}
+
+std::vector<uint32_t> ComposePresentedOutput(const PresentedFrame& f) {
+  if (f.outputWidth <= 0 || f.outputHeight <= 0) return {};
+  std::vector<uint32_t> out(static_cast<size_t>(f.outputWidth) * f.outputHeight, 0);
+  const RECT& d = f.outputDest;
+  const int64_t dw = int64_t{d.right} - d.left, dh = int64_t{d.bottom} - d.top;
+  if (dw <= 0 || dh <= 0 || f.width <= 0 || f.height <= 0) return out;
+  const int x0 = std::max<LONG>(d.left, 0), x1 = std::min<LONG>(d.right, f.outputWidth);
+  const int y0 = std::max<LONG>(d.top, 0), y1 = std::min<LONG>(d.bottom, f.outputHeight);
+  std::vector<int> column(static_cast<size_t>(std::max(x1 - x0, 0)));
+  for (int x = x0; x < x1; ++x) column[x - x0] = Nearest(x - d.left, dw, f.width);
+  for (int y = y0; y < y1; ++y) {
+    const uint32_t* s = f.pixels.data() + static_cast<size_t>(Nearest(y - d.top, dh, f.height)) * f.width;
+    uint32_t* o = out.data() + static_cast<size_t>(y) * f.outputWidth;
+    for (int x = x0; x < x1; ++x) o[x] = s[column[x - x0]];
+  }
+  return out;
 }
 
 void SetPresentVSync(int on) { g_present.vsync = on ? 1 : 0; }

@@ -3,10 +3,11 @@
 // rectangle as XRGB8888 (frames numbered from 1 over the run) and hands it to
 // the frame capture. With the SDL window backend it is also shown: a renderer
 // on the window's SDL_Window (made at the first present), a streaming texture
-// of the source size, nearest scaling into the destination, which lies in the
-// client area (window mode) or in the window's present rectangle (full screen),
-// black around it. Headless, on the screen DC or without a renderer the frame is
-// only kept. Main thread only.
+// of the source size, nearest scaling into the destination, black around it.
+// The client area maps into the window's output as GetWindowPresentRect says,
+// from the output size the window really has at each present (the renderer's,
+// headless the stand-in's): 1:1 when they agree. Headless, on the screen DC or
+// without a renderer the frame is only kept. Main thread only.
 #pragma once
 #include <cstdint>
 

@@ -17,9 +17,17 @@ struct PresentedFrame {
   std::vector<uint32_t> pixels;  // XRGB8888, top byte 0, rows top to bottom
   int shown = 0;                 // 1 when a renderer drew it
   int vsync = 0;                 // the swap interval asked for it
+  // The window's output (its drawable, in pixels) and where dest landed in it;
+  // 0 x 0 for the screen DC.
+  int outputWidth = 0, outputHeight = 0;
+  RECT outputDest = {0, 0, 0, 0};
 };
 
 const PresentedFrame& GetLastPresentedFrame();
+// The frame as its window's output shows it: outputWidth x outputHeight pixels
+// (XRGB8888), black but for the kept pixels scaled nearest into outputDest.
+// Empty for the screen DC.
+std::vector<uint32_t> ComposePresentedOutput(const PresentedFrame& frame);
 // The renderer's name ("software", "opengl", ...) or null when none is made.
 const char* GetPresentRendererName();
 // The renderer's swap interval as last set: 1 waits for the vertical blank.

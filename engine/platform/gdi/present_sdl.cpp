@@ -60,27 +60,10 @@ SDL_Texture* TextureOf(int width, int height) {
   return g_out.texture;
 }
 
-// dest in client coordinates to renderer output pixels: the client fills the
-// window's present rectangle (the whole client in window mode).
-SDL_Rect ToOutput(HWND window, SDL_Window* sw, const RECT& dest) {
-  RECT client = {0, 0, 0, 0}, pr = {0, 0, 0, 0};
-  GetClientRect(window, &client);
-  GetWindowPresentRect(window, &pr);
-  const int64_t cw = client.right > 0 ? client.right : 1, ch = client.bottom > 0 ? client.bottom : 1;
-  const int64_t pw = pr.right - pr.left, ph = pr.bottom - pr.top;
-  int ww = 0, wh = 0, ow = 0, oh = 0;
-  SDL_GetWindowSize(sw, &ww, &wh);
-  SDL_GetRendererOutputSize(g_out.renderer, &ow, &oh);
-  if (ww <= 0 || wh <= 0 || ow <= 0 || oh <= 0) ww = ow = wh = oh = 1;
-  auto x = [&](int64_t v) { return static_cast<int>((pr.left + v * pw / cw) * ow / ww); };
-  auto y = [&](int64_t v) { return static_cast<int>((pr.top + v * ph / ch) * oh / wh); };
-  const int x1 = x(dest.left), y1 = y(dest.top), x2 = x(dest.right), y2 = y(dest.bottom);
-  return SDL_Rect{x1, y1, x2 - x1, y2 - y1};
-}
-
 }  // namespace
 
-bool ShowFrameOnWindow(HWND window, const uint32_t* pixels, int width, int height, const RECT& dest, int vsync) {
+bool ShowFrameOnWindow(HWND window, const uint32_t* pixels, int width, int height, const RECT& dest, int vsync,
+                       int* outputWidth, int* outputHeight) {
   SDL_Window* sw = static_cast<SDL_Window*>(GetNativeWindow(window));
   if (!sw || !SDL_WasInit(SDL_INIT_VIDEO)) return false;
   SDL_Renderer* r = RendererFor(sw);
@@ -92,11 +75,18 @@ bool ShowFrameOnWindow(HWND window, const uint32_t* pixels, int width, int heigh
   SDL_Texture* t = TextureOf(width, height);
   if (!t) return false;
   if (SDL_UpdateTexture(t, nullptr, pixels, width * 4) != 0) return false;
-  const SDL_Rect to = ToOutput(window, sw, dest);
+  // The size the window's drawable really has, read at each present: a window
+  // manager may have given another size than asked, or resized it since.
+  int ow = 0, oh = 0;
+  if (SDL_GetRendererOutputSize(r, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return false;
+  const RECT d = DestInOutput(window, dest, ow, oh);
+  const SDL_Rect to{d.left, d.top, d.right - d.left, d.bottom - d.top};
   SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
   SDL_RenderClear(r);
   if (SDL_RenderCopy(r, t, nullptr, &to) != 0) return false;
   SDL_RenderPresent(r);
+  *outputWidth = ow;
+  *outputHeight = oh;
   return true;
 }
 

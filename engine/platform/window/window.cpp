@@ -664,27 +664,48 @@ void SetApplicationActive(HWND window, BOOL active) {
   }
 }
 
+RECT FitClientIntoOutput(int clientWidth, int clientHeight, int outputWidth, int outputHeight, BOOL fullScreen) {
+  if (outputWidth <= 0 || outputHeight <= 0) return RECT{0, 0, 0, 0};
+  if (clientWidth <= 0 || clientHeight <= 0 || (clientWidth == outputWidth && clientHeight == outputHeight))
+    return RECT{0, 0, outputWidth, outputHeight};
+  int64_t pw = clientWidth, ph = clientHeight;
+  if (fullScreen || clientWidth > outputWidth || clientHeight > outputHeight) {
+    pw = outputWidth;
+    ph = static_cast<int64_t>(outputWidth) * clientHeight / clientWidth;
+    if (ph > outputHeight) {
+      ph = outputHeight;
+      pw = static_cast<int64_t>(outputHeight) * clientWidth / clientHeight;
+    }
+  }
+  const LONG left = static_cast<LONG>((outputWidth - pw) / 2), top = static_cast<LONG>((outputHeight - ph) / 2);
+  return RECT{left, top, left + static_cast<LONG>(pw), top + static_cast<LONG>(ph)};
+}
+
+BOOL GetWindowOutputSize(HWND window, int* width, int* height) {
+  WindowObject* w = FindWindowObject(window);
+  if (!w || !width || !height) return 0;
+  *width = *height = 0;
+  CurrentWindowBackend()->OutputSize(w, width, height);
+  if (*width <= 0 || *height <= 0) {
+    *width = w->clientWidth;
+    *height = w->clientHeight;
+  }
+  return 1;
+}
+
 BOOL GetWindowPresentRect(HWND window, RECT* out) {
   WindowObject* w = FindWindowObject(window);
-  if (!w || !out) return 0;
-  if (!IsFullScreenStyle(w->style, w->exStyle) || w->clientWidth <= 0 || w->clientHeight <= 0) {
-    *out = {0, 0, w->clientWidth, w->clientHeight};
-    return 1;
-  }
-  int dw = 0, dh = 0;
-  CurrentWindowBackend()->DesktopSize(&dw, &dh);
-  if (dw <= 0 || dh <= 0) {
-    *out = {0, 0, w->clientWidth, w->clientHeight};
-    return 1;
-  }
-  // Largest rectangle of the client's shape that fits the desktop, centred.
-  int64_t pw = dw, ph = static_cast<int64_t>(dw) * w->clientHeight / w->clientWidth;
-  if (ph > dh) {
-    ph = dh;
-    pw = static_cast<int64_t>(dh) * w->clientWidth / w->clientHeight;
-  }
-  LONG left = static_cast<LONG>((dw - pw) / 2), top = static_cast<LONG>((dh - ph) / 2);
-  *out = {left, top, left + static_cast<LONG>(pw), top + static_cast<LONG>(ph)};
+  int ow = 0, oh = 0;
+  if (!out || !GetWindowOutputSize(window, &ow, &oh)) return 0;
+  *out = FitClientIntoOutput(w->clientWidth, w->clientHeight, ow, oh, IsFullScreenStyle(w->style, w->exStyle));
+  return 1;
+}
+
+BOOL GetDisplayWorkArea(HWND window, RECT* out) {
+  if (!out) return 0;
+  WindowObject* w = FindWindowObject(window);
+  if (window && !w) return 0;
+  *out = CurrentWindowBackend()->WorkArea(w);
   return 1;
 }
 

@@ -391,14 +391,28 @@ int GetQueuedMessageCount();
 // The application gained or lost the focus: activation messages are sent
 // (deactivation WM_ACTIVATE then WM_ACTIVATEAPP, activation the reverse).
 void SetApplicationActive(HWND window, BOOL active);
-// Where the client picture goes inside the native window: the whole client in
-// window mode, the largest centred rectangle of the client's shape in full screen.
+// Where a client picture goes in an output (a drawable of outputWidth x
+// outputHeight pixels): the whole output when it has the client's size; in window
+// mode the client 1:1 and centred when the output is larger both ways; otherwise
+// (full screen, or an output smaller than the client) the largest centred
+// rectangle of the client's shape. Black bars fill the rest.
+RECT FitClientIntoOutput(int clientWidth, int clientHeight, int outputWidth, int outputHeight, BOOL fullScreen);
+// The size in pixels that the window's drawable really has: what the system gave
+// the native window (a full-screen window: usually the desktop); headless the
+// stand-in size (SetHeadlessOutputSize) or else the client size.
+BOOL GetWindowOutputSize(HWND window, int* width, int* height);
+// FitClientIntoOutput of the window's client in its output.
 BOOL GetWindowPresentRect(HWND window, RECT* out);
+// The usable area (without panels) of the display that the window is on, or of
+// the primary display for NULL, in screen coordinates. Headless: the desktop.
+BOOL GetDisplayWorkArea(HWND window, RECT* out);
 BOOL IsWindowFullScreen(HWND window);
 void* GetNativeWindow(HWND window);  // SDL_Window* or NULL
 // Instance lock file of a window class (SDL backend).
 const char* GetInstanceLockPath(const char* className, char* out, size_t size);
 // Headless knobs: desktop size and depth; the largest client size the
-// "window manager" grants (0 = any).
+// "window manager" grants (0 = any); the output size of every window (0 = its
+// client size), as a real system reports its drawable.
 void SetHeadlessDesktop(int width, int height, int colorBits);
 void SetHeadlessClientLimit(int maxWidth, int maxHeight);
+void SetHeadlessOutputSize(int width, int height);

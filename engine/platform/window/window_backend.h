@@ -38,6 +38,10 @@ class WindowBackend {
   // size. A window manager that grants another client size changes
   // clientWidth/clientHeight of the record.
   virtual void ApplyGeometry(WindowObject* w) = 0;
+  // The native window's drawable in pixels.
+  virtual void OutputSize(WindowObject* w, int* width, int* height) = 0;
+  // The usable area of the display the window is on (w NULL: the primary one).
+  virtual RECT WorkArea(WindowObject* w) = 0;
   virtual void Show(WindowObject* w, int command) = 0;
   virtual void Raise(WindowObject* w) = 0;
   virtual void SetTitle(WindowObject* w) = 0;

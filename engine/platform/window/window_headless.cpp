@@ -12,6 +12,8 @@ namespace {
 
 int g_maxClientW = 0;
 int g_maxClientH = 0;
+int g_outputW = 0;
+int g_outputH = 0;
 
 class HeadlessBackend final : public WindowBackend {
  public:
@@ -41,6 +43,16 @@ class HeadlessBackend final : public WindowBackend {
     if ((g_maxClientW > 0 && w->clientWidth > g_maxClientW) || (g_maxClientH > 0 && w->clientHeight > g_maxClientH)) {
       if (std::find(refused_.begin(), refused_.end(), w) == refused_.end()) refused_.push_back(w);
     }
+  }
+  void OutputSize(WindowObject* w, int* width, int* height) override {
+    const bool standIn = g_outputW > 0 && g_outputH > 0;
+    *width = standIn ? g_outputW : w->clientWidth;
+    *height = standIn ? g_outputH : w->clientHeight;
+  }
+  RECT WorkArea(WindowObject*) override {
+    int dw = 0, dh = 0;
+    HeadlessDesktop(&dw, &dh, nullptr);
+    return RECT{0, 0, dw, dh};
   }
   void Show(WindowObject*, int) override {}
   void Raise(WindowObject*) override {}
@@ -85,4 +97,9 @@ WindowBackend* CreateHeadlessWindowBackend() { return new HeadlessBackend(); }
 void SetHeadlessClientLimit(int maxWidth, int maxHeight) {
   g_maxClientW = maxWidth;
   g_maxClientH = maxHeight;
+}
+
+void SetHeadlessOutputSize(int width, int height) {
+  g_outputW = width > 0 && height > 0 ? width : 0;
+  g_outputH = width > 0 && height > 0 ? height : 0;
 }

@@ -1,7 +1,9 @@
 // SDL2 window backend. Window mode: a shown, non-resizable window of the
-// client size. Full screen (a topmost popup): a borderless desktop-sized
-// window; the client keeps its logical size and the picture is scaled into
-// GetWindowPresentRect. SDL events become window messages.
+// client size. Full screen (a topmost popup): a borderless window of the size of
+// the display it is on, also where no window manager makes it full screen; the
+// client keeps its logical size and the picture is scaled into
+// GetWindowPresentRect, which follows the size the window really has. SDL events
+// become window messages.
 #include <SDL.h>
 
 #include <cstdlib>
@@ -144,12 +146,18 @@ class SdlBackend final : public WindowBackend {
     bool full = IsFullScreenStyle(w->style, w->exStyle);
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (full)
-      flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+      flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
     else if ((w->style & WS_CAPTION) != WS_CAPTION)
       flags |= SDL_WINDOW_BORDERLESS;
     RECT in = FrameInsets(w->style, w->exStyle);
     int x = w->windowRect.left + in.left, y = w->windowRect.top + in.top;
     int cw = w->clientWidth > 0 ? w->clientWidth : 1, ch = w->clientHeight > 0 ? w->clientHeight : 1;
+    if (full) {
+      // Made with the display's place and size: a system without a window manager
+      // keeps the window as made.
+      const SDL_Rect d = DisplayBounds(DisplayAt(x, y));
+      x = d.x, y = d.y, cw = d.w, ch = d.h;
+    }
     std::string title = CodePageToUtf8(932, w->title.c_str());
     SDL_Window* sw = nullptr;
     const char* d3d = std::getenv("ZARVO_D3D");
@@ -176,7 +184,15 @@ class SdlBackend final : public WindowBackend {
     bool full = IsFullScreenStyle(w->style, w->exStyle);
     bool isFull = (SDL_GetWindowFlags(sw) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (full) {
-      if (!isFull) SDL_SetWindowFullscreen(sw, SDL_WINDOW_FULLSCREEN_DESKTOP);
+      if (!isFull) {
+        // Borderless over the whole display first, for a system that does not
+        // resize full-screen windows itself.
+        const SDL_Rect d = DisplayBounds(DisplayOf(sw));
+        SDL_SetWindowBordered(sw, SDL_FALSE);
+        SDL_SetWindowSize(sw, d.w, d.h);
+        SDL_SetWindowPosition(sw, d.x, d.y);
+        SDL_SetWindowFullscreen(sw, SDL_WINDOW_FULLSCREEN_DESKTOP);
+      }
       return;  // the client keeps its logical size
     }
     if (isFull) SDL_SetWindowFullscreen(sw, 0);
@@ -190,6 +206,17 @@ class SdlBackend final : public WindowBackend {
       w->clientWidth = aw;
       w->clientHeight = ah;
     }
+  }
+
+  void OutputSize(WindowObject* w, int* width, int* height) override {
+    if (w->native) SDL_GetWindowSizeInPixels(static_cast<SDL_Window*>(w->native), width, height);
+  }
+
+  RECT WorkArea(WindowObject* w) override {
+    const int display = w && w->native ? DisplayOf(static_cast<SDL_Window*>(w->native)) : 0;
+    SDL_Rect r;
+    if (SDL_GetDisplayUsableBounds(display, &r) != 0 || r.w <= 0 || r.h <= 0) r = DisplayBounds(display);
+    return RECT{r.x, r.y, r.x + r.w, r.y + r.h};
   }
 
   void Show(WindowObject* w, int command) override {
@@ -282,13 +309,46 @@ class SdlBackend final : public WindowBackend {
     return IsLiveWindow(w) ? w : nullptr;
   }
 
+  static int DisplayOf(SDL_Window* sw) {
+    const int i = SDL_GetWindowDisplayIndex(sw);
+    return i < 0 ? 0 : i;
+  }
+
+  // The display that holds the point, else the primary one.
+  static int DisplayAt(int x, int y) {
+    const SDL_Point p{x, y};
+    for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+      SDL_Rect r;
+      if (SDL_GetDisplayBounds(i, &r) == 0 && SDL_PointInRect(&p, &r)) return i;
+    }
+    return 0;
+  }
+
+  static SDL_Rect DisplayBounds(int display) {
+    SDL_Rect r{0, 0, 0, 0};
+    if (SDL_GetDisplayBounds(display, &r) == 0 && r.w > 0 && r.h > 0) return r;
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(display, &mode) != 0) return SDL_Rect{0, 0, 640, 480};
+    return SDL_Rect{0, 0, mode.w, mode.h};
+  }
+
+  // Window coordinates (SDL's mouse positions) to the client's logical ones.
   static void MapToClient(WindowObject* w, int* x, int* y) {
     RECT pr;
     if (!GetWindowPresentRect(w, &pr)) return;
     int pw = pr.right - pr.left, ph = pr.bottom - pr.top;
     if (pw <= 0 || ph <= 0) return;
-    *x = static_cast<int>(static_cast<int64_t>(*x - pr.left) * w->clientWidth / pw);
-    *y = static_cast<int>(static_cast<int64_t>(*y - pr.top) * w->clientHeight / ph);
+    SDL_Window* sw = static_cast<SDL_Window*>(w->native);
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    if (sw) {
+      SDL_GetWindowSize(sw, &ww, &wh);
+      SDL_GetWindowSizeInPixels(sw, &ow, &oh);
+    }
+    // The present rectangle is in pixels of the drawable.
+    const int64_t px = ww > 0 && ow > 0 ? static_cast<int64_t>(*x) * ow / ww : *x;
+    const int64_t py = wh > 0 && oh > 0 ? static_cast<int64_t>(*y) * oh / wh : *y;
+    *x = static_cast<int>((px - pr.left) * w->clientWidth / pw);
+    *y = static_cast<int>((py - pr.top) * w->clientHeight / ph);
   }
 
   void Translate(const SDL_Event& ev) {

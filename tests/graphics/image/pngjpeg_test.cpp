@@ -1,5 +1,6 @@
-// PNG and JPEG decoding: the formats each file kind maps to, and refusals that
-// free everything, also when the library leaves by longjmp.
+// PNG and JPEG decoding: the formats each file kind maps to, refusals that free
+// everything, also when the library leaves by longjmp, and the libraries'
+// messages, which go to the log and never to the terminal.
 #include "graphics/image/pngjpeg.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/log_support.h"
 #include "graphics/image/imageload.h"
 #include "graphics/image/imageload_support.h"
 
@@ -16,6 +18,19 @@ using namespace imgtest;
 namespace {
 
 std::vector<uint16_t> Samples(std::initializer_list<int> v) { return std::vector<uint16_t>(v.begin(), v.end()); }
+
+// The log of a test, and standard error, which stays empty.
+class LoaderMessageTest : public LogFileTest {
+ protected:
+  void SetUp() override {
+    LogFileTest::SetUp();
+    testing::internal::CaptureStderr();
+  }
+  void TearDown() override {
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    LogFileTest::TearDown();
+  }
+};
 
 // ---- PNG ----
 
@@ -155,7 +170,9 @@ TEST(PngLoaderTest, InterlacedDecodesLikeProgressiveRows) {
   EXPECT_EQ(PixelBytes(interlaced.img), PixelBytes(plain.img));
 }
 
-TEST(PngLoaderTest, TruncatedOrDamagedFilesAreRefusedWithoutLeaks) {
+using PngMessageTest = LoaderMessageTest;
+
+TEST_F(PngMessageTest, TruncatedOrDamagedFilesAreRefusedWithoutLeaksOrAWordOnTheTerminal) {
   PngFile f;
   f.width = 40;
   f.height = 30;
@@ -178,6 +195,8 @@ TEST(PngLoaderTest, TruncatedOrDamagedFilesAreRefusedWithoutLeaks) {
   BaseImage out{};
   EXPECT_EQ(LoadWith(LoadPngImage, damaged, &out), -1);
   EXPECT_EQ(LiveTrackedBlocks(), before);
+  EXPECT_NE(LogText().find("PNG: Read Error"), std::string::npos) << LogText();
+  EXPECT_NE(LogText().find("PNG: IDAT"), std::string::npos) << LogText();
 }
 
 TEST(PngLoaderTest, SidesAboveTheCapAreRefused) {
@@ -240,14 +259,30 @@ TEST(JpegLoaderTest, GreyGivesGrey8) {
   for (size_t i = 0; i < f.samples.size(); i++) EXPECT_NEAR(img.img.pixels[i], f.samples[i], 6) << i;
 }
 
-TEST(JpegLoaderTest, AnEmptyStreamFailsAsEmptyInput) {
-  testing::internal::CaptureStderr();
+using JpegMessageTest = LoaderMessageTest;
+
+TEST_F(JpegMessageTest, AnEmptyStreamFailsAsEmptyInput) {
   BaseImage out{};
   EXPECT_EQ(LoadWith(LoadJpegImage, Bytes{}, &out), -1);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("Empty input file"), std::string::npos);
+  EXPECT_NE(LogText().find("JPEG: Empty input file"), std::string::npos) << LogText();
 }
 
-TEST(JpegLoaderTest, AFileCutAfterItsFirstScanDecodesWithAWarning) {
+// The loaders try each kind in turn: a PNG or any other file without the JPEG
+// start marker is refused without a word.
+TEST_F(JpegMessageTest, AnotherKindOfFileIsRefusedSilently) {
+  PngFile f;
+  f.width = 2;
+  f.height = 2;
+  f.colorType = 0;
+  f.rows = {Samples({1, 2}), Samples({3, 4})};
+  for (const Bytes& file : {WritePng(f), Bytes{'B', 'M', 0, 0, 0, 0}}) {
+    BaseImage out{};
+    EXPECT_EQ(LoadWith(LoadJpegImage, file, &out), -1);
+  }
+  EXPECT_EQ(LogText(), "");
+}
+
+TEST_F(JpegMessageTest, AFileCutAfterItsFirstScanDecodesWithAWarning) {
   JpegFile f;
   f.width = 24;
   f.height = 16;
@@ -265,12 +300,9 @@ TEST(JpegLoaderTest, AFileCutAfterItsFirstScanDecodesWithAWarning) {
       break;
     }
   ASSERT_GT(cut, 0u);
-  testing::internal::CaptureStderr();
   OwnedImage img;
-  const int result = LoadWith(LoadJpegImage, Bytes(jpeg.begin(), jpeg.begin() + cut), &img.img);
-  const std::string err = testing::internal::GetCapturedStderr();
-  ASSERT_EQ(result, 0);
-  EXPECT_NE(err.find("Premature end of JPEG file"), std::string::npos);
+  ASSERT_EQ(LoadWith(LoadJpegImage, Bytes(jpeg.begin(), jpeg.begin() + cut), &img.img), 0);
+  EXPECT_NE(LogText().find("JPEG: Premature end of JPEG file"), std::string::npos) << LogText();
   EXPECT_EQ(img.img.width, 24);
   EXPECT_EQ(img.img.height, 16);
   // The first scan holds the DC terms: each 8 x 8 block keeps its average colour.
@@ -291,7 +323,7 @@ TEST(JpegLoaderTest, AFileCutAfterItsFirstScanDecodesWithAWarning) {
 // frame header declares. A few bytes that declare 10764 x 14592 would need
 // hundreds of megabytes before a single scan is read: refused up front, with
 // nothing left taken.
-TEST(JpegLoaderTest, AProgressiveFileDeclaringAHugeSizeIsRefusedUpFront) {
+TEST_F(JpegMessageTest, AProgressiveFileDeclaringAHugeSizeIsRefusedUpFront) {
   for (const int components : {1, 3}) {
     JpegFile f;
     f.width = 8;
@@ -312,11 +344,9 @@ TEST(JpegLoaderTest, AProgressiveFileDeclaringAHugeSizeIsRefusedUpFront) {
     jpeg[sof + 7] = 10764 >> 8;  // width
     jpeg[sof + 8] = 10764 & 255;
     const int before = LiveTrackedBlocks();
-    testing::internal::CaptureStderr();
     BaseImage out{};
     EXPECT_EQ(LoadWith(LoadJpegImage, jpeg, &out), -1) << components;
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Backing store not supported"), std::string::npos)
-        << components;
+    EXPECT_NE(LogText().find("JPEG: Backing store not supported"), std::string::npos) << components;
     EXPECT_TRUE(IsZeroImage(out)) << components;
     EXPECT_EQ(LiveTrackedBlocks(), before) << components;
   }
@@ -336,7 +366,7 @@ TEST(JpegLoaderTest, ALargeProgressiveImageStillLoads) {
   EXPECT_EQ(img.img.pitch, f.width * 3);
 }
 
-TEST(JpegLoaderTest, RefusalsFreeThePixelsEvenAfterTheLibraryJumpsOut) {
+TEST_F(JpegMessageTest, RefusalsFreeThePixelsEvenAfterTheLibraryJumpsOut) {
   JpegFile cmyk;
   cmyk.width = 8;
   cmyk.height = 8;
@@ -375,13 +405,11 @@ TEST(JpegLoaderTest, RefusalsFreeThePixelsEvenAfterTheLibraryJumpsOut) {
       {"a header cut short", Bytes(twoFrames.begin(), twoFrames.begin() + 30)},
   };
   const int before = LiveTrackedBlocks();
-  testing::internal::CaptureStderr();
   for (const Case& c : cases) {
     BaseImage out{};
     EXPECT_EQ(LoadWith(LoadJpegImage, c.file, &out), -1) << c.what;
     EXPECT_TRUE(IsZeroImage(out)) << c.what;
   }
-  testing::internal::GetCapturedStderr();
   EXPECT_EQ(LiveTrackedBlocks(), before);
 }
 

@@ -1,7 +1,8 @@
 // The DIB presentation through a real SDL renderer under SDL's dummy video
 // driver: the renderer made at the first present, the picture scaled nearest
 // into the client (window) or into the present rectangle with black bars (full
-// screen), the swap interval, and the renderer's end.
+// screen), the renderer's output size followed, the swap interval, and the
+// renderer's end.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -114,6 +115,40 @@ TEST_F(SdlPresentTest, FullScreenKeepsTheAspectWithBlackBars) {
   EXPECT_EQ(ReadBack(window, ww - 1, pr.bottom - 1), kQuadrant[3]);
   EXPECT_EQ(ReadBack(window, midX, pr.bottom), 0u);
   EXPECT_EQ(ReadBack(window, midX, wh - 1), 0u);
+}
+
+TEST_F(SdlPresentTest, TheRenderersOutputSizeIsFollowedFromPresentToPresent) {
+  HWND window = Open(0, 64, 48);
+  SDL_Window* sw = static_cast<SDL_Window*>(GetNativeWindow(window));
+  const Picture pic(64, 48);
+  auto present = [&] {
+    HDC dc = GetDC(window);
+    const int rows = SetDIBitsToDevice(dc, 0, 0, 64, 48, 0, 0, 0, 48, pic.pixels.data(), &pic.block.info,
+                                       DIB_RGB_COLORS);
+    ReleaseDC(window, dc);
+    return rows;
+  };
+  ASSERT_EQ(present(), 48);
+  EXPECT_EQ(GetLastPresentedFrame().outputWidth, 64);
+  EXPECT_EQ(ReadBack(window, 0, 0), kQuadrant[0]);
+  EXPECT_EQ(ReadBack(window, 63, 47), kQuadrant[3]);
+
+  // The system makes the window larger than the client: the picture stays 1:1
+  // in its middle, black around it.
+  SDL_SetWindowSize(sw, 128, 96);
+  ASSERT_EQ(present(), 48);
+  const PresentedFrame& f = GetLastPresentedFrame();
+  ASSERT_EQ(f.shown, 1);
+  EXPECT_EQ(f.outputWidth, 128);
+  EXPECT_EQ(f.outputHeight, 96);
+  EXPECT_EQ(f.outputDest.left, 32);
+  EXPECT_EQ(f.outputDest.top, 24);
+  EXPECT_EQ(ReadBack(window, 0, 0), 0u);
+  EXPECT_EQ(ReadBack(window, 31, 24), 0u);
+  EXPECT_EQ(ReadBack(window, 32, 24), kQuadrant[0]);
+  EXPECT_EQ(ReadBack(window, 95, 71), kQuadrant[3]);
+  EXPECT_EQ(ReadBack(window, 96, 71), 0u);
+  EXPECT_EQ(ReadBack(window, 127, 95), 0u);
 }
 
 TEST_F(SdlPresentTest, SwapIntervalFollowsTheVSyncSettingAndTheEndRemovesTheRenderer) {

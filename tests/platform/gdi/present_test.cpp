@@ -336,6 +336,134 @@ TEST_F(PresentTest, CaptureIntoAMissingFolderFailsQuietlyAndKeepsPresenting) {
   std::filesystem::remove_all(folder);
 }
 
+// ---- the window's output ----
+
+// A headless window of the engine's kind and a 640 x 480 picture whose every
+// pixel is its own: 0x800000 | x << 10 | y.
+class OutputTest : public PresentTest {
+ protected:
+  void SetUp() override {
+    PresentTest::SetUp();
+    SetHeadlessDesktop(1920, 1080, 32);
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "Out";
+    ASSERT_NE(RegisterClassExA(&wc), 0);
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) picture_.Put(x, y, Pixel(x, y));
+  }
+  void TearDown() override {
+    SetHeadlessOutputSize(0, 0);
+    PresentTest::TearDown();
+  }
+  static uint32_t Pixel(int x, int y) { return 0x800000u | static_cast<uint32_t>(x) << 10 | static_cast<uint32_t>(y); }
+
+  HWND Open(bool full, int clientW, int clientH) {
+    return full ? CreateWindowExA(WS_EX_TOPMOST, "Out", "o", WS_POPUP, 0, 0, clientW, clientH, nullptr, nullptr,
+                                  nullptr, nullptr)
+                : CreateWindowExA(0, "Out", "o", WS_POPUP, 0, 0, clientW, clientH, nullptr, nullptr, nullptr, nullptr);
+  }
+  // The picture stretched to destW x destH at the client's top left, as the
+  // engine presents it.
+  void Present(HWND w, int destW, int destH) {
+    HDC dc = GetDC(w);
+    ASSERT_EQ(StretchDIBits(dc, 0, 0, destW, destH, 0, 0, 640, 480, picture_.bits.data(), picture_.Info(),
+                            DIB_RGB_COLORS, SRCCOPY),
+              480);
+    ReleaseDC(w, dc);
+  }
+
+  struct Probe {
+    int x, y;       // in the output
+    int sx, sy;     // the picture's pixel there; -1: black
+  };
+  static void Check(const std::vector<Probe>& probes, const char* what) {
+    const PresentedFrame& f = GetLastPresentedFrame();
+    const std::vector<uint32_t> out = ComposePresentedOutput(f);
+    ASSERT_EQ(out.size(), static_cast<size_t>(f.outputWidth) * f.outputHeight) << what;
+    for (const Probe& p : probes) {
+      const uint32_t want = p.sx < 0 ? 0u : Pixel(p.sx, p.sy);
+      EXPECT_EQ(out[static_cast<size_t>(p.y) * f.outputWidth + p.x], want) << what << " at " << p.x << "," << p.y;
+    }
+  }
+
+  Dib picture_{640, -480, 32, BI_RGB};
+};
+
+TEST_F(OutputTest, TheFrameFillsTheOutputByModeWithBlackBars) {
+  struct Case {
+    const char* what;
+    bool full;
+    int clientW, clientH, destW, destH;  // the engine's client and destination
+    int outW, outH;                      // the stand-in output; 0: the client
+    RECT dest;                           // where the picture lands in the output
+    std::vector<Probe> probes;           // corners of the picture and the output, its centre
+  };
+  const Case cases[] = {
+      {"window 1:1", false, 640, 480, 640, 480, 0, 0, {0, 0, 640, 480},
+       {{0, 0, 0, 0}, {639, 0, 639, 0}, {0, 479, 0, 479}, {639, 479, 639, 479}, {320, 240, 320, 240}}},
+      {"window at scale 1.5 in a larger output", false, 960, 720, 960, 720, 1280, 1024, {160, 152, 1120, 872},
+       {{0, 0, -1, 0}, {1279, 1023, -1, 0}, {159, 152, -1, 0}, {160, 151, -1, 0}, {1120, 871, -1, 0},
+        {160, 152, 0, 0}, {1119, 152, 639, 0}, {160, 871, 0, 479}, {1119, 871, 639, 479}, {640, 512, 320, 240},
+        // Nearest at 1.5 x: output offsets 0, 1, 2, 3 show pixels 0, 1, 1, 2.
+        {161, 153, 1, 1}, {162, 154, 1, 1}, {163, 155, 2, 2}}},
+      {"full screen on 1280 x 1024", true, 640, 480, 640, 480, 1280, 1024, {0, 32, 1280, 992},
+       {{0, 0, -1, 0}, {1279, 31, -1, 0}, {0, 992, -1, 0}, {1279, 1023, -1, 0}, {0, 32, 0, 0},
+        {1279, 32, 639, 0}, {0, 991, 0, 479}, {1279, 991, 639, 479}, {640, 512, 320, 240}, {1, 33, 0, 0}}},
+      {"full screen on 640 x 480", true, 640, 480, 640, 480, 640, 480, {0, 0, 640, 480},
+       {{0, 0, 0, 0}, {639, 479, 639, 479}, {320, 240, 320, 240}}},
+  };
+  for (const Case& c : cases) {
+    SetHeadlessOutputSize(c.outW, c.outH);
+    HWND w = Open(c.full, c.clientW, c.clientH);
+    ASSERT_NE(w, nullptr) << c.what;
+    ASSERT_NO_FATAL_FAILURE(Present(w, c.destW, c.destH));
+    const PresentedFrame& f = GetLastPresentedFrame();
+    EXPECT_EQ(f.outputWidth, c.outW ? c.outW : c.clientW) << c.what;
+    EXPECT_EQ(f.outputHeight, c.outH ? c.outH : c.clientH) << c.what;
+    EXPECT_EQ(f.outputDest.left, c.dest.left) << c.what;
+    EXPECT_EQ(f.outputDest.top, c.dest.top) << c.what;
+    EXPECT_EQ(f.outputDest.right, c.dest.right) << c.what;
+    EXPECT_EQ(f.outputDest.bottom, c.dest.bottom) << c.what;
+    Check(c.probes, c.what);
+    DestroyWindow(w);
+  }
+}
+
+TEST_F(OutputTest, AResizeBetweenPresentsIsFollowedAndCaptured) {
+  const std::string folder = TempFolder();
+  setenv("ZARVO_CAPTURE", "every:1", 1);
+  setenv("ZARVO_CAPTURE_DIR", folder.c_str(), 1);
+  HWND w = Open(true, 640, 480);
+  ASSERT_NE(w, nullptr);
+  SetHeadlessOutputSize(1280, 1024);
+  ASSERT_NO_FATAL_FAILURE(Present(w, 640, 480));
+  Check({{0, 31, -1, 0}, {0, 32, 0, 0}, {1279, 991, 639, 479}}, "before");
+  const std::vector<uint32_t> first = ComposePresentedOutput(GetLastPresentedFrame());
+
+  // Wider than the shape now: bars left and right, 2.25 x.
+  SetHeadlessOutputSize(1920, 1080);
+  ASSERT_NO_FATAL_FAILURE(Present(w, 640, 480));
+  const PresentedFrame& f = GetLastPresentedFrame();
+  EXPECT_EQ(f.outputWidth, 1920);
+  EXPECT_EQ(f.outputDest.left, 240);
+  EXPECT_EQ(f.outputDest.right, 1680);
+  Check({{239, 0, -1, 0}, {240, 0, 0, 0}, {1679, 1079, 639, 479}, {1680, 1079, -1, 0}, {960, 540, 320, 240}}, "after");
+
+  // Each capture is the output as it was then.
+  ReadPicture pic;
+  ASSERT_TRUE(ReadPng(folder + "/capture-000001.png", &pic));
+  EXPECT_EQ(pic.width, 1280);
+  EXPECT_EQ(pic.height, 1024);
+  EXPECT_TRUE(pic.xrgb == first);
+  ASSERT_TRUE(ReadPng(folder + "/capture-000002.png", &pic));
+  EXPECT_EQ(pic.width, 1920);
+  EXPECT_EQ(pic.height, 1080);
+  EXPECT_TRUE(pic.xrgb == ComposePresentedOutput(f));
+  std::filesystem::remove_all(folder);
+}
+
 TEST(CapturePng, RefusesBadArguments) {
   const uint32_t one = 0x123456;
   EXPECT_EQ(WriteXrgbPng(nullptr, &one, 1, 1), -1);

@@ -109,10 +109,23 @@ TEST_F(SdlWindowTest, FullScreenIsADesktopWindowWithTheLogicalClient) {
   GetClientRect(GetMainWindow(), &client);
   EXPECT_EQ(client.right, 640);
   EXPECT_EQ(client.bottom, 480);
+  // Made with the display's size, which the picture fills with its shape kept.
+  SDL_Rect display{};
+  ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(Native(), &w, &h);
+  EXPECT_EQ(w, display.w);
+  EXPECT_EQ(h, display.h);
+  RECT pr{};
+  ASSERT_TRUE(GetWindowPresentRect(GetMainWindow(), &pr));
+  const RECT want = FitClientIntoOutput(640, 480, display.w, display.h, 1);
+  EXPECT_EQ(pr.left, want.left);
+  EXPECT_EQ(pr.top, want.top);
+  EXPECT_EQ(pr.right, want.right);
+  EXPECT_EQ(pr.bottom, want.bottom);
   EXPECT_EQ(ChangeWindowMode(1), 0);
   Drain();
   EXPECT_EQ(SDL_GetWindowFlags(Native()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
-  int w = 0, h = 0;
   SDL_GetWindowSize(Native(), &w, &h);
   EXPECT_EQ(w, 640);
   EXPECT_EQ(h, 480);

@@ -43,7 +43,10 @@ class PlatformWindowTest : public ::testing::Test {
     g_seen.clear();
     g_timerCalls.clear();
   }
-  void TearDown() override { ShutdownWindowSystem(); }
+  void TearDown() override {
+    SetHeadlessOutputSize(0, 0);
+    ShutdownWindowSystem();
+  }
 
   // Takes and dispatches everything that is there; the messages seen by PeekMessageA.
   static std::vector<UINT> PumpAll() {
@@ -261,18 +264,69 @@ TEST_F(PlatformWindowTest, ClipboardNeedsToBeOpenAndOwnsWhatItIsGiven) {
   EXPECT_EQ(GlobalFree(&junk), &junk);
 }
 
-TEST_F(PlatformWindowTest, PresentRectKeepsTheShapeInFullScreen) {
-  RECT r;
-  ASSERT_TRUE(GetWindowPresentRect(w_, &r));
-  EXPECT_EQ(r.right, 200 - 2 * 3);
+TEST(FitClientIntoOutput, PlacesTheClientByModeAndOutputSize) {
+  struct Case {
+    int cw, ch, ow, oh;
+    bool full;
+    RECT want;
+  };
+  const Case cases[] = {
+      {640, 480, 640, 480, true, {0, 0, 640, 480}},            // same size: as it is
+      {640, 480, 640, 480, false, {0, 0, 640, 480}},
+      {640, 480, 1280, 1024, true, {0, 32, 1280, 992}},        // 2x, bars above and below
+      {640, 480, 1920, 1080, true, {240, 0, 1680, 1080}},      // 2.25x, bars left and right
+      {640, 480, 800, 600, true, {0, 0, 800, 600}},            // 1.25x, no bars
+      {960, 720, 1280, 1024, false, {160, 152, 1120, 872}},    // window: the scale kept, centred
+      {640, 480, 1280, 1024, false, {320, 272, 960, 752}},
+      {1280, 960, 640, 600, false, {0, 60, 640, 540}},         // smaller output: fitted
+      {1280, 960, 1280, 800, false, {107, 0, 1173, 800}},
+      {640, 480, 0, 480, true, {0, 0, 0, 0}},                  // no output
+      {0, 0, 800, 600, true, {0, 0, 800, 600}},                // no client: the whole output
+  };
+  for (const Case& c : cases) {
+    const RECT r = FitClientIntoOutput(c.cw, c.ch, c.ow, c.oh, c.full);
+    EXPECT_EQ(r.left, c.want.left) << c.cw << "x" << c.ch << " in " << c.ow << "x" << c.oh << " full " << c.full;
+    EXPECT_EQ(r.top, c.want.top) << c.cw << "x" << c.ch << " in " << c.ow << "x" << c.oh << " full " << c.full;
+    EXPECT_EQ(r.right, c.want.right) << c.cw << "x" << c.ch << " in " << c.ow << "x" << c.oh << " full " << c.full;
+    EXPECT_EQ(r.bottom, c.want.bottom) << c.cw << "x" << c.ch << " in " << c.ow << "x" << c.oh << " full " << c.full;
+  }
+}
+
+TEST_F(PlatformWindowTest, PresentRectFollowsTheOutputTheWindowReallyHas) {
   HWND full = CreateWindowExA(WS_EX_TOPMOST, "Rec", "f", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(IsWindowFullScreen(full));
-  ASSERT_TRUE(GetWindowPresentRect(full, &r));
-  // 1920 x 1080 desktop: 1440 x 1080 centred.
-  EXPECT_EQ(r.left, 240);
-  EXPECT_EQ(r.top, 0);
-  EXPECT_EQ(r.right, 1680);
-  EXPECT_EQ(r.bottom, 1080);
+  auto rectOf = [](HWND w) {
+    RECT r{-1, -1, -1, -1};
+    EXPECT_TRUE(GetWindowPresentRect(w, &r));
+    return r;
+  };
+  // Without a stand-in the output is the client: no scaling, whatever the desktop.
+  int ow = 0, oh = 0;
+  ASSERT_TRUE(GetWindowOutputSize(full, &ow, &oh));
+  EXPECT_EQ(ow, 640);
+  EXPECT_EQ(oh, 480);
+  EXPECT_EQ(rectOf(full).right, 640);
+  EXPECT_EQ(rectOf(w_).right, 200 - 2 * 3);
+
+  SetHeadlessOutputSize(1280, 1024);
+  ASSERT_TRUE(GetWindowOutputSize(full, &ow, &oh));
+  EXPECT_EQ(ow, 1280);
+  EXPECT_EQ(oh, 1024);
+  RECT r = rectOf(full);
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.top, 32);
+  EXPECT_EQ(r.right, 1280);
+  EXPECT_EQ(r.bottom, 992);
+  SetHeadlessOutputSize(0, 0);
+  EXPECT_EQ(rectOf(full).bottom, 480);
+
+  EXPECT_FALSE(GetWindowOutputSize(nullptr, &ow, &oh));
+  RECT area{};
+  ASSERT_TRUE(GetDisplayWorkArea(nullptr, &area));
+  EXPECT_EQ(area.right, 1920);
+  EXPECT_EQ(area.bottom, 1080);
+  DestroyWindow(full);
+  EXPECT_FALSE(GetDisplayWorkArea(full, &area));
 }
 
 TEST_F(PlatformWindowTest, DesktopFactsAndInstanceLockPath) {
