@@ -8,6 +8,7 @@
 #include "core/window.h"
 #include "core/winservice.h"
 #include "graphics/draw/drawsettings.h"
+#include "graphics/screen/screenimg.h"
 #include "platform/gdi/present.h"
 #include "softrender/softrender.h"
 

@@ -11,6 +11,7 @@
 #include "core/window_fixture.h"
 #include "d3d9/display.h"
 #include "platform/gdi/present_hooks.h"
+#include "graphics/screen/screenimg.h"
 #include "softrender/softrender.h"
 
 namespace {

@@ -1,59 +1,48 @@
-// The dispatchers from the front-end's draw calls to the kernels.
+// The software path of the draw calls.
+#include "graphics/draw/soft_dispatch.h"
+
+#include "core/base.h"
 #include "graphics/draw/graph.h"
 #include "softrender/softrender.h"
 
-namespace {
-
-bool TargetReady() { return SoftDrawTarget != nullptr && CheckMemImgReady(SoftDrawTarget); }
-
-bool SourceReady(const GraphRecord* graph) { return graph != nullptr && CheckMemImgReady(&graph->view); }
-
-}  // namespace
-
-int BlitGraphToSoftTarget(int x, int y, int trans, const GraphRecord* graph) {
-  if (TargetReady() && SourceReady(graph)) BlitMemImg(SoftDrawTarget, &graph->view, x, y, trans, SoftBlendImage);
+int DrawGraphInSoftware(const SoftDrawTarget& to, const GraphDraw& d, const GraphRecord* g) {
+  const MEMIMG* src = &g->view;
+  switch (d.kind) {
+    case DrawKind::Blit:
+      BlitMemImg(to.target, src, d.x1, d.y1, d.trans, to.blend);
+      break;
+    case DrawKind::Stretch: {
+      const int rect[4] = {d.x1, d.y1, d.x2, d.y2};
+      StretchBlitMemImg(to.target, src, rect, d.trans, to.blend);
+      break;
+    }
+    case DrawKind::Rotate:
+      RotateBlitMemImg(to.target, src, d.x1, d.y1, static_cast<float>(d.angle), static_cast<float>(d.scale), d.trans,
+                       d.turn, to.blend);
+      break;
+    case DrawKind::Quad: {
+      // Corner k of the kernel's order: top-left, top-right, bottom-left, bottom-right.
+      const float* q = d.quad;
+      const int w = g->w, h = g->h;
+      const MemImgVertex v[4] = {{FloatToInt(q[0]), FloatToInt(q[1]), 0, 0},
+                                 {FloatToInt(q[2]), FloatToInt(q[3]), w, 0},
+                                 {FloatToInt(q[6]), FloatToInt(q[7]), 0, h},
+                                 {FloatToInt(q[4]), FloatToInt(q[5]), w, h}};
+      RasterizeMemImgTriangle(to.target, src, &v[0], d.trans, to.blend, 0);
+      RasterizeMemImgTriangle(to.target, src, &v[1], d.trans, to.blend, 0);
+      break;
+    }
+  }
   return 0;
 }
 
-int BlitGraphStretchedToSoftTarget(int x1, int y1, int x2, int y2, const GraphRecord* graph, int trans) {
+int PaintBoxInSoftware(const SoftDrawTarget& to, int x1, int y1, int x2, int y2, uint32_t colour) {
   const int rect[4] = {x1, y1, x2, y2};
-  if (TargetReady() && SourceReady(graph)) StretchBlitMemImg(SoftDrawTarget, &graph->view, rect, trans, SoftBlendImage);
+  PaintMemImgRect(to.target, rect, colour);
   return 0;
 }
 
-int BlitGraphRotatedToSoftTarget(int turn, int trans, float x, float y, double scale, double angle,
-                                 const GraphRecord* graph) {
-  const int ix = FloatToInt(x), iy = FloatToInt(y);
-  const float fAngle = static_cast<float>(angle), fScale = static_cast<float>(scale);
-  if (!TargetReady() || !SourceReady(graph)) return 0;
-  RotateBlitMemImg(SoftDrawTarget, &graph->view, ix, iy, fAngle, fScale, trans, turn, SoftBlendImage);
-  return 0;
-}
-
-int MapGraphQuadToSoftTarget(int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3, const GraphRecord* graph,
-                             int trans) {
-  if (!TargetReady() || !SourceReady(graph)) return 0;
-  const int w = graph->w, h = graph->h;
-  const MemImgVertex v[4] = {{x0, y0, 0, 0}, {x1, y1, w, 0}, {x2, y2, 0, h}, {x3, y3, w, h}};
-  RasterizeMemImgTriangle(SoftDrawTarget, &graph->view, &v[0], trans, SoftBlendImage, 0);
-  RasterizeMemImgTriangle(SoftDrawTarget, &graph->view, &v[1], trans, SoftBlendImage, 0);
-  return 0;
-}
-
-int MapGraphQuadToSoftTargetF(float x0, float y0, float x1, float y1, float x2, float y2, float x3, float y3,
-                              const GraphRecord* graph, int trans) {
-  return MapGraphQuadToSoftTarget(FloatToInt(x0), FloatToInt(y0), FloatToInt(x1), FloatToInt(y1), FloatToInt(x2),
-                                  FloatToInt(y2), FloatToInt(x3), FloatToInt(y3), graph, trans);
-}
-
-int PaintBoxOnSoftTarget(int x1, int y1, int x2, int y2, uint32_t colour) {
-  const int rect[4] = {x1, y1, x2, y2};
-  if (TargetReady()) PaintMemImgRect(SoftDrawTarget, rect, colour);
-  return 0;
-}
-
-int FrameBoxOnSoftTarget(int x1, int y1, int x2, int y2, uint32_t colour) {
-  if (!TargetReady()) return 0;
+int FrameBoxInSoftware(const SoftDrawTarget& to, int x1, int y1, int x2, int y2, uint32_t colour) {
   const int32_t c = static_cast<int32_t>(colour), p = MemImgDrawState.blendParam;
   const MemImgLineRec lines[4] = {
       {x1, y1, x2 - 1, y1, c, p},
@@ -61,6 +50,6 @@ int FrameBoxOnSoftTarget(int x1, int y1, int x2, int y2, uint32_t colour) {
       {x2 - 1, y2 - 1, x1, y2 - 1, c, p},
       {x1, y2 - 1, x1, y1, c, p},
   };
-  PlotMemImgLines(SoftDrawTarget, lines, 4);
+  PlotMemImgLines(to.target, lines, 4);
   return 0;
 }

@@ -1,0 +1,17 @@
+// The screen-sized memory images of the software mode. Main thread only.
+#pragma once
+#include "softrender/softrender.h"
+
+// The software screen image (screen size; 32-bit unless the screen depth is 16).
+extern MEMIMG ScreenMemImg;
+// Screen-sized scratch images of software text: without alpha, and with an alpha
+// channel for anti-aliased text.
+extern MEMIMG TextMemImg;
+extern MEMIMG TextAlphaMemImg;
+
+// Makes the three images for a screen of width x height at depth bits (graphics
+// start-up in software mode), cleared to black, and points the software draw
+// target at the screen image; a screen image that cannot be made is fatal.
+int SetupScreenMemImgs(int width, int height, int depth);
+// Frees them; no draw target or blend image is left.
+void FreeScreenMemImgs();
