@@ -16,11 +16,11 @@
 #endif
 
 #include "simd_bench.h"
-#include "softrender/softrender.h"
+#include "sprite_scene.h"
 
 namespace {
 
-constexpr int kScreenW = 640, kScreenH = 480, kDraws = 2000;
+constexpr int kDraws = 2000;
 
 struct Draw {
   int cx, cy;
@@ -31,34 +31,11 @@ std::vector<Draw> Draws() {
   std::vector<Draw> d(kDraws);
   uint32_t s = 33557799u;
   for (Draw& q : d) {
-    s = s * 1664525u + 1013904223u;
-    q.cx = static_cast<int>((s >> 8) % kScreenW);
-    s = s * 1664525u + 1013904223u;
-    q.cy = static_cast<int>((s >> 8) % kScreenH);
-    s = s * 1664525u + 1013904223u;
-    q.angle = static_cast<float>((s >> 8) % 3600) * 3.14159265f / 1800.0f;
+    q.cx = static_cast<int>((NextSeed(s) >> 8) % kScreenW);
+    q.cy = static_cast<int>((NextSeed(s) >> 8) % kScreenH);
+    q.angle = static_cast<float>((NextSeed(s) >> 8) % 3600) * 3.14159265f / 1800.0f;
   }
   return d;
-}
-
-// ARGB pixels (alpha in the top byte, straight colour): an opaque disc, a soft rim,
-// clear corners.
-std::vector<uint32_t> MakeSprite(int size) {
-  std::vector<uint32_t> px(static_cast<size_t>(size) * size);
-  uint32_t s = 12345u;
-  const int c = size / 2, r1 = size * 5 / 16, r2 = size * 7 / 16;
-  for (int i = 0; i < size * size; ++i) {
-    s = s * 1664525u + 1013904223u;
-    const uint32_t colour = (s >> 8) & 0xFFFFFFu;
-    const int dx = i % size - c, dy = i / size - c, d2 = dx * dx + dy * dy;
-    const uint32_t a = d2 < r1 * r1 ? 255 : d2 < r2 * r2 ? 1 + (s >> 24) % 254 : 0;
-    px[i] = (a << 24) | colour;
-  }
-  return px;
-}
-
-uint32_t To565(uint32_t argb) {
-  return ((argb >> 8) & 0xF800u) | ((argb >> 5) & 0x07E0u) | ((argb >> 3) & 0x001Fu);
 }
 
 void Report(benchmark::State& state) {
@@ -68,24 +45,8 @@ void Report(benchmark::State& state) {
 void BM_RotateBlitMemImg(benchmark::State& state) {
   if (!BenchSimdLevel(state, static_cast<int>(state.range(2)))) return;
   const int bits = static_cast<int>(state.range(0)), size = static_cast<int>(state.range(1));
-  const int format = bits == 32 ? 1 : 0;
-  PrepareMemImgTables();
-  MEMIMG screen{}, sprite{};
-  AllocateMemImg(&screen, kScreenW, kScreenH, -1, 0, format, 0, 0, 0, nullptr);
-  AllocateMemImg(&sprite, size, size, -1, 0, format, 0, 1, 0, nullptr);
-  std::memset(screen.pixels, 0x40, static_cast<size_t>(screen.body->pitch) * kScreenH);
-  const std::vector<uint32_t> px = MakeSprite(size);
-  for (int y = 0; y < size; ++y) {
-    for (int x = 0; x < size; ++x) {
-      const uint32_t v = px[static_cast<size_t>(y) * size + x];
-      const uint32_t cell = format == 1 ? v : ((v >> 24) << 16) | To565(v);  // 5:6:5 cell: alpha in bits 16-23
-      std::memcpy(sprite.pixels + y * sprite.body->pitch + 4 * x, &cell, 4);
-    }
-  }
-  const int clip[4] = {0, 0, kScreenW, kScreenH};
-  StoreMemImgClipRect(clip);
-  StoreMemImgBlend(0, 255);
-  StoreMemImgBrightness(0xFFFFFF);
+  SpriteScene scene(bits, size);
+  MEMIMG &screen = scene.screen, &sprite = scene.sprite;
   const std::vector<Draw> draws = Draws();
   for (auto _ : state) {
     for (const Draw& d : draws) RotateBlitMemImg(&screen, &sprite, d.cx, d.cy, d.angle, 1.0f, 1, 0, nullptr);
@@ -93,9 +54,6 @@ void BM_RotateBlitMemImg(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   Report(state);
-  FreeMemImg(&sprite);
-  FreeMemImg(&screen);
-  SetMemImgSimdLevel(-1);
 }
 
 #ifdef ZARVO_HAVE_PIXMAN

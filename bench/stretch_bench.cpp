@@ -16,11 +16,11 @@
 #endif
 
 #include "simd_bench.h"
-#include "softrender/softrender.h"
+#include "sprite_scene.h"
 
 namespace {
 
-constexpr int kScreenW = 640, kScreenH = 480, kSprite = 64, kDraws = 2000;
+constexpr int kSprite = 64, kDraws = 2000;
 
 struct Pos {
   int x, y;
@@ -30,30 +30,10 @@ std::vector<Pos> Positions(int size) {
   std::vector<Pos> p(kDraws);
   uint32_t s = 33557799u;
   for (Pos& q : p) {
-    s = s * 1664525u + 1013904223u;
-    q.x = static_cast<int>((s >> 8) % (kScreenW - size + 1));
-    s = s * 1664525u + 1013904223u;
-    q.y = static_cast<int>((s >> 8) % (kScreenH - size + 1));
+    q.x = static_cast<int>((NextSeed(s) >> 8) % (kScreenW - size + 1));
+    q.y = static_cast<int>((NextSeed(s) >> 8) % (kScreenH - size + 1));
   }
   return p;
-}
-
-// ARGB pixels (alpha in the top byte, straight colour): an opaque disc, a soft rim, clear corners.
-std::vector<uint32_t> MakeSprite() {
-  std::vector<uint32_t> px(kSprite * kSprite);
-  uint32_t s = 12345u;
-  for (int i = 0; i < kSprite * kSprite; ++i) {
-    s = s * 1664525u + 1013904223u;
-    const uint32_t colour = (s >> 8) & 0xFFFFFFu;
-    const int dx = i % kSprite - 32, dy = i / kSprite - 32, r2 = dx * dx + dy * dy;
-    const uint32_t a = r2 < 20 * 20 ? 255 : r2 < 28 * 28 ? 1 + (s >> 24) % 254 : 0;
-    px[i] = (a << 24) | colour;
-  }
-  return px;
-}
-
-uint32_t To565(uint32_t argb) {
-  return ((argb >> 8) & 0xF800u) | ((argb >> 5) & 0x07E0u) | ((argb >> 3) & 0x001Fu);
 }
 
 void Report(benchmark::State& state, int size) {
@@ -64,24 +44,8 @@ void Report(benchmark::State& state, int size) {
 void BM_StretchBlitMemImg(benchmark::State& state) {
   if (!BenchSimdLevel(state, static_cast<int>(state.range(2)))) return;
   const int bits = static_cast<int>(state.range(0)), size = static_cast<int>(state.range(1));
-  const int format = bits == 32 ? 1 : 0;
-  PrepareMemImgTables();
-  MEMIMG screen{}, sprite{};
-  AllocateMemImg(&screen, kScreenW, kScreenH, -1, 0, format, 0, 0, 0, nullptr);
-  AllocateMemImg(&sprite, kSprite, kSprite, -1, 0, format, 0, 1, 0, nullptr);
-  std::memset(screen.pixels, 0x40, static_cast<size_t>(screen.body->pitch) * kScreenH);
-  const std::vector<uint32_t> px = MakeSprite();
-  for (int y = 0; y < kSprite; ++y) {
-    for (int x = 0; x < kSprite; ++x) {
-      const uint32_t v = px[y * kSprite + x];
-      const uint32_t cell = format == 1 ? v : ((v >> 24) << 16) | To565(v);  // 5:6:5 cell: alpha in bits 16-23
-      std::memcpy(sprite.pixels + y * sprite.body->pitch + 4 * x, &cell, 4);
-    }
-  }
-  const int clip[4] = {0, 0, kScreenW, kScreenH};
-  StoreMemImgClipRect(clip);
-  StoreMemImgBlend(0, 255);
-  StoreMemImgBrightness(0xFFFFFF);
+  SpriteScene scene(bits, kSprite);
+  MEMIMG &screen = scene.screen, &sprite = scene.sprite;
   const std::vector<Pos> pos = Positions(size);
   for (auto _ : state) {
     for (const Pos& p : pos) {
@@ -92,14 +56,11 @@ void BM_StretchBlitMemImg(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   Report(state, size);
-  FreeMemImg(&sprite);
-  FreeMemImg(&screen);
-  SetMemImgSimdLevel(-1);
 }
 
 void BM_SdlBlitScaled(benchmark::State& state) {
   const int bits = static_cast<int>(state.range(0)), size = static_cast<int>(state.range(1));
-  std::vector<uint32_t> px = MakeSprite();
+  std::vector<uint32_t> px = MakeSprite(kSprite);
   SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, kScreenW, kScreenH, bits,
                                                     bits == 32 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGB565);
   SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), kSprite, kSprite, 32, kSprite * 4,
@@ -128,7 +89,7 @@ void BM_SdlBlitScaled(benchmark::State& state) {
 void BM_PixmanNearestOver(benchmark::State& state) {
   const int bits = static_cast<int>(state.range(0)), size = static_cast<int>(state.range(1));
   std::vector<uint32_t> screenBits(kScreenW * kScreenH, 0x40404040u);  // 16-bit rows use half of it
-  std::vector<uint32_t> px = MakeSprite();
+  std::vector<uint32_t> px = MakeSprite(kSprite);
   for (uint32_t& v : px) {  // pixman composites premultiplied colour
     const uint32_t a = v >> 24;
     const uint32_t r = ((v >> 16) & 0xFF) * a / 255, g = ((v >> 8) & 0xFF) * a / 255, b = (v & 0xFF) * a / 255;

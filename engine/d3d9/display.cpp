@@ -8,7 +8,6 @@
 #include "core/window.h"
 #include "core/winservice.h"
 #include "platform/gdi/present.h"
-#include "softrender/softrender.h"
 
 int hardwareMode = 0;
 int hardwareRefused = 0;
@@ -73,30 +72,6 @@ class SoftwareDisplayDevice : public DisplayDevice {
 SoftwareDisplayDevice g_software;
 DisplayDevice* g_device = &g_software;
 
-// The DIB description of a screen image: rows of the pitch in pixels, top down,
-// with the colour format's masks; false for an image that is not 5:6:5 or
-// 32-bit XRGB without alpha or palette.
-bool DescribeScreenImage(const MEMIMG& image, DibInfoBlock* block) {
-  const MemImgBody* body = image.body;
-  const ColorFormat* format = body->colorFormat;
-  const bool plain = body->alphaFlag == 0 && body->paletteFlag == 0 && format != nullptr;
-  if (!plain || (body->format != MEMIMG_FORMAT_565 && body->format != MEMIMG_FORMAT_XRGB8)) return false;
-  if (format->bytesPerPixel != 2 && format->bytesPerPixel != 4) return false;
-  *block = DibInfoBlock{};
-  BITMAPINFOHEADER& h = block->info.bmiHeader;
-  h.biSize = 40;
-  h.biWidth = body->pitch / format->bytesPerPixel;
-  h.biHeight = -image.height;
-  h.biPlanes = 1;
-  h.biBitCount = static_cast<uint16_t>(format->bytesPerPixel * 8);
-  h.biCompression = BI_BITFIELDS;
-  const uint32_t masks[3] = {format->redMask, format->greenMask, format->blueMask};
-  uint8_t* words = reinterpret_cast<uint8_t*>(block->info.bmiColors);
-  for (int i = 0; i < 3; ++i)
-    for (int k = 0; k < 4; ++k) words[i * 4 + k] = static_cast<uint8_t>(masks[i] >> (8 * k));
-  return true;
-}
-
 // A present without arguments: the whole client area, no wait, no emulation.
 const PresentArgs kPlainPresent{};
 
@@ -104,14 +79,14 @@ const PresentArgs kPlainPresent{};
 
 int PresentSoftwareScreen(const PresentArgs* args) {
   if (args == nullptr) args = &kPlainPresent;
-  const MEMIMG& screen = ScreenMemImg;
-  if (!CheckMemImgReady(&screen)) return 0;
+  const PresentImage& screen = args->screen;
+  if (screen.pixels == nullptr) return 0;
   SetPresentVSync(args->vsyncWait);
-  DibInfoBlock block;
-  if (!DescribeScreenImage(screen, &block)) {
+  if (screen.info == nullptr) {
     WriteLog("スクリーンイメージの形式が表示できません\n");
     return -1;
   }
+  const BITMAPINFO* info = &screen.info->info;
   // The screen image has the screen size.
   const int width = screen.width, height = screen.height;
   // The 320 x 240 mode or its emulation on a 640 x 480 screen.
@@ -120,7 +95,7 @@ int PresentSoftwareScreen(const PresentArgs* args) {
   HDC dc = GetDC(window);
   if (!dc) return 0;
   if (emulate) {
-    StretchDIBits(dc, 0, 0, 640, 480, 0, 240, 320, 240, screen.pixels, &block.info, DIB_RGB_COLORS, SRCCOPY);
+    StretchDIBits(dc, 0, 0, 640, 480, 0, 240, 320, 240, screen.pixels, info, DIB_RGB_COLORS, SRCCOPY);
   } else {
     int destW = width, destH = height;
     if (GetWindowModeFlag()) {
@@ -130,9 +105,9 @@ int PresentSoftwareScreen(const PresentArgs* args) {
       destH = DoubleToInt(height * ys);
     }
     if (destW == width && destH == height)
-      SetDIBitsToDevice(dc, 0, 0, width, height, 0, 0, 0, height, screen.pixels, &block.info, DIB_RGB_COLORS);
+      SetDIBitsToDevice(dc, 0, 0, width, height, 0, 0, 0, height, screen.pixels, info, DIB_RGB_COLORS);
     else
-      StretchDIBits(dc, 0, 0, destW, destH, 0, 0, width, height, screen.pixels, &block.info, DIB_RGB_COLORS,
+      StretchDIBits(dc, 0, 0, destW, destH, 0, 0, width, height, screen.pixels, info, DIB_RGB_COLORS,
                     SRCCOPY);
   }
   ReleaseDC(window, dc);

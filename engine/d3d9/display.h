@@ -12,6 +12,7 @@
 #include "d3d9/texture_request.h"
 #include "types/colorformat.h"
 #include "types/matrix.h"
+#include "platform/gdi/dib.h"        // DibInfoBlock
 #include "platform/window/window.h"  // RECT
 
 struct GraphRecord;
@@ -136,12 +137,22 @@ struct BlendBlockArgs {
   int flag1, flag2;
 };
 
+// The software screen image as the present shows it: rows top down, each
+// info->bmiHeader.biWidth pixels apart. pixels null: no image to show; info
+// null: an image of a format that cannot be shown.
+struct PresentImage {
+  const void* pixels;
+  int width, height;
+  const DibInfoBlock* info;
+};
+
 // What the frame flip hands to the present.
 struct PresentArgs {
   const RECT* dest;    // null: the whole client area
   int vsyncWait;       // wait for the vertical blank
   int emulate320x240;  // a 320 x 240 flag is on: a 640 x 480 screen shows its
                        // top-left quarter enlarged
+  PresentImage screen; // what the software branch shows
 };
 
 // ---------------------------------------------------------------------------
@@ -367,11 +378,11 @@ int UnlockDrawScreenImage();
 
 void UseD3D9SubBackBuffer();
 // Shows the finished frame (args null: the whole client area, no wait, no
-// emulation). The software device presents ScreenMemImg through platform/gdi
-// (dest is not read): 0, or -1 for a screen image of a format that cannot be
-// shown.
+// emulation, no image). The software device presents args->screen through
+// platform/gdi (dest is not read): 0, or -1 for a screen image of a format that
+// cannot be shown.
 int PresentScreen(const PresentArgs* args);
-// The software branch on its own: ScreenMemImg through platform/gdi.
+// The software branch on its own: args->screen through platform/gdi.
 int PresentSoftwareScreen(const PresentArgs* args);
 int SetD3D9DialogMode(int flag);
 int GetD3D9DialogMode();

@@ -212,9 +212,17 @@ void RotateBlitMemImg(MEMIMG* dst, const MEMIMG* src, int cx, int cy, float angl
   const MemImgBody* sb = src->body;
   if (sb->format != db->format) return;
   if (db->paletteFlag || db->alphaFlag) return;
-  if (!std::isfinite(angle) || !std::isfinite(scale) || scale == 0.0f) return;
   const int w = src->width, h = src->height;
   if (w <= 0 || h <= 0) return;
+
+  // Every value of the draw state is read once, here; the view bounds the clip.
+  const MemImgDrawStateRec st = MemImgDrawState;
+  int clip[4] = {st.clipRect[0], st.clipRect[1], st.clipRect[2], st.clipRect[3]};
+  const int whole[4] = {0, 0, dst->width, dst->height};
+  ClipRectToRect(clip, whole);
+  // Scale 0 and a non-finite angle or scale are refused here, before any log line.
+  RotateGeometry g;
+  if (!ComputeRotateGeometry(w, h, cx, cy, angle, scale, clip, g)) return;
   if (w > kMaxSourceSide || h > kMaxSourceSide) {
     WriteLogF("回転描画の元画像( %d x %d )が大きすぎるので描画しません", w, h);
     return;
@@ -228,13 +236,6 @@ void RotateBlitMemImg(MEMIMG* dst, const MEMIMG* src, int cx, int cy, float angl
     }
   }
 
-  // Every value of the draw state is read once, here; the view bounds the clip.
-  const MemImgDrawStateRec st = MemImgDrawState;
-  int clip[4] = {st.clipRect[0], st.clipRect[1], st.clipRect[2], st.clipRect[3]};
-  const int whole[4] = {0, 0, dst->width, dst->height};
-  ClipRectToRect(clip, whole);
-  RotateGeometry g;
-  if (!ComputeRotateGeometry(w, h, cx, cy, angle, scale, clip, g)) return;
   if (turn) {
     // The source's top-left goes to the top-right corner: mirrored, then turned.
     const int corners[8] = {Whole(g.cornerX[3]), Whole(g.cornerY[3]), Whole(g.cornerX[0]), Whole(g.cornerY[0]),

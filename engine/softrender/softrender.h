@@ -73,31 +73,6 @@ ColorFormat* GetMemImgColorFormat(int format, int alphaFlag, int paletteFlag);
 // Stores value into every pixel of rect (null: the whole view) clipped to the view.
 void FillMemImgRaw(MEMIMG* view, const int* rect, uint32_t value);
 
-// Image transfer. Writes the rectangle (srcX, srcY, width, height) of a plain base
-// image (and of its alpha image) to (dstX, dstY) of the image: formats 2 and 3 take
-// the source's red, formats 0 and 1 convert with the alpha image and, with trans,
-// alpha 0 at the transparent colour. A palette image takes the base image's palette.
-// The conversion's result, negative on failure (image untouched); -1 also for a
-// rectangle outside either image or a block-compressed base image.
-struct BaseImage;
-int WriteBaseImageToMemImg(const BaseImage* base, const BaseImage* alphaBase, MEMIMG* image, int srcX, int srcY,
-                           int width, int height, int dstX, int dstY, int trans);
-// Copies srcRect of src (null: the whole view) to (x, y) of dst, converting the
-// format; the conversion's result, or -1 for a rectangle outside either view.
-int CopyMemImgRect(MEMIMG* dst, const MEMIMG* src, const int* srcRect, int x, int y);
-
-// The image software drawing goes to: the screen image, a graph's view or the
-// mask image; text is drawn into it too.
-extern MEMIMG* SoftDrawTarget;
-// The current blend graph's 8-bit image, or null; passed to every blit.
-extern MEMIMG* SoftBlendImage;
-// The software screen image (screen size; 32-bit unless the screen depth is 16).
-extern MEMIMG ScreenMemImg;
-// Screen-sized scratch images of software text: without alpha, and with an alpha
-// channel for anti-aliased text.
-extern MEMIMG TextMemImg;
-extern MEMIMG TextAlphaMemImg;
-
 // ---------------------------------------------------------------------------
 // Draw state and tables
 
@@ -170,23 +145,3 @@ void RotateBlitMemImg(MEMIMG* dst, const MEMIMG* src, int cx, int cy, float angl
 // triangles 0-1-2 and 1-2-3; nothing when the corners' box, widened by 2 pixels
 // left and top and 4 right and bottom, misses the clip rectangle.
 void RasterizeMemImgQuad(MEMIMG* dst, const MEMIMG* src, const int corners[8], int trans, const MEMIMG* blendImage);
-
-// ---------------------------------------------------------------------------
-// Dispatchers: the front-end's validated software draws into SoftDrawTarget, a
-// graph's view as the source and SoftBlendImage as the blend image. Each returns
-// 0 (nothing is drawn without a ready target).
-
-struct GraphRecord;
-int BlitGraphToSoftTarget(int x, int y, int trans, const GraphRecord* graph);
-int BlitGraphStretchedToSoftTarget(int x1, int y1, int x2, int y2, const GraphRecord* graph, int trans);
-int BlitGraphRotatedToSoftTarget(int turn, int trans, float x, float y, double scale, double angle,
-                                 const GraphRecord* graph);
-// Corner k gets texel (0, 0), (w, 0), (0, h), (w, h) for k = 0..3; drawn as the
-// triangles 0-1-2 and 1-2-3.
-int MapGraphQuadToSoftTarget(int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3, const GraphRecord* graph,
-                             int trans);
-int MapGraphQuadToSoftTargetF(float x0, float y0, float x1, float y1, float x2, float y2, float x3, float y3,
-                              const GraphRecord* graph, int trans);
-int PaintBoxOnSoftTarget(int x1, int y1, int x2, int y2, uint32_t colour);
-// The outline of the box (right and bottom exclusive) as four lines.
-int FrameBoxOnSoftTarget(int x1, int y1, int x2, int y2, uint32_t colour);

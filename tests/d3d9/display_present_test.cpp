@@ -11,6 +11,7 @@
 #include "core/window_fixture.h"
 #include "d3d9/display.h"
 #include "platform/gdi/present_hooks.h"
+#include "graphics/screen/screenimg.h"
 #include "softrender/softrender.h"
 
 namespace {
@@ -22,6 +23,13 @@ class DisplayPresentTest : public WindowFixture {
     TermDisplayDevice();
     ResetPresentationForTest();
     WindowFixture::TearDown();
+  }
+
+  // Presents ScreenMemImg as the frame flip hands it over.
+  static int PresentScreenImage(int vsyncWait = 0, int emulate320x240 = 0) {
+    DibInfoBlock block;
+    const PresentArgs args{nullptr, vsyncWait, emulate320x240, DescribeScreenForPresent(&block)};
+    return PresentScreen(&args);
   }
 
   // The screen image at the given depth, every pixel set from its position; the
@@ -64,7 +72,7 @@ TEST_F(DisplayPresentTest, KeptFrameOfKnownScreenImages) {
   uint64_t number = 0;
   for (const Case& c : cases) {
     const std::vector<uint32_t> shown = MakeScreen(c.w, c.h, c.depth);
-    ASSERT_EQ(PresentScreen(nullptr), 0);
+    ASSERT_EQ(PresentScreenImage(), 0);
     const PresentedFrame& f = GetLastPresentedFrame();
     EXPECT_EQ(f.number, ++number);
     EXPECT_EQ(f.call, PresentCall::SetDIBitsToDevice);
@@ -99,7 +107,7 @@ TEST_F(DisplayPresentTest, DestinationAtEachWindowScale) {
     SetWindowScale(c.scale, c.scale);
     Start(c.windowMode);
     const std::vector<uint32_t> shown = MakeScreen(640, 480, 16);
-    ASSERT_EQ(PresentScreen(nullptr), 0);
+    ASSERT_EQ(PresentScreenImage(), 0);
     const PresentedFrame& f = GetLastPresentedFrame();
     EXPECT_EQ(f.call, c.call) << c.scale;
     EXPECT_EQ(f.dest.left, 0);
@@ -133,8 +141,7 @@ TEST_F(DisplayPresentTest, The320x240EmulationShowsTheTopLeftQuarter) {
     SetWindowScale(c.scale, c.scale);
     Start(c.windowMode);
     const std::vector<uint32_t> shown = MakeScreen(c.w, c.h, 32);
-    const PresentArgs args{nullptr, 1, c.flag};
-    ASSERT_EQ(PresentScreen(&args), 0);
+    ASSERT_EQ(PresentScreenImage(1, c.flag), 0);
     const PresentedFrame& f = GetLastPresentedFrame();
     if (c.emulated) {
       EXPECT_EQ(f.call, PresentCall::StretchDIBits);
@@ -161,19 +168,21 @@ TEST_F(DisplayPresentTest, VSyncSettingGoesWithTheFrame) {
   MakeScreen(64, 48, 16);
   for (int wait : {1, 0, 1}) {
     FakeServices().vsyncWait = 1 - wait;  // core's setting is not read
-    const PresentArgs args{nullptr, wait, 0};
-    ASSERT_EQ(PresentScreen(&args), 0);
+    ASSERT_EQ(PresentScreenImage(wait, 0), 0);
     EXPECT_EQ(GetLastPresentedFrame().vsync, wait);
   }
-  // No arguments: no wait.
+  // No arguments: no wait and no image, so nothing is shown.
+  const uint64_t shown = GetLastPresentedFrame().number;
   ASSERT_EQ(PresentScreen(nullptr), 0);
+  EXPECT_EQ(GetLastPresentedFrame().number, shown);
+  ASSERT_EQ(PresentScreenImage(), 0);
   EXPECT_EQ(GetLastPresentedFrame().vsync, 0);
 }
 
 TEST_F(DisplayPresentTest, ScreenImagesThatCannotBeShown) {
   Start(1);
   // Not set up: nothing, and success.
-  EXPECT_EQ(PresentScreen(nullptr), 0);
+  EXPECT_EQ(PresentScreenImage(), 0);
   EXPECT_EQ(GetLastPresentedFrame().number, 0u);
   struct Case {
     const char* what;
@@ -189,7 +198,7 @@ TEST_F(DisplayPresentTest, ScreenImagesThatCannotBeShown) {
   for (const Case& c : cases) {
     ScreenMemImg = MEMIMG{};
     ASSERT_EQ(AllocateMemImg(&ScreenMemImg, 8, 8, -1, 0, c.format, c.palette, c.alpha, 0, nullptr), 0) << c.what;
-    EXPECT_EQ(PresentScreen(nullptr), -1) << c.what;
+    EXPECT_EQ(PresentScreenImage(), -1) << c.what;
     EXPECT_EQ(GetLastPresentedFrame().number, 0u) << c.what;
     FreeMemImg(&ScreenMemImg);
   }
@@ -207,7 +216,7 @@ TEST_F(DisplayPresentTest, PresentsThroughAnSdlRendererUntilTheDeviceEnds) {
   Start(1);
   ASSERT_EQ(SetupDisplayDevice(), 0);
   const std::vector<uint32_t> shown = MakeScreen(640, 480, 16);
-  ASSERT_EQ(PresentScreen(nullptr), 0);
+  ASSERT_EQ(PresentScreenImage(), 0);
   const PresentedFrame& f = GetLastPresentedFrame();
   EXPECT_EQ(f.shown, 1);
   EXPECT_EQ(f.call, PresentCall::StretchDIBits);

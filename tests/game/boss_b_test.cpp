@@ -12,6 +12,7 @@
 #include "game/game_run_fixture.h"
 #include "game/stage_fixture.h"
 #include "graphics/image/imageload_support.h"
+#include "graphics/screen/screenimg.h"
 #include "mainloop.h"
 #include "res_table.h"
 #include "res_table_hooks.h"

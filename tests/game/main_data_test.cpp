@@ -8,6 +8,7 @@
 
 #include "game_run_fixture.h"
 #include "mainloop.h"
+#include "graphics/screen/screenimg.h"
 #include "softrender/softrender.h"
 
 namespace {

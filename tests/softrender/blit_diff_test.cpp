@@ -11,6 +11,7 @@
 
 #include "softrender/blit_reference.h"
 #include "softrender/blit_select.h"
+#include "softrender/diff_fixture.h"
 #include "softrender/simd_levels.h"
 #include "softrender/softrender_fixture.h"
 #include "softrender/stretch_select.h"
@@ -240,14 +241,8 @@ using StretchDifferential = KernelDifferential;
 TEST_P(BlitDifferential, MatchesTheReferenceModel) { RunTable(false); }
 TEST_P(StretchDifferential, MatchesTheReferenceModel) { RunTable(true); }
 
-const auto kAllTables = ::testing::Combine(::testing::Values(0, 1), ::testing::Values(0, 1),
-                                           ::testing::Values(0, 1, 2, 3, 4, 10, 11), AllSimdLevels());
-std::string TableName(const ::testing::TestParamInfo<std::tuple<int, int, int, int>>& info) {
-  return std::string(std::get<0>(info.param) ? "Xrgb" : "Rgb565") + (std::get<1>(info.param) ? "Palette" : "Direct") +
-         "Mode" + std::to_string(std::get<2>(info.param)) + SimdSuffix(std::get<3>(info.param));
-}
-INSTANTIATE_TEST_SUITE_P(AllTables, BlitDifferential, kAllTables, TableName);
-INSTANTIATE_TEST_SUITE_P(AllTables, StretchDifferential, kAllTables, TableName);
+INSTANTIATE_TEST_SUITE_P(AllTables, BlitDifferential, AllTableParams(), TableName);
+INSTANTIATE_TEST_SUITE_P(AllTables, StretchDifferential, AllTableParams(), TableName);
 
 // Modes that draw nothing leave every byte as it was.
 TEST(BlitDifferentialRefused, UnknownModesDrawNothing) {

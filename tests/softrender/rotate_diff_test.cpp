@@ -12,23 +12,13 @@
 #include <tuple>
 
 #include "softrender/blit_reference.h"
-#include "softrender/diff_random.h"
+#include "softrender/diff_fixture.h"
 #include "softrender/rotate_select.h"
-#include "softrender/simd_levels.h"
-#include "softrender/softrender_fixture.h"
 
 namespace {
 
-constexpr int kParams[] = {0, 1, 127, 128, 254, 255};
-
-class RotateDifferential : public ::testing::TestWithParam<std::tuple<int, int, int, int>>, protected DiffRandom {
+class RotateDifferential : public TableDifferential {
  protected:
-  void SetUp() override {
-    ResetDrawState(1, 1);
-    SKIP_WITHOUT_SIMD_LEVEL(std::get<3>(GetParam()));
-  }
-  void TearDown() override { SetMemImgSimdLevel(-1); }
-
   float Angle() {
     const float turns[] = {0.0f, 1.5707964f, 3.1415927f, -1.5707964f, 4.712389f, 0.7853982f};
     return Rand(2) ? turns[Rand(6)] : Real(-7.0f, 7.0f);
@@ -45,7 +35,7 @@ TEST_P(RotateDifferential, LoopsMatchTheReferenceModel) {
   rng_.seed(uint32_t(7300 + 1000 * format + 100 * palette + mode));
   std::set<RotateLoopFn> used;
   int failures = 0;
-  for (int param : kParams) {
+  for (int param : kDiffParams) {
     for (int combo = 0; combo < 16; ++combo) {
       const int blend = combo >> 3 & 1, white = combo >> 2 & 1, alpha = combo >> 1 & 1, trans = combo & 1;
       for (int rep = 0; rep < 10 && failures < 3; ++rep) {
@@ -53,16 +43,10 @@ TEST_P(RotateDifferential, LoopsMatchTheReferenceModel) {
         const bool wide = Rand(4) == 0;
         const int dW = wide ? Range(24, 70) : Range(1, 24), dH = Range(1, 20);
         const int sW = wide ? Range(17, 60) : Range(1, 17), sH = Range(1, 17);
-        SentinelTarget t(format, dW, dH, 2);
-        RefDrawState st;
-        Prepare(t, dW, dH, mode, param, white, st);
-        OwnedImage outer(format, sW + 3, sH + 2, palette, palette ? 0 : alpha);
-        MEMIMG src{};
-        FillSource(outer, src, format, palette, alpha, sW, sH);
-        int bW, bH;
-        BlendSize(sW, sH, &bW, &bH);
-        OwnedImage blendImg(2, bW, bH);
-        FillBlend(blendImg, bW, bH);
+        TexturedCase tc(*this, format, palette, alpha, mode, param, white, dW, dH, sW, sH);
+        SentinelTarget& t = tc.target;
+        const RefDrawState& st = tc.st;
+        MEMIMG& src = tc.src;
         int cx = Range(-8, dW + 8), cy = Range(-8, dH + 8);
         float angle = Angle(), scale = Scale();
         if (Rand(16) == 0) {
@@ -71,7 +55,7 @@ TEST_P(RotateDifferential, LoopsMatchTheReferenceModel) {
           scale = Rand(2) ? 1e-4f : -3e-3f;
         }
         const int turn = Rand(5) == 0 ? 1 : 0;
-        const MEMIMG* b = blend ? blendImg.Img() : nullptr;
+        const MEMIMG* b = tc.Blend(blend);
         std::vector<uint8_t> expected = t.Snapshot();
         const bool reached =
             ReferenceRotateBlit(expected, t.ViewOffset(), t.View(), &src, cx, cy, angle, scale, trans, turn, b, st);
@@ -89,7 +73,6 @@ TEST_P(RotateDifferential, LoopsMatchTheReferenceModel) {
                         << angle << " scale " << scale << " on " << dW << "x" << dH << " source " << sW << "x" << sH
                         << " clip " << st.clip[0] << "," << st.clip[1] << "-" << st.clip[2] << "," << st.clip[3];
         }
-        FreeMemImg(&src);
       }
     }
   }
@@ -139,21 +122,11 @@ TEST_P(RotateEdgeRows, WrappingRowsAndWideSourcesMatchTheReferenceModel) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllTables, RotateDifferential,
-                         ::testing::Combine(::testing::Values(0, 1), ::testing::Values(0, 1),
-                                            ::testing::Values(0, 1, 2, 3, 4, 10, 11), AllSimdLevels()),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param) ? "Xrgb" : "Rgb565") +
-                                  (std::get<1>(info.param) ? "Palette" : "Direct") + "Mode" +
-                                  std::to_string(std::get<2>(info.param)) + SimdSuffix(std::get<3>(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(AllTables, RotateDifferential, AllTableParams(), TableName);
 
 INSTANTIATE_TEST_SUITE_P(Modes, RotateEdgeRows,
                          ::testing::Combine(::testing::Values(0, 1), ::testing::Values(0), ::testing::Values(0, 1, 2),
                                             AllSimdLevels()),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param) ? "Xrgb" : "Rgb565") + "Mode" +
-                                  std::to_string(std::get<2>(info.param)) + SimdSuffix(std::get<3>(info.param));
-                         });
+                         ModeName);
 
 }  // namespace

@@ -10,23 +10,13 @@
 #include <tuple>
 
 #include "softrender/blit_reference.h"
-#include "softrender/diff_random.h"
-#include "softrender/simd_levels.h"
-#include "softrender/softrender_fixture.h"
+#include "softrender/diff_fixture.h"
 #include "softrender/tri_select.h"
 
 namespace {
 
-constexpr int kParams[] = {0, 1, 127, 128, 254, 255};
-
-class TriangleDifferential : public ::testing::TestWithParam<std::tuple<int, int, int, int>>, protected DiffRandom {
+class TriangleDifferential : public TableDifferential {
  protected:
-  void SetUp() override {
-    ResetDrawState(1, 1);
-    SKIP_WITHOUT_SIMD_LEVEL(std::get<3>(GetParam()));
-  }
-  void TearDown() override { SetMemImgSimdLevel(-1); }
-
   // A vertex coordinate: mostly near the target, now and then far or at the limits.
   int Coord(int extent) {
     switch (Rand(12)) {
@@ -54,24 +44,18 @@ TEST_P(TriangleDifferential, TexturedLoopsMatchTheReferenceModel) {
   rng_.seed(uint32_t(9100 + 1000 * format + 100 * palette + mode));
   std::set<TriLoopFn> used;
   int failures = 0;
-  for (int param : kParams) {
+  for (int param : kDiffParams) {
     for (int combo = 0; combo < 16; ++combo) {
       const int blend = combo >> 3 & 1, white = combo >> 2 & 1, alpha = combo >> 1 & 1, trans = combo & 1;
       for (int rep = 0; rep < 12 && failures < 3; ++rep) {
         const int dW = Range(1, 14), dH = Range(1, 12), sW = Range(1, 7), sH = Range(1, 6);
-        SentinelTarget t(format, dW, dH, 2);
-        RefDrawState st;
-        Prepare(t, dW, dH, mode, param, white, st);
-        OwnedImage outer(format, sW + 3, sH + 2, palette, palette ? 0 : alpha);
-        MEMIMG src{};
-        FillSource(outer, src, format, palette, alpha, sW, sH);
-        int bW, bH;
-        BlendSize(sW, sH, &bW, &bH);
-        OwnedImage blendImg(2, bW, bH);
-        FillBlend(blendImg, bW, bH);
+        TexturedCase tc(*this, format, palette, alpha, mode, param, white, dW, dH, sW, sH);
+        SentinelTarget& t = tc.target;
+        const RefDrawState& st = tc.st;
+        MEMIMG& src = tc.src;
         MemImgVertex v[3];
         Vertices(v, dW, dH, sW, sH);
-        const MEMIMG* b = blend ? blendImg.Img() : nullptr;
+        const MEMIMG* b = tc.Blend(blend);
         std::vector<uint8_t> expected = t.Snapshot();
         const bool reached = ReferenceTriangle(expected, t.ViewOffset(), t.View(), &src, v, trans, b, 0, st);
         RasterizeMemImgTriangle(t.View(), &src, v, trans, b, 0);
@@ -90,7 +74,6 @@ TEST_P(TriangleDifferential, TexturedLoopsMatchTheReferenceModel) {
                         << " source " << sW << "x" << sH << " clip " << st.clip[0] << "," << st.clip[1] << "-"
                         << st.clip[2] << "," << st.clip[3];
         }
-        FreeMemImg(&src);
       }
     }
   }
@@ -100,12 +83,7 @@ TEST_P(TriangleDifferential, TexturedLoopsMatchTheReferenceModel) {
   for (int i = 0; i < n; ++i) EXPECT_TRUE(used.count(loops[i])) << "loop " << i << " never ran";
 }
 
-const auto kAllTables = ::testing::Combine(::testing::Values(0, 1), ::testing::Values(0, 1),
-                                           ::testing::Values(0, 1, 2, 3, 4, 10, 11), AllSimdLevels());
-INSTANTIATE_TEST_SUITE_P(AllTables, TriangleDifferential, kAllTables, [](const auto& info) {
-  return std::string(std::get<0>(info.param) ? "Xrgb" : "Rgb565") + (std::get<1>(info.param) ? "Palette" : "Direct") +
-         "Mode" + std::to_string(std::get<2>(info.param)) + SimdSuffix(std::get<3>(info.param));
-});
+INSTANTIATE_TEST_SUITE_P(AllTables, TriangleDifferential, AllTableParams(), TableName);
 
 using FlatTriangleDifferential = TriangleDifferential;
 
@@ -113,7 +91,7 @@ TEST_P(FlatTriangleDifferential, FlatLoopsMatchTheReferenceModel) {
   const int format = std::get<0>(GetParam()), mode = std::get<2>(GetParam());
   rng_.seed(uint32_t(5150 + 10 * format + mode));
   std::set<FlatTriLoopFn> used;
-  for (int param : kParams) {
+  for (int param : kDiffParams) {
     for (int rep = 0; rep < 60; ++rep) {
       const int dW = Range(1, 14), dH = Range(1, 12);
       SentinelTarget t(format, dW, dH, 2);
@@ -143,9 +121,6 @@ TEST_P(FlatTriangleDifferential, FlatLoopsMatchTheReferenceModel) {
 INSTANTIATE_TEST_SUITE_P(AllModes, FlatTriangleDifferential,
                          ::testing::Combine(::testing::Values(0, 1), ::testing::Values(0),
                                             ::testing::Values(0, 1, 2, 3, 4, 10, 11), AllSimdLevels()),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param) ? "Xrgb" : "Rgb565") + "Mode" +
-                                  std::to_string(std::get<2>(info.param)) + SimdSuffix(std::get<3>(info.param));
-                         });
+                         ModeName);
 
 }  // namespace

@@ -12,25 +12,11 @@
 #include "graphics/draw/drawsettings.h"
 #include "graphics/draw/graph.h"
 #include "graphics/draw/mask.h"
+#include "graphics/draw/soft_dispatch.h"
 #include "softrender/softrender.h"
 #include "zarvo.h"
 
 namespace {
-
-enum class DrawKind { Blit, Stretch, Rotate, Quad };
-
-// One graph draw as the road hands it on: integers for the software path and
-// the rectangle, floats for the device.
-struct GraphDraw {
-  DrawKind kind;
-  int x1, y1, x2, y2;      // blit and rotate: x1, y1; stretch: the corners
-  float fx1, fy1, fx2, fy2;
-  int intCorners;          // stretch: 1 integer corners, 0 float corners
-  double scale, angle;
-  int turn;
-  float quad[8];           // top-left, top-right, bottom-right, bottom-left
-  int trans;
-};
 
 int DrawOnDevice(const GraphDraw& d, const GraphRecord* g, const GraphRecord* blend) {
   switch (d.kind) {
@@ -56,25 +42,8 @@ int DrawOnDevice(const GraphDraw& d, const GraphRecord* g, const GraphRecord* bl
   return -1;
 }
 
-int DrawInSoftware(const GraphDraw& d, const GraphRecord* g) {
-  switch (d.kind) {
-    case DrawKind::Blit:
-      return BlitGraphToSoftTarget(d.x1, d.y1, d.trans, g);
-    case DrawKind::Stretch:
-      return BlitGraphStretchedToSoftTarget(d.x1, d.y1, d.x2, d.y2, g, d.trans);
-    case DrawKind::Rotate:
-      return BlitGraphRotatedToSoftTarget(d.turn, d.trans, static_cast<float>(d.x1), static_cast<float>(d.y1), d.scale,
-                                          d.angle, g);
-    case DrawKind::Quad: {
-      const float* q = d.quad;
-      return MapGraphQuadToSoftTargetF(q[0], q[1], q[2], q[3], q[6], q[7], q[4], q[5], g, d.trans);
-    }
-  }
-  return -1;
-}
-
 int DrawOnPath(const GraphDraw& d, const GraphRecord* g, const GraphRecord* blend) {
-  return g->orig->req.hardware ? DrawOnDevice(d, g, blend) : DrawInSoftware(d, g);
+  return g->orig->req.hardware ? DrawOnDevice(d, g, blend) : DrawGraphInSoftware(SoftDraw, d, g);
 }
 
 // The rectangle the mask and the emulation work on.
@@ -133,7 +102,7 @@ int RunGraphRoad(const GraphDraw& d, int handle) {
     blend = GetGraphRecord(s.blendGraph, 0);
   }
   WaitWhileInactive();
-  // A movie graph's picture is brought up to date here once graphs show movies.
+  // The graph is drawn as it stands: nothing refreshes a movie graph's frame here.
 
   const bool emulate = SubtractEmulationNeeded() && g->orig->req.hardware;
   if (!emulate && !MaskState.active) return DrawOnPath(d, g, blend);

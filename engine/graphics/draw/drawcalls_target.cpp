@@ -8,6 +8,8 @@
 #include "graphics/draw/drawsettings.h"
 #include "graphics/draw/graph.h"
 #include "graphics/draw/mask.h"
+#include "graphics/draw/memimg_transfer.h"
+#include "graphics/draw/soft_dispatch.h"
 #include "softrender/softrender.h"
 #include "zarvo.h"
 
@@ -63,7 +65,8 @@ int DrawBox(int x1, int y1, int x2, int y2, uint32_t colour, bool filled) {
   if (hardwareMode)
     result = filled ? DrawD3D9BoxFilled(x1, y1, x2, y2, colour) : DrawD3D9BoxOutline(x1, y1, x2, y2, colour);
   else
-    result = filled ? PaintBoxOnSoftTarget(x1, y1, x2, y2, colour) : FrameBoxOnSoftTarget(x1, y1, x2, y2, colour);
+    result = filled ? PaintBoxInSoftware(SoftDraw, x1, y1, x2, y2, colour)
+                    : FrameBoxInSoftware(SoftDraw, x1, y1, x2, y2, colour);
   if (emulate) EndSubtractEmulation(r);
   if (MaskState.active) ApplyMaskAfterDraw(x1, y1, x2, y2);
   return result;

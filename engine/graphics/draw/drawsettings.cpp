@@ -10,6 +10,7 @@
 #include "graphics/draw/graph.h"
 #include "graphics/draw/graphload.h"
 #include "graphics/draw/mask.h"
+#include "graphics/screen/screenimg.h"
 #include "softrender/softrender.h"
 #include "zarvo.h"
 
@@ -28,6 +29,7 @@ DrawSettingsRec InitialDrawSettings() {
 }  // namespace
 
 DrawSettingsRec DrawSettings = InitialDrawSettings();
+SoftDrawTarget SoftDraw{};
 
 namespace {
 
@@ -265,9 +267,9 @@ int SetDrawingTarget(int target) {
 
   if (!hardwareMode) {
     if (maskInUse && CheckMemImgReady(&MaskState.image))
-      SoftDrawTarget = &MaskState.image;
+      SoftDraw.target = &MaskState.image;
     else
-      SoftDrawTarget = g != nullptr ? &g->view : &ScreenMemImg;
+      SoftDraw.target = g != nullptr ? &g->view : &ScreenMemImg;
   } else if (HasD3D9Device()) {
     FlushVertexBatch(0);
     EndD3D9Scene();
@@ -379,7 +381,7 @@ int SetBlendGraphParam(int handle, int kind, int p1, int p2) {
     }
   }
   if (!hardwareMode) {
-    SoftBlendImage = g != nullptr && !g->orig->req.hardware ? &g->orig->image : nullptr;
+    SoftDraw.blend = g != nullptr && !g->orig->req.hardware ? &g->orig->image : nullptr;
     return 0;
   }
   if (!HasD3D9Device()) return -1;
@@ -468,7 +470,7 @@ int ResetDrawSettings() {
   s.filterMode = 0;
   s.blendMode = 0;
   s.alphaTestMode = -1;
-  SoftBlendImage = nullptr;
+  SoftDraw.blend = nullptr;
   StoreMemImgBlend(0, 0);
   // The bytes are 0 now: the brightness call below stores white.
   SetDrawingBrightness(255, 255, 255);

@@ -8,6 +8,7 @@
 #include "graphics/draw/graphcreate.h"
 
 struct GraphRecord;
+struct MEMIMG;
 
 constexpr int kDrawTargetSlots = 16;
 
@@ -40,6 +41,15 @@ struct DrawSettingsRec {
   int32_t userTextures[16];  // graph handles, 0 none
 };
 extern DrawSettingsRec DrawSettings;
+
+// Where software drawing goes: the screen image, a graph's view or the mask
+// image, with the blend graph's 8-bit image (null: none). Text goes there too.
+struct SoftDrawTarget {
+  MEMIMG* target;
+  const MEMIMG* blend;
+};
+// The software mode's, set with the draw target, the mask and the blend graph.
+extern SoftDrawTarget SoftDraw;
 
 // Public.
 int SetDrawingBlend(int mode, int param);

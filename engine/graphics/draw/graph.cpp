@@ -8,6 +8,7 @@
 #include "graphics/image/baseimage.h"
 #include "graphics/draw/drawsettings.h"
 #include "graphics/draw/graphload.h"
+#include "graphics/screen/screenimg.h"
 #include "zarvo.h"
 
 GraphScreenInfo GraphScreen{640, 480, 32};
@@ -115,14 +116,14 @@ int DeleteGraphRecord(HandleHead* record) {
     if (DrawSettings.targets[i] == self) DrawSettings.targets[i] = -1;
   if (DrawSettings.targets[0] == self && SetDrawingTarget(kDrawScreenFront) != 0) {
     DrawSettings.targets[0] = kDrawScreenFront;
-    SoftDrawTarget = &ScreenMemImg;
+    SoftDraw.target = &ScreenMemImg;
   }
   if (DrawSettings.depthGraph == self && SetDepthGraph(-2) != 0) DrawSettings.depthGraph = -2;
   if (g->orig != nullptr) {
     OriginalImage* o = g->orig;
     if (!o->req.hardware) FreeMemImg(&g->view);
     if (--o->refs == 0) {
-      if (SoftBlendImage == &o->image) SoftBlendImage = nullptr;
+      if (SoftDraw.blend == &o->image) SoftDraw.blend = nullptr;
       if (o->req.hardware)
         ReleaseOriginalImageTextures(o);
       else

@@ -10,6 +10,7 @@
 #include "graphics/image/dxt.h"
 #include "graphics/draw/graph.h"
 #include "graphics/draw/graphload.h"
+#include "graphics/draw/memimg_transfer.h"
 #include "graphics/image/pixelconvert.h"
 #include "platform/os/os.h"
 

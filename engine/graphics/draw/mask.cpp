@@ -10,7 +10,9 @@
 #include "graphics/draw/camera.h"
 #include "graphics/draw/drawsettings.h"
 #include "graphics/draw/graph.h"
+#include "graphics/draw/memimg_transfer.h"
 #include "graphics/image/pixelconvert.h"
+#include "graphics/screen/screenimg.h"
 #include "types/rect.h"
 
 MaskStateRec MaskState{};
@@ -165,7 +167,7 @@ int ReleaseMaskScreen() {
   ReleaseObject(m.screenSurface);
   ReleaseObject(m.screenTexture);
   ReleaseObject(m.imageTexture);
-  if (SoftDrawTarget == &m.image) SoftDrawTarget = GetRealSoftTarget();
+  if (SoftDraw.target == &m.image) SoftDraw.target = GetRealSoftTarget();
   return 0;
 }
 
@@ -191,7 +193,7 @@ int SetMaskScreenUsed(int on) {
     SelectD3D9DepthSurface();
     SetD3D9ViewportRect(DrawSettings.clip[0], DrawSettings.clip[1], DrawSettings.clip[2], DrawSettings.clip[3]);
   } else {
-    SoftDrawTarget = m.active && m.imageMade ? &m.image : GetRealSoftTarget();
+    SoftDraw.target = m.active && m.imageMade ? &m.image : GetRealSoftTarget();
   }
   return 0;
 }

@@ -17,6 +17,7 @@
 #include "graphics/draw/graph.h"
 #include "graphics/image/imageload.h"
 #include "graphics/draw/mask.h"
+#include "graphics/screen/screenimg.h"
 #include "types/matrix.h"
 #include "softrender/softrender.h"
 #include "zarvo.h"
@@ -182,7 +183,7 @@ int InitGraphics() {
   if (hardwareMode)
     InitD3D9DrawStates(1);
   else
-    SetupScreenMemImgs();
+    SetupScreenMemImgs(GraphScreen.width, GraphScreen.height, GraphScreen.colorDepth);
 
   ResetDrawSettings();
   PrepareMemImgTables();

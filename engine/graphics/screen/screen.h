@@ -49,8 +49,3 @@ int ResetGraphicsDevice(int modeChange, int bpp, int w, int h, int rate);
 int RestoreGraphics();
 void ReloadAllGraphs();
 int SetDeviceDialogBoxMode(int flag);
-
-// The screen images of the software renderer (graphics start-up in software
-// mode) and their end.
-int SetupScreenMemImgs();
-void FreeScreenMemImgs();

@@ -23,6 +23,7 @@
 #include "graphics/screen/screen_hooks.h"
 #include "graphics/text/screenlog.h"
 #include "platform/os/os.h"
+#include "graphics/screen/screenimg.h"
 #include "softrender/softrender.h"
 #include "zarvo.h"
 
@@ -74,7 +75,8 @@ int PresentFrameCore(const RECT* dest) {
     ApplyMaskAfterDraw(c[0], c[1], c[2], c[3]);
   }
   if (IsScreenLogShown()) DrawLogOverFrame();
-  const PresentArgs present{dest, IsVSyncWait(), Flag320()};
+  DibInfoBlock block;
+  const PresentArgs present{dest, IsVSyncWait(), Flag320(), DescribeScreenForPresent(&block)};
   PresentScreen(&present);
   s.presenting = 0;
   return 0;

@@ -13,6 +13,8 @@
 #include "core/memory.h"
 #include "core/winproc.h"
 #include "d3d9/display.h"
+#include "graphics/draw/drawsettings.h"
+#include "graphics/screen/screenimg.h"
 #include "graphics/text/font_frontend.h"
 #include "types/rect.h"
 #include "zarvo.h"
@@ -321,14 +323,15 @@ int DrawFontTextDevice(int x, int y, const char* str, int colour, int fontHandle
 
 int DrawFontTextSoft(int x, int y, const char* str, int colour, int fontHandle, int edgeColour, int vertical) {
   FontRecord* f = GetFontRecord(fontHandle);
-  if (f == nullptr || SoftDrawTarget == nullptr) return -1;
+  const SoftDrawTarget to = SoftDraw;
+  if (f == nullptr || to.target == nullptr) return -1;
   int size[2] = {0, 0};
   DrawTextFromCache(0, 0, 0, str, 0, nullptr, nullptr, fontHandle, 0, -1, vertical, size);
   FontDrawSettings s;
   FontDrawCallsInUse.getSettings(&s);
   const bool aa = (f->type & FONT_TYPE_ANTIALIAS) != 0;
   if (!aa && (s.blendMode == 0 || (s.blendMode == 1 && s.blendParam == 255))) {
-    DrawTextFromCache(1, x, y, str, static_cast<uint32_t>(colour), SoftDrawTarget, s.area, fontHandle,
+    DrawTextFromCache(1, x, y, str, static_cast<uint32_t>(colour), to.target, s.area, fontHandle,
                       static_cast<uint32_t>(edgeColour), -1, vertical, nullptr);
     return 0;
   }
@@ -355,7 +358,7 @@ int DrawFontTextSoft(int x, int y, const char* str, int colour, int fontHandle, 
   FontDrawCallsInUse.setDrawArea(C);
   const uint32_t bright = MemImgDrawState.bright;
   StoreMemImgBrightness(0xFFFFFF);
-  if (C[0] < C[2] && C[1] < C[3]) BlitMemImg(SoftDrawTarget, scratch, x, y, 1, SoftBlendImage);
+  if (C[0] < C[2] && C[1] < C[3]) BlitMemImg(to.target, scratch, x, y, 1, to.blend);
   StoreMemImgBrightness(bright);
   FontDrawCallsInUse.setDrawArea(saved);
   return 0;

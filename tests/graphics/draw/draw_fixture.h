@@ -13,6 +13,7 @@
 #include "graphics/draw/drawsettings.h"
 #include "graphics/draw/graph.h"
 #include "graphics/draw/mask.h"
+#include "graphics/screen/screenimg.h"
 #include "softrender/softrender_fixture.h"
 
 class DrawTest : public LogFileTest {

@@ -15,8 +15,8 @@ void DrawTest::TearDown() {
   EndMaskKind();
   EndHandleKind(KindGraph);
   FreeMemImg(&ScreenMemImg);
-  SoftDrawTarget = nullptr;
-  SoftBlendImage = nullptr;
+  SoftDraw.target = nullptr;
+  SoftDraw.blend = nullptr;
   screen_.reset();
   SetLibraryStartedForTests(0);
   if (device_ != nullptr) TermDisplayDevice();
@@ -30,7 +30,7 @@ void DrawTest::StartSoftware(int w, int h, int depth) {
   screen_ = std::make_unique<SentinelTarget>(depth == 16 ? MEMIMG_FORMAT_565 : MEMIMG_FORMAT_XRGB8, w, h);
   screen_->Fill(0);
   MakeMemImgSubView(&ScreenMemImg, screen_->View(), 0, 0, w, h);
-  SoftDrawTarget = &ScreenMemImg;
+  SoftDraw.target = &ScreenMemImg;
   ASSERT_EQ(ResetDrawSettings(), 0);
 }
 

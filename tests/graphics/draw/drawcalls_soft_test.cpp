@@ -242,6 +242,28 @@ TEST_F(SoftRoadTest, QuadCornerOrder) {
   EXPECT_TRUE(screen_->BorderIntact());
 }
 
+// A rotated draw reaches the kernel with its centre whole, its angle and scale
+// rounded to float, and its trans and turn flags in their places.
+TEST_F(SoftRoadTest, RotatedDrawMatchesTheReferenceModel) {
+  struct Case {
+    int x, y;
+    double scale, angle;
+    int trans, turn;
+  };
+  const Case cases[] = {{11, 7, 1.0, 0.1, 1, 0}, {-1, 9, 2.5, -0.7, 0, 0}, {15, 4, 1.3, 2.2, 1, 1}};
+  const int g = Sprite(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.angle);
+    Pattern();
+    std::vector<uint8_t> expected = screen_->Snapshot();
+    ReferenceRotateBlit(expected, screen_->ViewOffset(), screen_->View(), &Graph(g)->view, c.x, c.y,
+                        static_cast<float>(c.angle), static_cast<float>(c.scale), c.trans, c.turn, nullptr, Ref());
+    ASSERT_EQ(BlitGraphRotated(c.x, c.y, c.scale, c.angle, g, c.trans, c.turn), 0);
+    EXPECT_EQ(screen_->Snapshot(), expected);
+    EXPECT_TRUE(screen_->BorderIntact());
+  }
+}
+
 TEST_F(SoftRoadTest, VertexArraysDrawNothingInSoftware) {
   const int g = Sprite();
   Vertex2D v[3] = {};

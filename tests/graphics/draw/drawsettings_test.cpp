@@ -27,7 +27,7 @@ TEST_F(DrawSettingsTest, ResetGivesTheDefaults) {
   }
   EXPECT_EQ(MemImgDrawState.bright, 0xFFFFFFu);
   EXPECT_EQ(s.clipEmpty, 0);
-  EXPECT_EQ(SoftDrawTarget, &ScreenMemImg);
+  EXPECT_EQ(SoftDraw.target, &ScreenMemImg);
 }
 
 TEST_F(DrawSettingsTest, BlendBrightnessAndFilterSetters) {
@@ -155,7 +155,7 @@ TEST_F(DrawSettingsTest, SameSizeTargetKeepsTheClipOtherSizeTakesTheWholeTarget)
   const int g = MakeGraph(20, 10);
   ASSERT_NE(g, -1);
   ASSERT_EQ(SetDrawingTarget(g), 0);
-  EXPECT_EQ(SoftDrawTarget, &Graph(g)->view);
+  EXPECT_EQ(SoftDraw.target, &Graph(g)->view);
   EXPECT_EQ(DrawSettings.targetW, 20);
   EXPECT_EQ(DrawSettings.targetH, 10);
   const int whole[4] = {0, 0, 20, 10};
@@ -165,7 +165,7 @@ TEST_F(DrawSettingsTest, SameSizeTargetKeepsTheClipOtherSizeTakesTheWholeTarget)
   EXPECT_FLOAT_EQ(CameraState.eye.y, 5.0f);
   EXPECT_FLOAT_EQ(CameraState.eye.z, -static_cast<float>(5.0 / 0.57735026f));
   ASSERT_EQ(SetDrawingTarget(-2), 0);
-  EXPECT_EQ(SoftDrawTarget, &ScreenMemImg);
+  EXPECT_EQ(SoftDraw.target, &ScreenMemImg);
   EXPECT_EQ(DrawSettings.clip[2], 64);
 }
 
@@ -188,7 +188,7 @@ TEST_F(DrawSettingsTest, RefusedTargetChangesNothingAndRestoresTheMaskFlag) {
       EXPECT_EQ(DrawSettings.targetW, 64);
       EXPECT_EQ(DrawSettings.targetH, 48);
       EXPECT_EQ(DrawSettings.clip[2], 3);
-      EXPECT_EQ(SoftDrawTarget, &ScreenMemImg);
+      EXPECT_EQ(SoftDraw.target, &ScreenMemImg);
       EXPECT_EQ(IsMaskScreenUsed(), used) << target;
     }
     EXPECT_EQ(SetDrawingTarget(-2), 0);
@@ -213,10 +213,10 @@ TEST_F(DrawSettingsTest, DeletingTheDrawTargetGraphReturnsToTheFrontScreen) {
   const int g = MakeGraph(20, 10);
   ASSERT_NE(g, -1);
   ASSERT_EQ(SetDrawingTarget(g), 0);
-  ASSERT_EQ(SoftDrawTarget, &Graph(g)->view);
+  ASSERT_EQ(SoftDraw.target, &Graph(g)->view);
   ASSERT_EQ(DestroyGraph(g, 0), 0);
   EXPECT_EQ(GetDrawingTarget(), -4);
-  EXPECT_EQ(SoftDrawTarget, &ScreenMemImg);
+  EXPECT_EQ(SoftDraw.target, &ScreenMemImg);
   EXPECT_EQ(DrawSettings.targetW, 64);
   EXPECT_EQ(MemImgDrawState.clipRect[2], 64);
   EXPECT_EQ(DrawRectangle(0, 0, 64, 48, 0x123456, 1), 0);
@@ -342,12 +342,12 @@ TEST_F(DrawSettingsTest, BlendGraphSetsTheSoftBlendImageAndItsSizeIsChecked) {
   EXPECT_EQ(DrawSettings.blendGraph, blend);
   EXPECT_EQ(DrawSettings.blendBorder, 255);
   EXPECT_EQ(DrawSettings.blendRange, 0);
-  EXPECT_EQ(SoftBlendImage, &Graph(blend)->orig->image);
+  EXPECT_EQ(SoftDraw.blend, &Graph(blend)->orig->image);
   EXPECT_EQ(CheckBlendGraphSize(Graph(small)), 0);
   EXPECT_EQ(CheckBlendGraphSize(Graph(wide)), 1);
   // Deleting the blend graph leaves no image behind for the renderer.
   ASSERT_EQ(DestroyGraph(blend, 0), 0);
-  EXPECT_EQ(SoftBlendImage, nullptr);
+  EXPECT_EQ(SoftDraw.blend, nullptr);
   EXPECT_EQ(CheckBlendGraphSize(Graph(small)), -1);
   EXPECT_EQ(SetBlendGraphParam(-1, 0, 0, 0), 0);
   EXPECT_EQ(DrawSettings.blendGraph, -1);

@@ -38,7 +38,7 @@ TEST_F(MaskTest, WithoutAMaskScreenNothingChanges) {
   EXPECT_EQ(MaskState.nesting, 0);
   EXPECT_EQ(DrawRectangle(0, 0, kW, kH, 0x00ABCDEF, 1), 0);
   EXPECT_EQ(Screen(20, 10), 0x00ABCDEFu);
-  EXPECT_EQ(SoftDrawTarget, &ScreenMemImg);
+  EXPECT_EQ(SoftDraw.target, &ScreenMemImg);
   EndMaskKind();
   EXPECT_EQ(SetMaskScreenUsed(0), -1);  // not set up
   InitMaskKind();
@@ -49,7 +49,7 @@ TEST_F(MaskTest, DrawsChangeOnlyAllowedPixels) {
   MakeMaskScreen();
   ASSERT_EQ(SetMaskScreenUsed(1), 0);
   EXPECT_EQ(MaskState.active, 1);
-  EXPECT_EQ(SoftDrawTarget, &MaskState.image);
+  EXPECT_EQ(SoftDraw.target, &MaskState.image);
   Pattern();
   ASSERT_EQ(DrawRectangle(2, 3, 20, 9, 0x00FF0000, 1), 0);
   const int g = MakeGraph(4, 4);
@@ -73,14 +73,14 @@ TEST_F(MaskTest, DrawsChangeOnlyAllowedPixels) {
 
   // Switched off, draws reach the screen directly again.
   ASSERT_EQ(SetMaskScreenUsed(0), 0);
-  EXPECT_EQ(SoftDrawTarget, &ScreenMemImg);
+  EXPECT_EQ(SoftDraw.target, &ScreenMemImg);
   ASSERT_EQ(DrawRectangle(0, 0, 1, 1, 0x00000001, 1), 0);
   EXPECT_EQ(Screen(0, 0), 1u);
   // The target setter keeps the flag as it found it.
   ASSERT_EQ(SetMaskScreenUsed(1), 0);
   ASSERT_EQ(SetDrawingTarget(-2), 0);
   EXPECT_EQ(IsMaskScreenUsed(), 1);
-  EXPECT_EQ(SoftDrawTarget, &MaskState.image);
+  EXPECT_EQ(SoftDraw.target, &MaskState.image);
 }
 
 // Only the outermost pair works: the inner before-hook does not copy the target

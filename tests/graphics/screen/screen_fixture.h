@@ -20,6 +20,7 @@
 #include "platform/input/input.h"
 #include "platform/os/os.h"
 #include "platform/window/window.h"
+#include "graphics/screen/screenimg.h"
 #include "softrender/softrender.h"
 
 // Writes a PNG of w x h, RGB (channels 3) or RGBA (4), whose pixel (x, y) is

@@ -73,7 +73,7 @@ TEST_F(ScreenLifecycle, StartsAndEndsTwice) {
     for (int kind : {KindGraph, KindShader, KindVertexBuffer, KindIndexBuffer, KindFont, KindMask})
       EXPECT_TRUE(KindReady(kind)) << kind;
     EXPECT_TRUE(CheckMemImgReady(&ScreenMemImg));
-    EXPECT_EQ(SoftDrawTarget, &ScreenMemImg);
+    EXPECT_EQ(SoftDraw.target, &ScreenMemImg);
     EXPECT_NE(GetDefaultFontHandle(), -1);
     EXPECT_EQ(HasRestoreCallback(), 1);
     // A second start changes nothing.
@@ -98,7 +98,7 @@ TEST_F(ScreenLifecycle, StartsAndEndsTwice) {
     EXPECT_FALSE(CheckMemImgReady(&ScreenMemImg));
     EXPECT_FALSE(CheckMemImgReady(&TextMemImg));
     EXPECT_FALSE(CheckMemImgReady(&TextAlphaMemImg));
-    EXPECT_EQ(SoftDrawTarget, nullptr);
+    EXPECT_EQ(SoftDraw.target, nullptr);
     EXPECT_EQ(GetDirectDrawObject(), nullptr);
   }
 }
@@ -171,7 +171,7 @@ TEST_F(ScreenLifecycle, ScreenImagesByDepthAreClearedBlack) {
     }
     EXPECT_EQ(TextMemImg.body->alphaFlag, 0);
     EXPECT_EQ(TextAlphaMemImg.body->alphaFlag, 1);
-    EXPECT_EQ(SoftDrawTarget, &ScreenMemImg);
+    EXPECT_EQ(SoftDraw.target, &ScreenMemImg);
     // Black as the format packs it (a 32-bit pixel keeps the format's fixed top byte).
     const uint32_t black = MatchColorValue(ScreenMemImg.body->colorFormat, 0, 0, 0, 0);
     EXPECT_EQ(black & 0xFFFFFF, 0u);

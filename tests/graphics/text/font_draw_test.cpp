@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "graphics/draw/drawsettings.h"
+#include "graphics/screen/screenimg.h"
 #include "graphics/text/font_fixture.h"
 
 namespace {
@@ -28,7 +30,7 @@ class FontDrawTest : public FontFixture {
     PrepareMemImgTables();
   }
   void TearDown() override {
-    SoftDrawTarget = nullptr;
+    SoftDraw.target = nullptr;
     GraphScreen = {640, 480, 32};
     FreeMemImg(&screen_);
     FreeMemImg(&TextMemImg);
@@ -46,7 +48,7 @@ class FontDrawTest : public FontFixture {
     ASSERT_EQ(AllocateMemImg(&TextMemImg, w, h, -1, 0, format, 0, 0, 0, nullptr), 0);
     ASSERT_EQ(AllocateMemImg(&TextAlphaMemImg, w, h, -1, 0, format, 0, 1, 0, nullptr), 0);
     FillMemImgRaw(&screen_, nullptr, depth == 16 ? kSentinel16 : kSentinel32);
-    SoftDrawTarget = &screen_;
+    SoftDraw.target = &screen_;
     const int clip[4] = {0, 0, w, h};
     StoreMemImgClipRect(clip);
     StoreMemImgBlend(0, 255);

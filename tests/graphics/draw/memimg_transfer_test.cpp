@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "graphics/draw/memimg_transfer.h"
 #include "graphics/image/baseimage.h"
-#include "softrender/softrender.h"
-#include "softrender_fixture.h"
+#include "softrender/softrender_fixture.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
 // Pixels into memory images: a base-image rectangle written into an image, and a
 // rectangle copied between two images, both through ConvertPixelRect.
+#include "graphics/draw/memimg_transfer.h"
+
 #include <cstring>
 
 #include "graphics/image/baseimage.h"
 #include "graphics/image/pixelconvert.h"
-#include "softrender/softrender.h"
 
 namespace {
 
