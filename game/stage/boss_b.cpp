@@ -51,7 +51,7 @@ void Curve(const ObjRecord* r, double heading, double turn) {
 
 // An emitter owned by the boss; it ends when the boss's bar breaks.
 void Emitter(const ObjRecord* r, double heading) {
-  const int i = _EG_F1();
+  const int i = vacant_eg();
   stage_trace("EG_1A_n", {double(r->slot), r->x, r->y, heading, 1.3, 3.0}, i);
   EG_1A_n(&G().eg[i], r->slot, r->x, r->y, heading, 1.3, 3.0);
 }

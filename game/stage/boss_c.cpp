@@ -67,7 +67,7 @@ void AimedRing(const ObjRecord* r, int count, double spacing) {
 
 // An emitter owned by the boss that comes to rest after fading in.
 void Emitter(const ObjRecord* r, double heading, double speed) {
-  const int i = _EG_F1();
+  const int i = vacant_eg();
   stage_trace("EG_1C_n", {double(r->slot), double(kEmitterUnread), r->x, r->y, heading, speed, 0.0}, i);
   EG_1C_n(&G().eg[i], r->slot, kEmitterUnread, r->x, r->y, heading, speed, 0.0);
   boss_fc_hat(1, 2, r->x, r->y);

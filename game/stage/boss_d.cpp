@@ -82,7 +82,7 @@ void RadarBullet(const ObjRecord* r, double base) {
   const double speed = rand_range(2.5, 1.0);
   const int pick = RandomUpTo(1);
   const int colour = pick == 0 ? 2 : 8;
-  const int i = _ET_F1();
+  const int i = vacant_et();
   stage_trace("ET_RDR_n", {2.0, 60.0, double(colour), r->x, r->y, heading, speed, -0.02, 90.0 + turn, 0.05, 2.3},
               i);
   ET_RDR_n(&G().et[i], 2, 60, colour, r->x, r->y, heading, speed, -0.02, 90.0 + turn, 0.05, 2.3);

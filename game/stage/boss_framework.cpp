@@ -40,13 +40,13 @@ void Position(ObjRecord* r) {
 // Explosion, burst and eraser at the boss: at a bar break and at the defeat.
 void BreakEffects(const ObjRecord* r, int sub_kind, int burst_variant, int eraser) {
   GameState& g = G();
-  int i = _FC_F1();
+  int i = vacant_fc();
   stage_trace("FC_EXP_n", {double(sub_kind), 3.0, r->x, r->y}, i);
   FC_EXP_n(&g.fc[i], sub_kind, 3, r->x, r->y);
-  i = _FC_F1();
+  i = vacant_fc();
   stage_trace("FC_HAJ_n", {1.0, double(burst_variant), r->x, r->y}, i);
   FC_HAJ_n(&g.fc[i], 1, burst_variant, r->x, r->y);
-  i = _MT_F1();
+  i = vacant_mt();
   stage_trace("MT_DEL_ET_n", {double(eraser), r->x, r->y}, i);
   MT_DEL_ET_n(&g.mt[i], eraser, r->x, r->y);
 }
@@ -239,7 +239,7 @@ void boss_create(ObjRecord* r, const BossDef& d) {
   r->hp = b.bar_hp[1];
 
   const int slot = r->slot;
-  const int i = _FC_F1();
+  const int i = vacant_fc();
   stage_trace("FC_ENW_n", {double(d.entry_variant), double(slot)}, i);
   FC_ENW_n(&g.fc[i], d.entry_variant, slot);
 }
@@ -303,20 +303,20 @@ void boss_settle_after_pause(ObjRecord* r) {
 }
 
 void boss_et_gen(int colour, double x, double y, double heading, double speed) {
-  const int i = _ET_F1();
+  const int i = vacant_et();
   stage_trace("ET_GEN_n", {double(colour), x, y, heading, speed}, i);
   ET_GEN_n(&G().et[i], colour, x, y, heading, speed);
 }
 
 void boss_et_str(int size_class, int colour, double x, double y, double heading, double speed) {
-  const int i = _ET_F1();
+  const int i = vacant_et();
   stage_trace("ET_STR_n", {double(size_class), double(colour), x, y, heading, speed}, i);
   ET_STR_n(&G().et[i], size_class, colour, x, y, heading, speed);
 }
 
 void boss_et_crv(int curve_frames, int colour, double x, double y, double heading, double speed, double rate,
                  double turn, double limit) {
-  const int i = _ET_F1();
+  const int i = vacant_et();
   stage_trace("ET_CRV_n", {double(curve_frames), double(colour), x, y, heading, speed, rate, turn, limit}, i);
   ET_CRV_n(&G().et[i], curve_frames, colour, x, y, heading, speed, rate, turn, limit);
 }
@@ -330,7 +330,7 @@ void boss_play_music(int bgm) {
 }
 
 void boss_fc_hat(int look, int variant, double x, double y) {
-  const int i = _FC_F1();
+  const int i = vacant_fc();
   stage_trace("FC_HAT_n", {double(look), double(variant), x, y}, i);
   FC_HAT_n(&G().fc[i], look, variant, x, y);
 }

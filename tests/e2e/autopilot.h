@@ -32,7 +32,7 @@ inline bool BossIsReal(int index) {
   res_port_fake_sounds(true);
   GameState& g = G();
   g.stage.endless = 1;
-  const int i = _EN_F1();
+  const int i = vacant_en();
   creators[index](&g.en[i]);
   bool real = false;
   for (int n = 0; n < 2000 && !real; ++n) {

@@ -248,7 +248,7 @@ TEST_F(BossBTest, BarBreaksDefeatAndLeaveKeepEventMode) {
   EXPECT_EQ(Bar().present, 0);
   EXPECT_EQ(Bar().time_limit, 0);
   EXPECT_EQ(Talk().event_mode, 1);
-  EXPECT_EQ(_EN_F1(), 0);
+  EXPECT_EQ(vacant_en(), 0);
 }
 
 // Each bar waits 60 frames, settles with aura 1 and dims the background to

@@ -322,7 +322,7 @@ TEST_F(BossETest, DefeatFlightLastsExactly180Frames) {
     EXPECT_EQ(Bar().present, 0);
     EXPECT_EQ(Bar().time_limit, 0);
     EXPECT_EQ(Talk().event_mode, 1);
-    EXPECT_EQ(_EN_F1(), 0);
+    EXPECT_EQ(vacant_en(), 0);
   }
 }
 

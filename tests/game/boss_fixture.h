@@ -59,7 +59,7 @@ class BossTest : public WorldTest {
 
   // Makes the boss with its creator on the record the finder gives.
   static void Make(void (*creator)(ObjRecord*)) {
-    const int i = _EN_F1();
+    const int i = vacant_en();
     ASSERT_EQ(i, 0);
     creator(&G().en[i]);
   }

@@ -297,7 +297,7 @@ TEST_F(BossPageTest, BarBreaksDefeatAndLeave) {
     EXPECT_EQ(Talk().portrait_shown(s), 0);
   }
   EXPECT_GT(end, kill_frame + 61 + 180);
-  EXPECT_EQ(_EN_F1(), 0);  // the draw pass freed the slot
+  EXPECT_EQ(vacant_en(), 0);  // the draw pass freed the slot
   EXPECT_EQ(G().pg.work_value, 0.0);
 }
 

@@ -32,7 +32,7 @@ TEST_F(MainLoopTest, OneFrameRunsItsStepsInOrder) {
   g.stage.game_state() = 1;
   g.stage.scene() = 3;
   g.stage.intro_count = 5;
-  ObjRecord* r = &g.en[_EN_F1()];
+  ObjRecord* r = &g.en[vacant_en()];
   r->vacant = 0;
   r->alive = 1;
   r->kind = 22;

@@ -35,7 +35,7 @@ TEST_F(StageStart, SetUpScenesTakeOneFrameEach) {
   s.start_score = 120;
   s.score = 99;
   s.scroll_speed = 9.0;
-  ObjRecord* stale = Create(g.et, _ET_F1, ET_GEN);
+  ObjRecord* stale = Create(g.et, vacant_et, ET_GEN);
 
   Frame();  // scene 0: the run is cleared
   EXPECT_EQ(stale->alive, 0);

@@ -68,14 +68,14 @@ TEST_F(Stage, AllEnemiesDownCountsDyingRecordsAsDown) {
   } rows[] = {{1, 0.0, true}, {1, -4.0, true}, {1, 0.5, false}, {0, 50.0, true}};
   for (const Row& r : rows) {
     reset_pools();
-    ObjRecord* e = Create(G().en, _EN_F1, EN_ZA);
+    ObjRecord* e = Create(G().en, vacant_en, EN_ZA);
     e->alive = r.alive;
     e->hp = r.hp;
     EXPECT_EQ(all_enemies_down(), r.down) << int(r.alive) << " " << r.hp;
   }
   reset_pools();
   EXPECT_TRUE(all_enemies_down());
-  EN_BSA_n(&G().en[_EN_F1()]);
+  EN_BSA_n(&G().en[vacant_en()]);
   EXPECT_FALSE(all_enemies_down());
 }
 
@@ -142,7 +142,7 @@ TEST_F(Stage, ResetStageClearsTheRunAndKeepsTheMachineAndScores) {
   s.talk.talking(2) = 1;
   s.talk.expression(1) = 3;
   s.talk.line(2, 1) = "x";
-  ObjRecord* e = Create(G().en, _EN_F1, EN_ZA);
+  ObjRecord* e = Create(G().en, vacant_en, EN_ZA);
   reset_stage(&s);
   EXPECT_EQ(e->alive, 0);
   EXPECT_EQ(e->vacant, 1);

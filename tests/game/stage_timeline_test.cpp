@@ -209,7 +209,7 @@ TEST_F(StageTest, AWaitSceneHoldsOnLiveEnemiesAndBossesOnly) {
     reset_game();
     G().timing.fps = 60.0;
     StartAt(11);  // B 100, K 50: 152 frames at least
-    ObjRecord* holder = Create(G().en, _EN_F1, EN_TB);
+    ObjRecord* holder = Create(G().en, vacant_en, EN_TB);
     holder->hp = r.hp;
     G().stage.boss.present = r.boss;
     int f = 0;
