@@ -153,7 +153,7 @@ void Die(ObjRecord* p) {
       st.high_score = st.score;
       save_record();
     }
-    st.game_state() = 1;
+    st.set_game_state(GameStateId::Title);
     st.scene() = 0;
     st.sub_scene() = 0;
     st.state_frames() = 0;

@@ -257,7 +257,7 @@ void RunScene(StageState* s, const StageScene& sc) {
     case SceneBody::Save: SaveRecord(s); break;
     case SceneBody::Title:
       stage_trace("title");
-      seq_step(s, 1, 0, true, false, 1);
+      seq_step(s, 1, 0, true, false, static_cast<int>(GameStateId::Title));
       return;
   }
   RunTimed(s, sc);

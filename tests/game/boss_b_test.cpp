@@ -584,10 +584,10 @@ void LookAndPlay() {
     return;
   }
   switch (seen.step) {
-    case 0: if (s.game_state() == 1 && s.scene() == 3 && s.intro_count == 10) Tap(DIK_C), seen.step++; break;
-    case 1: if (s.game_state() == 1 && s.scene() == 3 && s.intro_count > 360) Tap(DIK_Z), seen.step++; break;
+    case 0: if (s.game_state() == GameStateId::Title && s.scene() == 3 && s.intro_count == 10) Tap(DIK_C), seen.step++; break;
+    case 1: if (s.game_state() == GameStateId::Title && s.scene() == 3 && s.intro_count > 360) Tap(DIK_Z), seen.step++; break;
     case 2:
-      if (s.game_state() == 3 && s.scene() == 10) {
+      if (s.game_state() == GameStateId::Stage && s.scene() == 10) {
         s.level[2] = 50;
         s.level_frames[2] = 0;
         s.endless = 1;

@@ -230,7 +230,7 @@ class DyingTest : public PlayerTest {
 TEST_F(DyingTest, ExplodesForThreeHundredFramesThenReturnsToTheTitle) {
   Playing();
   StageState& st = G().stage;
-  st.game_state() = 3;
+  st.set_game_state(GameStateId::Stage);
   st.scene() = 7;
   st.sub_scene() = 2;
   st.scene_frames() = 99;
@@ -249,9 +249,9 @@ TEST_F(DyingTest, ExplodesForThreeHundredFramesThenReturnsToTheTitle) {
   EXPECT_EQ(Live(G().fc, kFcCount, FC_HAJ), 15);
   EXPECT_EQ(Count("sound 23"), 30);  // timers 0, 10, ..., 290
   EXPECT_EQ(Count("sound 24"), 10);  // timers 5, 35, ..., 275
-  EXPECT_EQ(st.game_state(), 3);
+  EXPECT_EQ(st.game_state(), GameStateId::Stage);
   Step();  // timer 320
-  EXPECT_EQ(st.game_state(), 1);
+  EXPECT_EQ(st.game_state(), GameStateId::Title);
   EXPECT_EQ(st.scene(), 0);
   EXPECT_EQ(st.sub_scene(), 0);
   EXPECT_EQ(st.scene_frames(), 0);
@@ -278,7 +278,7 @@ TEST_F(DyingTest, SavesOnlyBelowFiveThousandSlowFramesAndAStrictlyGreaterScore) 
     Step();
     EXPECT_EQ(st.high_score, c.saved ? c.score : c.high) << c.slow_frames << " " << c.high;
     EXPECT_EQ(FileExists("rec.hsd"), c.saved) << c.slow_frames << " " << c.high;
-    EXPECT_EQ(st.game_state(), 1);
+    EXPECT_EQ(st.game_state(), GameStateId::Title);
   }
 }
 

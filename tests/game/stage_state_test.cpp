@@ -49,12 +49,12 @@ TEST_F(Stage, SeqStepClearsTheLevelsBelow) {
   EXPECT_EQ(s.scene_frames(), 0);
   EXPECT_EQ(s.sub_scene(), 0);
   EXPECT_EQ(s.subscene_frames(), 0);
-  EXPECT_EQ(s.game_state(), 5);
+  EXPECT_EQ(s.level[1], 5);
   EXPECT_EQ(s.state_frames(), 9);
   s.scene() = 3;
   s.scene_frames() = 8;
   ASSERT_TRUE(seq_step(&s, 1, 0, true, false, 3));
-  EXPECT_EQ(s.game_state(), 3);
+  EXPECT_EQ(s.game_state(), GameStateId::Stage);
   EXPECT_EQ(s.state_frames(), 0);
   EXPECT_EQ(s.scene(), 0);
   EXPECT_EQ(s.scene_frames(), 0);
@@ -124,7 +124,7 @@ TEST_F(Stage, SceneClockEventsAndEasing) {
 
 TEST_F(Stage, ResetStageClearsTheRunAndKeepsTheMachineAndScores) {
   StageState& s = G().stage;
-  s.game_state() = 3;
+  s.set_game_state(GameStateId::Stage);
   s.scene() = 6;
   s.high_score = 900;
   s.start_score = 50;
@@ -146,7 +146,7 @@ TEST_F(Stage, ResetStageClearsTheRunAndKeepsTheMachineAndScores) {
   reset_stage(&s);
   EXPECT_EQ(e->alive, 0);
   EXPECT_EQ(e->vacant, 1);
-  EXPECT_EQ(s.game_state(), 3);
+  EXPECT_EQ(s.game_state(), GameStateId::Stage);
   EXPECT_EQ(s.scene(), 6);
   EXPECT_EQ(s.high_score, 900);
   EXPECT_EQ(s.start_score, 50);
