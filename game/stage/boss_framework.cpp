@@ -302,6 +302,47 @@ void boss_settle_after_pause(ObjRecord* r) {
   if (step_goto_after(&r->step, 60, 1)) boss_settle(r, 1);
 }
 
+void boss_phase(ObjRecord* r, const BossPhase& p) {
+  boss_dim(p.dim_step, p.dim_floor);
+  const int t = r->step.timer;
+  switch (r->step.value) {
+    case 0:
+      if (p.settle_at_once)
+        boss_settle(r, 2);
+      else
+        boss_settle_after_pause(r);
+      return;
+    case 1: {
+      const Point& q = p.targets[boss_cycle(r) % p.target_count];
+      boss_pick_target(r, q.x, q.y, p.accel, p.brake, 1.0, 3.0);
+      return;
+    }
+    case 2: {
+      const bool arrived = boss_move(r);
+      if (p.moving) p.moving(r, t);
+      if (!step_goto_if(&r->step, 3, arrived)) return;
+      const PhaseSwing& w = p.swing;
+      if (p.move == PhaseMove::Swing) boss_swing_start(r, w.speed_x, w.speed_y, w.amp_x, w.amp_y);
+      if (p.move == PhaseMove::Hold) snap_base_pos(r);
+      if (p.arrived) p.arrived(r);
+      return;
+    }
+    case 3:
+      if (p.move == PhaseMove::Walk) {
+        if (p.stand_dim != 0.0) boss_dim(p.stand_dim, p.dim_floor);
+        wobble_step(r);
+      } else if (p.move == PhaseMove::Swing) {
+        boss_swing_step(r);
+      }
+      if (p.acting) p.acting(r, t);
+      if (p.move != PhaseMove::Walk)
+        r->step.timer += 1;
+      else if (step_goto_after(&r->step, p.stand_frames, 1))
+        boss_cycle(r) += 1;
+      return;
+  }
+}
+
 void boss_et_gen(int colour, double x, double y, double heading, double speed) {
   const int i = vacant_et();
   stage_trace("ET_GEN_n", {double(colour), x, y, heading, speed}, i);
