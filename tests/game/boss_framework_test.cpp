@@ -234,10 +234,7 @@ TEST_F(BossPageTest, BarBreaksDefeatAndLeave) {
   const int score = G().stage.score;
   for (int k = 1; k <= 2; ++k) {
     SCOPED_TRACE(k);
-    Calls().clear();
-    G().sounds[24].request = 0;
-    Boss().kill = 1;
-    Frame();
+    KillFrame();
     EXPECT_EQ(Bar().current_bar, k + 1);
     EXPECT_EQ(Bar().bar_timer, 200);
     EXPECT_EQ(Bar().bar_fill, 0.0);

@@ -72,6 +72,34 @@ class StageTest : public WorldTest {
     return G().stage.level[2] == scene;
   }
 
+  // Starts the scene that makes a boss and, with slow held through its pages,
+  // runs until its battle begins; the boss record, or null after a failure.
+  ObjRecord* MeetBoss(int scene, const char* creator) {
+    StartAt(scene);
+    defeat_bosses_ = false;
+    G().input.held = BTN_SLOW;
+    for (int f = 0; f < 600 && Events(creator).empty(); ++f) Frame();
+    if (Events(creator).size() != 1u) {
+      ADD_FAILURE() << creator << " ran " << Events(creator).size() << " times";
+      return nullptr;
+    }
+    ObjRecord* r = &G().en[Events(creator)[0].slot];
+    for (int f = 0; f < 600 && r->state.value == 0; ++f) Frame();
+    if (r->state.value != 1) {
+      ADD_FAILURE() << "the battle of " << creator << " never began";
+      return nullptr;
+    }
+    return r;
+  }
+  // One kill request a bar, each after 250 frames of the bar.
+  void BreakBars(ObjRecord* r, int bars) {
+    for (int k = 1; k <= bars; ++k) {
+      for (int f = 0; f < 250; ++f) Frame();
+      r->kill = 1;
+      Frame();
+    }
+  }
+
   // The bosses leave as soon as they come, their entry effects with them.
   static void DefeatBosses() {
     GameState& g = G();
