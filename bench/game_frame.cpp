@@ -60,7 +60,7 @@ void Hook() {
   GameState& g = G();
   StageState& s = g.stage;
   Busiest& b = Best();
-  if (s.game_state() == 3) {
+  if (s.game_state() == GameStateId::Stage) {
     const int et = LiveEt();
     if (et > b.live_et) {
       b.live_et = et;
@@ -120,7 +120,7 @@ bool Prepare() {
   if (!mkdtemp(folder) || !CopyData(folder) || chdir(folder) != 0) return false;
   reset_game();
   if (!startup()) return false;
-  G().stage.game_state() = 0;
+  G().stage.set_game_state(GameStateId::Boot);
   set_frame_hook(Hook);
   while (!G().quit_flag) run_frame();
   set_frame_hook(nullptr);

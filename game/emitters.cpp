@@ -33,7 +33,7 @@ bool OwnerBarBreak(const ObjRecord* r) {
 // The emitter's bullets: the class after its own, in its colour.
 void Fire(const ObjRecord* r, double heading, double speed) {
   GameState& g = G();
-  ObjRecord* b = &g.et[_ET_F1()];
+  ObjRecord* b = &g.et[vacant_et()];
   ET_STR_n(b, r->size_class + 1, r->colour, r->x, r->y, heading, speed);
 }
 

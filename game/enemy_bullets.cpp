@@ -339,11 +339,11 @@ void ET_NX_common_hm(ObjRecord* r) {
   add_clamp_min(&g.pg.life_gauge, -30.0, 0.0);
   g.pg.no_hit_timer = 40;
   r->kill = 1;
-  const int e = _FC_F1();
+  const int e = vacant_fc();
   FC_EXP_n(&g.fc[e], 2, 2, r->x, r->y);
-  const int b1 = _FC_F1();
+  const int b1 = vacant_fc();
   FC_HAJ_n(&g.fc[b1], 1, r->size_class == 3 ? 2 : 1, r->x, r->y);
-  const int b4 = _FC_F1();
+  const int b4 = vacant_fc();
   FC_HAJ_n(&g.fc[b4], 4, 1, r->x, r->y);
   request_se_slot(9);
 }

@@ -10,7 +10,7 @@ namespace {
 
 void Str(const ObjRecord* e, double heading, double speed) {
   GameState& g = G();
-  const int i = _ET_F1();
+  const int i = vacant_et();
   ET_STR_n(&g.et[i], 2, e->colour, e->x, e->y, heading, speed);
 }
 
@@ -42,7 +42,7 @@ bool Fire(ObjRecord* e) {
       if (c == 0) PickFireFrames(e);
       if (!AtFireFrame(e, c)) return false;
       if (e->attack_kind == 1) {
-        const int i = _ET_F1();
+        const int i = vacant_et();
         ET_GEN_n(&g.et[i], e->colour, e->x, e->y, aim, 2.0);
         return true;
       }

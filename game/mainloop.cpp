@@ -17,12 +17,17 @@ void (*frame_hook)() = nullptr;
 
 void RunStateHandler(StageState* s) {
   switch (s->game_state()) {
-    case 0: state_boot(); break;
-    case 1: state_title(); break;
-    case 2: state_hiscore(); break;
-    case 3: STG1_scene_m(s); break;
+    case GameStateId::Boot: state_boot(); break;
+    case GameStateId::Title: state_title(); break;
+    case GameStateId::HiScore: state_hiscore(); break;
+    case GameStateId::Stage: STG1_scene_m(s); break;
     default: break;
   }
+}
+
+bool IsPlaying(const StageState& s) {
+  const int32_t v = static_cast<int32_t>(s.game_state());
+  return v >= static_cast<int32_t>(GameStateId::Stage) && v <= kLastPlayingState;
 }
 
 void ResumeFromPause(StageState* s) {
@@ -60,10 +65,10 @@ bool pause_input() {
         s.scene_frames() = 0;
         s.subscene_frames() = 0;
         s.pause = 0;
-        s.game_state() = 1;
+        s.set_game_state(GameStateId::Title);
       }
     }
-  } else if (s.game_state() >= 3 && s.game_state() <= 7 && (in.pressed & BTN_PAUSE)) {
+  } else if (IsPlaying(s) && (in.pressed & BTN_PAUSE)) {
     s.pause_page = 0;
     s.pause = 1;
   }
@@ -125,7 +130,7 @@ void run_frame() {
 int game_main() {
   if (!startup()) return 0;
   GameState& g = G();
-  g.stage.game_state() = 0;
+  g.stage.set_game_state(GameStateId::Boot);
   while (!g.quit_flag) run_frame();
   WaitMilliseconds(150);
   EndEngine();

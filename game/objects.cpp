@@ -137,12 +137,12 @@ void reset_pools() {
 
 void clear_obj(ObjRecord* r) { std::memset(r, 0, sizeof *r); }
 
-int _EN_F1() { return Find(G().en, kEnCount, "_EN_F1"); }
-int _EG_F1() { return Find(G().eg, kEgCount, "_EG_F1"); }
-int _MT_F1() { return Find(G().mt, kMtCount, "_MT_F1"); }
-int _ET_F1() { return Find(G().et, kEtCount, "_ET_F1"); }
-int _AT_F1() { return Find(G().at, kAtCount, "_AT_F1"); }
-int _FC_F1() { return Find(G().fc, kFcCount, "_FC_F1"); }
+int vacant_en() { return Find(G().en, kEnCount, "_EN_F1"); }
+int vacant_eg() { return Find(G().eg, kEgCount, "_EG_F1"); }
+int vacant_mt() { return Find(G().mt, kMtCount, "_MT_F1"); }
+int vacant_et() { return Find(G().et, kEtCount, "_ET_F1"); }
+int vacant_at() { return Find(G().at, kAtCount, "_AT_F1"); }
+int vacant_fc() { return Find(G().fc, kFcCount, "_FC_F1"); }
 
 bool update_all() {
   GameState& g = G();

@@ -9,12 +9,14 @@ void reset_pools();
 // Zeroes one record; every creator starts with it.
 void clear_obj(ObjRecord* r);
 
-int _EN_F1();
-int _EG_F1();
-int _MT_F1();
-int _ET_F1();
-int _AT_F1();
-int _FC_F1();
+// Index of the first vacant record of a pool; when none is vacant, the pool's
+// spare record (its count), after setting the pool's quit tag.
+int vacant_en();
+int vacant_eg();
+int vacant_mt();
+int vacant_et();
+int vacant_at();
+int vacant_fc();
 
 bool update_all();
 void draw_objects();

@@ -73,7 +73,7 @@ void Fire(ObjRecord* p, bool attack) {
   request_se_slot(30);
   const FanShot* fan = r == 1 ? kFanA : kFanB;
   for (int i = 0; i < 6; ++i) {
-    const int s = _MT_F1();
+    const int s = vacant_mt();
     MT_SHOT_n(&g.mt[s], p->x + fan[i].dx, p->y, fan[i].heading);
   }
 }
@@ -136,11 +136,11 @@ void Die(ObjRecord* p) {
     if (t % 20 == 0) {
       const double exp_oy = rand_range(60.0, -30.0);
       const double exp_ox = rand_range(60.0, -30.0);
-      const int e = _FC_F1();
+      const int e = vacant_fc();
       FC_EXP_n(&g.fc[e], 4, 3, p->x + exp_ox, p->y + exp_oy);
       const double burst_oy = rand_range(60.0, -30.0);
       const double burst_ox = rand_range(60.0, -30.0);
-      const int b = _FC_F1();
+      const int b = vacant_fc();
       FC_HAJ_n(&g.fc[b], 1, 1, p->x + burst_ox, p->y + burst_oy);
     }
     if (t % 10 == 0) request_se_slot(23);
@@ -153,7 +153,7 @@ void Die(ObjRecord* p) {
       st.high_score = st.score;
       save_record();
     }
-    st.game_state() = 1;
+    st.set_game_state(GameStateId::Title);
     st.scene() = 0;
     st.sub_scene() = 0;
     st.state_frames() = 0;

@@ -42,7 +42,7 @@ void MT_SHOT_m(ObjRecord* r) {
     if (!hit_circle(r->x, r->y, r->radius_vs_player, e->x, e->y, e->radius_vs_shot)) continue;
     e->hp -= 6.0;
     if (e->hp <= 0.0) e->kill = 1;
-    const int f = _FC_F1();
+    const int f = vacant_fc();
     FC_EXP_n(&g.fc[f], 1, 3, r->x, r->y);
     request_se_slot(26);
     kill_obj(r);

@@ -24,7 +24,7 @@ void SP_SEL_m(ObjRecord* r) {
           s.sub_scene() = 0;
           s.state_frames() = s.scene_frames() = s.subscene_frames() = 0;
         }
-        if (r->cursor == 3) s.game_state() = 0;
+        if (r->cursor == 3) s.set_game_state(GameStateId::Boot);
       }
       break;
     case 2:

@@ -54,9 +54,9 @@ void Death(ObjRecord* r) {
   r->blend_value = 128.0;
   r->blend_mode = 3;
   r->state.value = 99;
-  const int e = _FC_F1();
+  const int e = vacant_fc();
   FC_EXP_n(&g.fc[e], 3, 3, r->x, r->y);
-  const int b = _FC_F1();
+  const int b = vacant_fc();
   FC_HAJ_n(&g.fc[b], 1, IsLarge(r) ? 2 : 1, r->x, r->y);
   g.stage.score += 1;
   request_se_slot(23);

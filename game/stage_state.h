@@ -4,6 +4,11 @@
 #pragma once
 #include <cstdint>
 
+// The game states, level 1 of the step machine. The pause rule also counts
+// 4 to 7 as playing, though nothing handles them.
+enum class GameStateId : int32_t { Boot = 0, Title = 1, HiScore = 2, Stage = 3 };
+constexpr int32_t kLastPlayingState = 7;
+
 // A speaker number other than 1 or 2 is a programming fault: it aborts in every build.
 [[noreturn]] void speaker_fault(int speaker);
 
@@ -59,7 +64,7 @@ struct StageState {
   int32_t level[4];
   int32_t level_frames[4];
   int32_t event_base;
-  int32_t next_state;
+  GameStateId next_state;
   BossState boss;
   uint8_t caption_on;
   int32_t caption_timer;
@@ -73,7 +78,8 @@ struct StageState {
   uint8_t round_two;
   int32_t opponent_set;
 
-  int32_t& game_state() { return level[1]; }
+  GameStateId game_state() const { return static_cast<GameStateId>(level[1]); }
+  void set_game_state(GameStateId v) { level[1] = static_cast<int32_t>(v); }
   int32_t& scene() { return level[2]; }
   int32_t& sub_scene() { return level[3]; }
   int32_t& state_frames() { return level_frames[1]; }

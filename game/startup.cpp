@@ -87,7 +87,7 @@ bool startup() {
   std::strncpy(g.exit_tag, "INITA___", sizeof g.exit_tag - 1);
   g.exit_tag[sizeof g.exit_tag - 1] = '\0';
   StageState& s = g.stage;
-  s.game_state() = 0;
+  s.set_game_state(GameStateId::Boot);
   s.scene() = 0;
   s.state_frames() = 0;
   s.scene_frames() = 0;

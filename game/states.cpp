@@ -32,9 +32,9 @@ void SetScene(StageState* s, int scene) {
 }
 
 // The exit scene of every handler.
-void ExitState(StageState* s, int next) {
+void ExitState(StageState* s, GameStateId next) {
   reset_pools();
-  s->game_state() = next;
+  s->set_game_state(next);
   s->state_frames() = 0;
   SetScene(s, 0);
 }
@@ -63,7 +63,7 @@ bool MenuInput(StageState* s) {
   switch (s->menu_cursor) {
     case 1:
     case 2:
-      s->next_state = 3;
+      s->next_state = GameStateId::Stage;
       s->score = 0;
       s->start_score = 0;
       s->endless = s->menu_cursor == 2;
@@ -71,7 +71,7 @@ bool MenuInput(StageState* s) {
       Request(kSoundStart);
       return true;
     case 3:
-      s->next_state = 2;
+      s->next_state = GameStateId::HiScore;
       Request(kSoundBack);
       return true;
     case 4:
@@ -147,7 +147,7 @@ void state_boot() {
     }
     case 4:
       load_all_res();
-      if (after_3_frames(s)) ExitState(s, 1);
+      if (after_3_frames(s)) ExitState(s, GameStateId::Title);
       break;
     default:
       break;
@@ -217,7 +217,7 @@ void state_hiscore() {
     case 3:
       FadeIn(s);
       if (Pressed(BTN_ATTACK | BTN_SLOW)) {
-        s->next_state = 1;
+        s->next_state = GameStateId::Title;
         Request(kSoundCancel);
         SetScene(s, 4);
       }

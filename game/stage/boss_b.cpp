@@ -21,28 +21,17 @@ constexpr double kBarHps[5] = {1200, 1300, 1300, 1300, 1300};
 constexpr Point kBar1Targets[5] = {{210, 110}, {325, 110}, {95, 136}, {279, 84}, {141, 136}};
 constexpr Point kSwingCentre = {210, 136};
 
-struct Swing {
-  double speed_x, speed_y, amp_x, amp_y;
-};
-// By bar, 2 to 5.
-constexpr Swing kSwings[6] = {{}, {}, {0.67, 0.55, 20, 30}, {1.17, 0.55, 30, 15}, {1.17, 0.55, 160, 45},
-                              {1.17, 0.55, 160, 45}};
-
-TalkPage Page(int speaker, int expression, const char* const (&lines)[3], int minimum) {
-  return {speaker, expression, {lines[0], lines[1], lines[2]}, minimum, 0};
-}
-
 const ScenePage kIntro[3] = {
-    {10, 11, Page(2, 1, kBossBIntro[0], 20)},
-    {11, 12, Page(1, 2, kBossBIntro[1], 20)},
-    {12, 50, Page(2, 2, kBossBIntro[2], 20)},
+    {10, 11, boss_page(2, 1, kBossBIntro[0], 20)},
+    {11, 12, boss_page(1, 2, kBossBIntro[1], 20)},
+    {12, 50, boss_page(2, 2, kBossBIntro[2], 20)},
 };
 const ScenePage kDefeat[9] = {
-    {10, 11, Page(2, 1, kBossBDefeat[0], 30)}, {11, 12, Page(1, 1, kBossBDefeat[1], 30)},
-    {12, 15, Page(2, 1, kBossBDefeat[2], 30)}, {15, 16, Page(1, 1, kBossBDefeat[3], 30)},
-    {16, 17, Page(2, 1, kBossBDefeat[4], 30)}, {17, 20, Page(1, 1, kBossBDefeat[5], 30)},
-    {20, 21, Page(2, 1, kBossBDefeat[6], 30)}, {21, 22, Page(1, 1, kBossBDefeat[7], 30)},
-    {22, 50, Page(2, 1, kBossBDefeat[8], 30)},
+    {10, 11, boss_page(2, 1, kBossBDefeat[0], 30)}, {11, 12, boss_page(1, 1, kBossBDefeat[1], 30)},
+    {12, 15, boss_page(2, 1, kBossBDefeat[2], 30)}, {15, 16, boss_page(1, 1, kBossBDefeat[3], 30)},
+    {16, 17, boss_page(2, 1, kBossBDefeat[4], 30)}, {17, 20, boss_page(1, 1, kBossBDefeat[5], 30)},
+    {20, 21, boss_page(2, 1, kBossBDefeat[6], 30)}, {21, 22, boss_page(1, 1, kBossBDefeat[7], 30)},
+    {22, 50, boss_page(2, 1, kBossBDefeat[8], 30)},
 };
 
 void Curve(const ObjRecord* r, double heading, double turn) {
@@ -51,46 +40,27 @@ void Curve(const ObjRecord* r, double heading, double turn) {
 
 // An emitter owned by the boss; it ends when the boss's bar breaks.
 void Emitter(const ObjRecord* r, double heading) {
-  const int i = _EG_F1();
+  const int i = vacant_eg();
   stage_trace("EG_1A_n", {double(r->slot), r->x, r->y, heading, 1.3, 3.0}, i);
   EG_1A_n(&G().eg[i], r->slot, r->x, r->y, heading, 1.3, 3.0);
 }
 
 void IntroEnd(ObjRecord*) { boss_play_music(bgm_n1b1); }
 
-void Bar1(ObjRecord* r) {
-  boss_dim(0.3, 160.0);
-  const int t = r->step.timer;
-  switch (r->step.value) {
-    case 0:
-      boss_settle_after_pause(r);
-      return;
-    case 1: {
-      const Point& p = kBar1Targets[boss_cycle(r) % 5];
-      boss_pick_target(r, p.x, p.y, 0.1, -0.1, 1.0, 3.0);
-      return;
-    }
-    case 2:
-      step_goto_if(&r->step, 3, boss_move(r));
-      return;
-    case 3:
-      wobble_step(r);
-      if (t % 70 == 10) {
-        boss_ring(2, r->x, r->y, boss_aim(r), 32, 11.25, {{0, 4, 2.0}, {0, 4, 2.5}});
-        boss_request_sound(kVolleySound);
-        boss_fc_hat(4, 1, r->x, r->y);
-      }
-      if (t % 70 == 40) {
-        boss_ring(2, r->x, r->y, boss_aim(r), 24, 15.0, {{0, 1, 2.0}, {0, 1, 2.5}});
-        boss_request_sound(kVolleySound);
-        boss_fc_hat(1, 1, r->x, r->y);
-      }
-      if (step_goto_after(&r->step, 180, 1)) boss_cycle(r) += 1;
-      return;
+void Bar1Acting(ObjRecord* r, int t) {
+  if (t % 70 == 10) {
+    boss_ring(2, r->x, r->y, boss_aim(r), 32, 11.25, {{0, 4, 2.0}, {0, 4, 2.5}});
+    boss_request_sound(kVolleySound);
+    boss_fc_hat(4, 1, r->x, r->y);
+  }
+  if (t % 70 == 40) {
+    boss_ring(2, r->x, r->y, boss_aim(r), 24, 15.0, {{0, 1, 2.0}, {0, 1, 2.5}});
+    boss_request_sound(kVolleySound);
+    boss_fc_hat(1, 1, r->x, r->y);
   }
 }
 
-void Bar2Volleys(const ObjRecord* r, int t) {
+void Bar2Volleys(ObjRecord* r, int t) {
   if (t % 13 == 10) {
     const double curl[6][2] = {{180, -2.1}, {225, -2.5}, {270, -2.9}, {360, 2.1}, {315, 2.5}, {270, 2.9}};
     for (const auto& c : curl) Curve(r, c[0], c[1]);
@@ -103,7 +73,7 @@ void Bar2Volleys(const ObjRecord* r, int t) {
   }
 }
 
-void Bar3Volleys(const ObjRecord* r, int t) {
+void Bar3Volleys(ObjRecord* r, int t) {
   const int m = t % 300;
   if (m != 50 && m != 150) return;
   Emitter(r, m == 50 ? 0.0 : 180.0);
@@ -111,14 +81,14 @@ void Bar3Volleys(const ObjRecord* r, int t) {
   boss_request_sound(kEmitterSound);
 }
 
-void Bar4Volleys(const ObjRecord* r, int t) {
+void Bar4Volleys(ObjRecord* r, int t) {
   if (t % 33 != 10) return;
   boss_ring(2, r->x, r->y, boss_aim(r), 12, 30.0, {{0, 4, 2.0}, {10, 1, 2.5}, {0, 4, 3.0}});
   boss_request_sound(kVolleySound);
   boss_fc_hat(4, 1, r->x, r->y);
 }
 
-void Bar5Volleys(const ObjRecord* r, int t) {
+void Bar5Volleys(ObjRecord* r, int t) {
   if (t % 10 != 9) return;
   struct Spray {
     int colour;
@@ -132,44 +102,25 @@ void Bar5Volleys(const ObjRecord* r, int t) {
   boss_request_sound(kVolleySound);
 }
 
-// Bars 2 to 5: one approach to the swing centre, then the swing with the
-// bar's volleys until the bar breaks.
-void SwingBar(ObjRecord* r, int bar) {
-  if (bar <= 3)
-    boss_dim(0.3, 160.0);
-  else
-    boss_dim(1.3, 128.0);
-  const int t = r->step.timer;
-  switch (r->step.value) {
-    case 0:
-      boss_settle_after_pause(r);
-      return;
-    case 1:
-      boss_pick_target(r, kSwingCentre.x, kSwingCentre.y, 0.05, -0.07, 1.0, 3.0);
-      return;
-    case 2:
-      if (step_goto_if(&r->step, 3, boss_move(r))) {
-        const Swing& s = kSwings[bar];
-        boss_swing_start(r, s.speed_x, s.speed_y, s.amp_x, s.amp_y);
-      }
-      return;
-    case 3:
-      boss_swing_step(r);
-      if (bar == 2) Bar2Volleys(r, t);
-      else if (bar == 3) Bar3Volleys(r, t);
-      else if (bar == 4) Bar4Volleys(r, t);
-      else Bar5Volleys(r, t);
-      r->step.timer += 1;
-      return;
-  }
+// Bar 1 walks its table; bars 2 to 5 approach the swing centre once, then
+// swing with the bar's volleys until the bar breaks.
+constexpr BossPhase Swinging(double dim_step, double dim_floor, PhaseSwing swing, void (*volleys)(ObjRecord*, int)) {
+  return {.move = PhaseMove::Swing, .dim_step = dim_step, .dim_floor = dim_floor, .settle_at_once = false,
+          .targets = &kSwingCentre, .target_count = 1, .accel = 0.05, .brake = -0.07, .swing = swing,
+          .acting = volleys};
 }
 
-void Phase(ObjRecord* r, int state) {
-  if (state == 1)
-    Bar1(r);
-  else
-    SwingBar(r, state);
-}
+const BossPhase kPhases[5] = {
+    {.move = PhaseMove::Walk, .dim_step = 0.3, .dim_floor = 160.0, .settle_at_once = false,
+     .targets = kBar1Targets, .target_count = 5, .accel = 0.1, .brake = -0.1, .stand_frames = 180,
+     .acting = Bar1Acting},
+    Swinging(0.3, 160.0, {0.67, 0.55, 20, 30}, Bar2Volleys),
+    Swinging(0.3, 160.0, {1.17, 0.55, 30, 15}, Bar3Volleys),
+    Swinging(1.3, 128.0, {1.17, 0.55, 160, 45}, Bar4Volleys),
+    Swinging(1.3, 128.0, {1.17, 0.55, 160, 45}, Bar5Volleys),
+};
+
+void Phase(ObjRecord* r, int state) { boss_phase(r, kPhases[state - 1]); }
 
 const BossDef kBossB = {
     EN_BSB, 121, 1.0, 24.0, 5, 0.0, 4, 4, kBossBName, kIntro, 3, kDefeat, 9, Phase, IntroEnd, false, kBarHps,

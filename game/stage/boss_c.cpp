@@ -24,30 +24,18 @@ constexpr int kEmitterUnread = 60;  // an emitter value nothing reads
 constexpr Point kBar1Targets[4] = {{302, 110}, {118, 110}, {279, 136}, {141, 136}};
 constexpr Point kSwingCentre = {210, 136};
 
-struct Swing {
-  double speed_x, speed_y, amp_x, amp_y;
-};
-// By bar; bars 2 to 5 swing.
-constexpr Swing kSwings[6] = {
-    {}, {}, {1.11, 0.55, 160, 45}, {1.17, 0.55, 30, 15}, {1.17, 0.55, 30, 15}, {1.17, 0.55, 160, 45},
-};
-
-TalkPage Page(int speaker, int expression, const char* const (&lines)[3], int write_frame = 0) {
-  return {speaker, expression, {lines[0], lines[1], lines[2]}, 20, write_frame};
-}
-
 const ScenePage kIntro[8] = {
-    {10, 11, Page(2, 1, kBossCIntro[0])}, {11, 12, Page(1, 2, kBossCIntro[1])},
-    {12, 14, Page(2, 2, kBossCIntro[2])}, {14, 15, Page(1, 2, kBossCIntro[3])},
-    {15, 16, Page(2, 2, kBossCIntro[4])}, {16, 17, Page(1, 2, kBossCIntro[5])},
-    {17, 18, Page(2, 2, kBossCIntro[6])}, {18, 50, Page(1, 2, kBossCIntro[7])},
+    {10, 11, boss_page(2, 1, kBossCIntro[0], 20)}, {11, 12, boss_page(1, 2, kBossCIntro[1], 20)},
+    {12, 14, boss_page(2, 2, kBossCIntro[2], 20)}, {14, 15, boss_page(1, 2, kBossCIntro[3], 20)},
+    {15, 16, boss_page(2, 2, kBossCIntro[4], 20)}, {16, 17, boss_page(1, 2, kBossCIntro[5], 20)},
+    {17, 18, boss_page(2, 2, kBossCIntro[6], 20)}, {18, 50, boss_page(1, 2, kBossCIntro[7], 20)},
 };
 // The first page is written on its third frame.
 const ScenePage kDefeat[4] = {
-    {10, 11, Page(2, 1, kBossCDefeat[0], 2)},
-    {11, 13, Page(1, 1, kBossCDefeat[1])},
-    {13, 14, Page(2, 1, kBossCDefeat[2])},
-    {14, 50, Page(1, 1, kBossCDefeat[3])},
+    {10, 11, boss_page(2, 1, kBossCDefeat[0], 20, 2)},
+    {11, 13, boss_page(1, 1, kBossCDefeat[1], 20)},
+    {13, 14, boss_page(2, 1, kBossCDefeat[2], 20)},
+    {14, 50, boss_page(1, 1, kBossCDefeat[3], 20)},
 };
 
 double& Spoke(ObjRecord* r) { return r->script_table.f[kSpokeIndex]; }
@@ -67,7 +55,7 @@ void AimedRing(const ObjRecord* r, int count, double spacing) {
 
 // An emitter owned by the boss that comes to rest after fading in.
 void Emitter(const ObjRecord* r, double heading, double speed) {
-  const int i = _EG_F1();
+  const int i = vacant_eg();
   stage_trace("EG_1C_n", {double(r->slot), double(kEmitterUnread), r->x, r->y, heading, speed, 0.0}, i);
   EG_1C_n(&G().eg[i], r->slot, kEmitterUnread, r->x, r->y, heading, speed, 0.0);
   boss_fc_hat(1, 2, r->x, r->y);
@@ -75,34 +63,15 @@ void Emitter(const ObjRecord* r, double heading, double speed) {
 
 void StartMusic(ObjRecord*) { boss_play_music(bgm_n1b2); }
 
+void AimSpokes(ObjRecord* r) { Spoke(r) = boss_aim(r) + 90.0; }
+
 // Stands of 180 frames; the cycle picks the spoke period and speeds.
-void Bar1(ObjRecord* r) {
-  boss_dim(0.3, 160.0);
-  const int t = r->step.timer;
-  switch (r->step.value) {
-    case 0:
-      boss_settle_after_pause(r);
-      return;
-    case 1: {
-      const Point& p = kBar1Targets[boss_cycle(r) % 4];
-      boss_pick_target(r, p.x, p.y, 0.1, -0.1, 1.0, 3.0);
-      return;
-    }
-    case 2:
-      if (step_goto_if(&r->step, 3, boss_move(r))) Spoke(r) = boss_aim(r) + 90.0;
-      return;
-    case 3: {
-      wobble_step(r);
-      Spoke(r) += 3.0;
-      static constexpr int kPeriod[3] = {5, 4, 3};
-      static constexpr double kFirst[3] = {2.6, 2.7, 2.6};
-      const int k = boss_cycle(r) % 3;
-      if (t == 30) boss_fc_hat(2, 2, r->x, r->y);
-      if (t < 170 && t % kPeriod[k] == 1) SpokeVolley(r, r->x, r->y, kFirst[k], 2.1, 1, 4);
-      if (step_goto_after(&r->step, 180, 1)) boss_cycle(r) += 1;
-      return;
-    }
-  }
+void Bar1Fire(ObjRecord* r, int t) {
+  static constexpr int kPeriod[3] = {5, 4, 3};
+  static constexpr double kFirst[3] = {2.6, 2.7, 2.6};
+  const int k = boss_cycle(r) % 3;
+  if (t == 30) boss_fc_hat(2, 2, r->x, r->y);
+  if (t < 170 && t % kPeriod[k] == 1) SpokeVolley(r, r->x, r->y, kFirst[k], 2.1, 1, 4);
 }
 
 // Two fans of ten, the faster first.
@@ -156,56 +125,33 @@ void Bar5Fire(ObjRecord* r, int t) {
   if (t % 90 == 10) AimedRing(r, 32, 11.25);
 }
 
-// Bars 2 to 5: one move to the centre, then the swing until the bar breaks;
-// only bar 2 aims its spokes on arrival.
-void SwingBar(ObjRecord* r, int bar, void (*fire)(ObjRecord*, int)) {
-  if (bar == 5)
-    boss_dim(1.3, 128.0);
-  else
-    boss_dim(0.3, 160.0);
-  const int t = r->step.timer;
-  switch (r->step.value) {
-    case 0:
-      boss_settle_after_pause(r);
-      return;
-    case 1:
-      boss_pick_target(r, kSwingCentre.x, kSwingCentre.y, 0.05, -0.07, 1.0, 3.0);
-      return;
-    case 2:
-      if (step_goto_if(&r->step, 3, boss_move(r))) {
-        const Swing& w = kSwings[bar];
-        boss_swing_start(r, w.speed_x, w.speed_y, w.amp_x, w.amp_y);
-        if (bar == 2) Spoke(r) = boss_aim(r) + 90.0;
-      }
-      return;
-    case 3:
-      boss_swing_step(r);
-      Spoke(r) += 3.0;
-      fire(r, t);
-      r->step.timer += 1;
-      return;
-  }
+// At the target the spokes turn every frame before the bar fires.
+template <void (*Fire)(ObjRecord*, int)>
+void Turning(ObjRecord* r, int t) {
+  Spoke(r) += 3.0;
+  Fire(r, t);
 }
 
-void Phase(ObjRecord* r, int state) {
-  switch (state) {
-    case 1:
-      Bar1(r);
-      return;
-    case 2:
-      SwingBar(r, 2, Bar2Fire);
-      return;
-    case 3:
-      SwingBar(r, 3, Bar3Fire);
-      return;
-    case 4:
-      SwingBar(r, 4, Bar4Fire);
-      return;
-    default:
-      SwingBar(r, 5, Bar5Fire);
-      return;
-  }
+// Bar 1 walks its table; bars 2 to 5 move once to the centre, then swing
+// until the bar breaks. Only bar 2 aims its spokes on arrival.
+template <void (*Fire)(ObjRecord*, int)>
+constexpr BossPhase Swinging(double dim_step, double dim_floor, PhaseSwing swing, void (*arrived)(ObjRecord*)) {
+  return {.move = PhaseMove::Swing, .dim_step = dim_step, .dim_floor = dim_floor, .settle_at_once = false,
+          .targets = &kSwingCentre, .target_count = 1, .accel = 0.05, .brake = -0.07, .swing = swing,
+          .arrived = arrived, .acting = Turning<Fire>};
 }
+
+const BossPhase kPhases[5] = {
+    {.move = PhaseMove::Walk, .dim_step = 0.3, .dim_floor = 160.0, .settle_at_once = false,
+     .targets = kBar1Targets, .target_count = 4, .accel = 0.1, .brake = -0.1, .stand_frames = 180,
+     .arrived = AimSpokes, .acting = Turning<Bar1Fire>},
+    Swinging<Bar2Fire>(0.3, 160.0, {1.11, 0.55, 160, 45}, AimSpokes),
+    Swinging<Bar3Fire>(0.3, 160.0, {1.17, 0.55, 30, 15}, nullptr),
+    Swinging<Bar4Fire>(0.3, 160.0, {1.17, 0.55, 30, 15}, nullptr),
+    Swinging<Bar5Fire>(1.3, 128.0, {1.17, 0.55, 160, 45}, nullptr),
+};
+
+void Phase(ObjRecord* r, int state) { boss_phase(r, kPhases[state - 1]); }
 
 const BossDef kBossC = {
     EN_BSC, 125, 0.8, 24.0, 5, 1500.0, 2, 4, kBossCName, kIntro, 8, kDefeat, 4, Phase, StartMusic, false,

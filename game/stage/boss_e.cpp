@@ -24,24 +24,21 @@ constexpr int kStandFrames = 180;
 constexpr double kBarHps[5] = {1500, 2000, 1800, 2000, 2300};
 constexpr Point kPhase1Targets[5] = {{210, 110}, {325, 110}, {95, 136}, {279, 84}, {141, 136}};
 constexpr Point kPhase34Targets[4] = {{348, 110}, {279, 136}, {141, 136}, {72, 110}};
-
-TalkPage Page(int speaker, int expression, const char* const (&lines)[3], int write_frame = 0) {
-  return {speaker, expression, {lines[0], lines[1], lines[2]}, 20, write_frame};
-}
+constexpr Point kSwingCentre = {210, 136};
 
 const ScenePage kIntro[7] = {
-    {10, 11, Page(1, 1, kBossEIntro[0], 2)}, {11, 12, Page(2, 1, kBossEIntro[1])},
-    {12, 13, Page(1, 1, kBossEIntro[2])},    {13, 14, Page(2, 1, kBossEIntro[3])},
-    {14, 15, Page(1, 1, kBossEIntro[4])},    {15, 16, Page(2, 2, kBossEIntro[5])},
-    {16, 50, Page(1, 1, kBossEIntro[6])},
+    {10, 11, boss_page(1, 1, kBossEIntro[0], 20, 2)}, {11, 12, boss_page(2, 1, kBossEIntro[1], 20)},
+    {12, 13, boss_page(1, 1, kBossEIntro[2], 20)},    {13, 14, boss_page(2, 1, kBossEIntro[3], 20)},
+    {14, 15, boss_page(1, 1, kBossEIntro[4], 20)},    {15, 16, boss_page(2, 2, kBossEIntro[5], 20)},
+    {16, 50, boss_page(1, 1, kBossEIntro[6], 20)},
 };
 const ScenePage kDefeat[12] = {
-    {10, 11, Page(2, 1, kBossEDefeat[0], 2)}, {11, 13, Page(1, 1, kBossEDefeat[1])},
-    {13, 15, Page(2, 1, kBossEDefeat[2])},    {15, 16, Page(1, 1, kBossEDefeat[3])},
-    {16, 19, Page(1, 1, kBossEDefeat[4])},    {19, 20, Page(2, 1, kBossEDefeat[5])},
-    {20, 21, Page(1, 1, kBossEDefeat[6])},    {21, 22, Page(2, 2, kBossEDefeat[7])},
-    {22, 23, Page(1, 1, kBossEDefeat[8])},    {23, 24, Page(2, 1, kBossEDefeat[9])},
-    {24, 25, Page(1, 1, kBossEDefeat[10])},   {25, 50, Page(2, 1, kBossEDefeat[11])},
+    {10, 11, boss_page(2, 1, kBossEDefeat[0], 20, 2)}, {11, 13, boss_page(1, 1, kBossEDefeat[1], 20)},
+    {13, 15, boss_page(2, 1, kBossEDefeat[2], 20)},    {15, 16, boss_page(1, 1, kBossEDefeat[3], 20)},
+    {16, 19, boss_page(1, 1, kBossEDefeat[4], 20)},    {19, 20, boss_page(2, 1, kBossEDefeat[5], 20)},
+    {20, 21, boss_page(1, 1, kBossEDefeat[6], 20)},    {21, 22, boss_page(2, 2, kBossEDefeat[7], 20)},
+    {22, 23, boss_page(1, 1, kBossEDefeat[8], 20)},    {23, 24, boss_page(2, 1, kBossEDefeat[9], 20)},
+    {24, 25, boss_page(1, 1, kBossEDefeat[10], 20)},   {25, 50, boss_page(2, 1, kBossEDefeat[11], 20)},
 };
 
 bool RoundTwo() { return G().stage.round_two != 0; }
@@ -55,51 +52,26 @@ void IntroEnd(ObjRecord*) { boss_play_music(RoundTwo() ? bgm_n1b2 : bgm_n1b1); }
 // The whole seconds left of the broken bar's time limit.
 int TimeBonus(int time_left) { return time_left / 60; }
 
-void PickFromTable(ObjRecord* r, const Point* table, int n, double accel, double brake) {
-  const Point& p = table[boss_cycle(r) % n];
-  boss_pick_target(r, p.x, p.y, accel, brake, 1.0, 3.0);
-}
-
-// Move once to (210, 136), then swing around it.
-void MoveToSwing(ObjRecord* r, double speed_x, double speed_y, double amp_x, double amp_y) {
-  if (step_goto_if(&r->step, 3, boss_move(r))) boss_swing_start(r, speed_x, speed_y, amp_x, amp_y);
-}
-
-void StandDone(ObjRecord* r) {
-  if (step_goto_after(&r->step, kStandFrames, 1)) boss_cycle(r) += 1;
-}
-
-void Phase1(ObjRecord* r) {
-  boss_dim(0.3, 160.0);
-  const int t = r->step.timer;
-  switch (r->step.value) {
-    case 0: boss_settle_after_pause(r); return;
-    case 1: PickFromTable(r, kPhase1Targets, 5, 0.1, -0.1); return;
-    case 2: step_goto_if(&r->step, 3, boss_move(r)); return;
-    case 3:
-      wobble_step(r);
-      if (t % 20 == 15) {
-        const double aim = boss_aim(r);
-        if (RoundTwo())
-          boss_ring(2, r->x, r->y, aim, 32, 11.25,
-                    {{0, 4, 10}, {0, 4, 13}, {3, 4, 10}, {3, 4, 13}, {-3, 4, 10}, {-3, 4, 13}});
-        else
-          boss_ring(2, r->x, r->y, aim, 32, 11.25, {{0, 4, 10}, {0, 4, 13}});
-        boss_fc_hat(4, 1, r->x, r->y);
-        Sound();
-      }
-      if (t % 20 == 10) {
-        const double aim = boss_aim(r);
-        if (RoundTwo())
-          boss_ring(2, r->x, r->y, aim, 24, 15.0,
-                    {{0, 1, 8}, {0, 1, 11}, {3, 1, 10}, {3, 4, 13}, {-3, 1, 10}, {-3, 4, 13}});
-        else
-          boss_ring(2, r->x, r->y, aim, 24, 15.0, {{0, 1, 8}, {0, 1, 11}});
-        boss_fc_hat(1, 1, r->x, r->y);
-        Sound();
-      }
-      StandDone(r);
-      return;
+void Phase1Acting(ObjRecord* r, int t) {
+  if (t % 20 == 15) {
+    const double aim = boss_aim(r);
+    if (RoundTwo())
+      boss_ring(2, r->x, r->y, aim, 32, 11.25,
+                {{0, 4, 10}, {0, 4, 13}, {3, 4, 10}, {3, 4, 13}, {-3, 4, 10}, {-3, 4, 13}});
+    else
+      boss_ring(2, r->x, r->y, aim, 32, 11.25, {{0, 4, 10}, {0, 4, 13}});
+    boss_fc_hat(4, 1, r->x, r->y);
+    Sound();
+  }
+  if (t % 20 == 10) {
+    const double aim = boss_aim(r);
+    if (RoundTwo())
+      boss_ring(2, r->x, r->y, aim, 24, 15.0,
+                {{0, 1, 8}, {0, 1, 11}, {3, 1, 10}, {3, 4, 13}, {-3, 1, 10}, {-3, 4, 13}});
+    else
+      boss_ring(2, r->x, r->y, aim, 24, 15.0, {{0, 1, 8}, {0, 1, 11}});
+    boss_fc_hat(1, 1, r->x, r->y);
+    Sound();
   }
 }
 
@@ -113,34 +85,23 @@ constexpr Curl kCurls[12] = {
     {270, -2.9, 2.5, 1}, {360, 2.1, 2.5, 1},  {315, 2.5, 2.5, 1},  {270, 2.9, 2.5, 1},
 };
 
-void Phase2(ObjRecord* r) {
-  boss_dim(0.3, 160.0);
-  const int t = r->step.timer;
-  switch (r->step.value) {
-    case 0: boss_settle_after_pause(r); return;
-    case 1: boss_pick_target(r, 210.0, 136.0, 0.05, -0.07, 1.0, 3.0); return;
-    case 2: MoveToSwing(r, 0.67, 0.55, 20.0, 30.0); return;
-    case 3:
-      boss_swing_step(r);
-      if (t % 13 == 10) {
-        for (const Curl& c : kCurls) {
-          const int curve_frames = 170 + RandomUpTo(30);
-          boss_et_crv(curve_frames, c.colour, r->x, r->y, c.heading, 1.0, 0.05, c.turn, c.limit);
-        }
-        Sound();
-      }
-      if (t % 60 < 40 && t % 5 == 3) {
-        const double aim = boss_aim(r);
-        if (RoundTwo())
-          boss_ring(2, r->x, r->y, aim, 16, 22.5,
-                    {{0, 1, 7.3}, {0, 2, 9.0}, {0, 3, 12.0}, {0, 1, 4.3}, {0, 1, 14.3}});
-        else
-          boss_ring(2, r->x, r->y, aim, 16, 22.5, {{0, 1, 7.3}, {0, 2, 9.0}, {0, 3, 12.0}});
-        boss_fc_hat(1, 1, r->x, r->y);
-        Sound();
-      }
-      r->step.timer += 1;
-      return;
+void Phase2Acting(ObjRecord* r, int t) {
+  if (t % 13 == 10) {
+    for (const Curl& c : kCurls) {
+      const int curve_frames = 170 + RandomUpTo(30);
+      boss_et_crv(curve_frames, c.colour, r->x, r->y, c.heading, 1.0, 0.05, c.turn, c.limit);
+    }
+    Sound();
+  }
+  if (t % 60 < 40 && t % 5 == 3) {
+    const double aim = boss_aim(r);
+    if (RoundTwo())
+      boss_ring(2, r->x, r->y, aim, 16, 22.5,
+                {{0, 1, 7.3}, {0, 2, 9.0}, {0, 3, 12.0}, {0, 1, 4.3}, {0, 1, 14.3}});
+    else
+      boss_ring(2, r->x, r->y, aim, 16, 22.5, {{0, 1, 7.3}, {0, 2, 9.0}, {0, 3, 12.0}});
+    boss_fc_hat(1, 1, r->x, r->y);
+    Sound();
   }
 }
 
@@ -171,28 +132,15 @@ void JitterRing(const ObjRecord* r) {
   Sound();
 }
 
-void Phase3(ObjRecord* r) {
-  boss_dim(1.3, 128.0);
-  const int t = r->step.timer;
-  switch (r->step.value) {
-    case 0: boss_settle(r, 2); return;
-    case 1: PickFromTable(r, kPhase34Targets, 4, 0.05, -0.07); return;
-    case 2: {
-      const bool arrived = boss_move(r);
-      if (t % 10 == 3) RandomNine(r, {-13, -10, -7, -5, 0, 5, 7, 10, 13}, {5.1});
-      if (t % 20 == 3) boss_fc_hat(1, 2, r->x, r->y);
-      step_goto_if(&r->step, 3, arrived);
-      return;
-    }
-    case 3:
-      boss_dim(0.3, 128.0);
-      wobble_step(r);
-      if (t % 10 == 3) RandomNine(r, {-20, -15, -10, -5, 0, 5, 10, 15, 20}, {5.1, 2.1});
-      if (t % 20 == 3) boss_fc_hat(1, 2, r->x, r->y);
-      if (t % 3 == 1) JitterRing(r);
-      StandDone(r);
-      return;
-  }
+void Phase3Moving(ObjRecord* r, int t) {
+  if (t % 10 == 3) RandomNine(r, {-13, -10, -7, -5, 0, 5, 7, 10, 13}, {5.1});
+  if (t % 20 == 3) boss_fc_hat(1, 2, r->x, r->y);
+}
+
+void Phase3Acting(ObjRecord* r, int t) {
+  if (t % 10 == 3) RandomNine(r, {-20, -15, -10, -5, 0, 5, 10, 15, 20}, {5.1, 2.1});
+  if (t % 20 == 3) boss_fc_hat(1, 2, r->x, r->y);
+  if (t % 3 == 1) JitterRing(r);
 }
 
 void Cross(ObjRecord* r, double dx, double dy, std::initializer_list<double> speeds, int ac, int bd) {
@@ -210,33 +158,20 @@ void UpperCrosses(ObjRecord* r, double d) {
   Cross(r, -d, -d, {2.6, 1.6}, 3, 4);
 }
 
-void Phase4(ObjRecord* r) {
-  boss_dim(1.3, 128.0);
-  const int t = r->step.timer;
-  switch (r->step.value) {
-    case 0: boss_settle(r, 2); return;
-    case 1: PickFromTable(r, kPhase34Targets, 4, 0.05, -0.07); return;
-    case 2: {
-      const bool arrived = boss_move(r);
-      AngleA(r) += 3.0;
-      if (t % 10 == 2) LowerCrosses(r);
-      if (t % 10 == 7) {
-        UpperCrosses(r, 50);
-        if (RoundTwo()) UpperCrosses(r, 20);
-      }
-      step_goto_if(&r->step, 3, arrived);
-      return;
-    }
-    case 3:
-      boss_dim(0.3, 128.0);
-      wobble_step(r);
-      AngleA(r) += 3.0;
-      if (t % 5 == 2) LowerCrosses(r);
-      if (t % 13 == 12) UpperCrosses(r, 50);
-      if (RoundTwo() && t % 10 == 7) UpperCrosses(r, 20);
-      StandDone(r);
-      return;
+void Phase4Moving(ObjRecord* r, int t) {
+  AngleA(r) += 3.0;
+  if (t % 10 == 2) LowerCrosses(r);
+  if (t % 10 == 7) {
+    UpperCrosses(r, 50);
+    if (RoundTwo()) UpperCrosses(r, 20);
   }
+}
+
+void Phase4Acting(ObjRecord* r, int t) {
+  AngleA(r) += 3.0;
+  if (t % 5 == 2) LowerCrosses(r);
+  if (t % 13 == 12) UpperCrosses(r, 50);
+  if (RoundTwo() && t % 10 == 7) UpperCrosses(r, 20);
 }
 
 // Twenty-four directions from the aim, three shots each; six with round_two.
@@ -283,31 +218,36 @@ void Phase5Battle(ObjRecord* r, int t) {
   if (RoundTwo() && t % 15 == 1) Phase5Spread(r, true);
 }
 
-void Phase5(ObjRecord* r) {
-  boss_dim(1.3, 128.0);
-  switch (r->step.value) {
-    case 0: boss_settle_after_pause(r); return;
-    case 1: boss_pick_target(r, 210.0, 136.0, 0.05, -0.07, 1.0, 3.0); return;
-    case 2: MoveToSwing(r, 1.17, 0.55, 160.0, 45.0); return;
-    case 3:
-      boss_swing_step(r);
-      AngleA(r) += 3.0;
-      AngleB(r) -= 3.0;
-      Phase5Battle(r, r->step.timer);
-      r->step.timer += 1;
-      return;
-  }
+void Phase5Acting(ObjRecord* r, int t) {
+  AngleA(r) += 3.0;
+  AngleB(r) -= 3.0;
+  Phase5Battle(r, t);
 }
 
-void Phase(ObjRecord* r, int state) {
-  switch (state) {
-    case 1: Phase1(r); return;
-    case 2: Phase2(r); return;
-    case 3: Phase3(r); return;
-    case 4: Phase4(r); return;
-    default: Phase5(r); return;
-  }
+// Phases 3 and 4 walk the same table, darker, and settle at once.
+constexpr BossPhase Walking(void (*moving)(ObjRecord*, int), void (*acting)(ObjRecord*, int)) {
+  return {.move = PhaseMove::Walk, .dim_step = 1.3, .dim_floor = 128.0, .settle_at_once = true,
+          .targets = kPhase34Targets, .target_count = 4, .accel = 0.05, .brake = -0.07,
+          .stand_frames = kStandFrames, .stand_dim = 0.3, .moving = moving, .acting = acting};
 }
+
+constexpr BossPhase Swinging(double dim_step, double dim_floor, PhaseSwing swing, void (*acting)(ObjRecord*, int)) {
+  return {.move = PhaseMove::Swing, .dim_step = dim_step, .dim_floor = dim_floor, .settle_at_once = false,
+          .targets = &kSwingCentre, .target_count = 1, .accel = 0.05, .brake = -0.07, .swing = swing,
+          .acting = acting};
+}
+
+const BossPhase kPhases[5] = {
+    {.move = PhaseMove::Walk, .dim_step = 0.3, .dim_floor = 160.0, .settle_at_once = false,
+     .targets = kPhase1Targets, .target_count = 5, .accel = 0.1, .brake = -0.1, .stand_frames = kStandFrames,
+     .acting = Phase1Acting},
+    Swinging(0.3, 160.0, {0.67, 0.55, 20.0, 30.0}, Phase2Acting),
+    Walking(Phase3Moving, Phase3Acting),
+    Walking(Phase4Moving, Phase4Acting),
+    Swinging(1.3, 128.0, {1.17, 0.55, 160.0, 45.0}, Phase5Acting),
+};
+
+void Phase(ObjRecord* r, int state) { boss_phase(r, kPhases[state - 1]); }
 
 const BossDef kBossE = {
     .kind = EN_BSE,

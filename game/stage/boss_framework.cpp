@@ -40,13 +40,13 @@ void Position(ObjRecord* r) {
 // Explosion, burst and eraser at the boss: at a bar break and at the defeat.
 void BreakEffects(const ObjRecord* r, int sub_kind, int burst_variant, int eraser) {
   GameState& g = G();
-  int i = _FC_F1();
+  int i = vacant_fc();
   stage_trace("FC_EXP_n", {double(sub_kind), 3.0, r->x, r->y}, i);
   FC_EXP_n(&g.fc[i], sub_kind, 3, r->x, r->y);
-  i = _FC_F1();
+  i = vacant_fc();
   stage_trace("FC_HAJ_n", {1.0, double(burst_variant), r->x, r->y}, i);
   FC_HAJ_n(&g.fc[i], 1, burst_variant, r->x, r->y);
-  i = _MT_F1();
+  i = vacant_mt();
   stage_trace("MT_DEL_ET_n", {double(eraser), r->x, r->y}, i);
   MT_DEL_ET_n(&g.mt[i], eraser, r->x, r->y);
 }
@@ -239,7 +239,7 @@ void boss_create(ObjRecord* r, const BossDef& d) {
   r->hp = b.bar_hp[1];
 
   const int slot = r->slot;
-  const int i = _FC_F1();
+  const int i = vacant_fc();
   stage_trace("FC_ENW_n", {double(d.entry_variant), double(slot)}, i);
   FC_ENW_n(&g.fc[i], d.entry_variant, slot);
 }
@@ -302,21 +302,62 @@ void boss_settle_after_pause(ObjRecord* r) {
   if (step_goto_after(&r->step, 60, 1)) boss_settle(r, 1);
 }
 
+void boss_phase(ObjRecord* r, const BossPhase& p) {
+  boss_dim(p.dim_step, p.dim_floor);
+  const int t = r->step.timer;
+  switch (r->step.value) {
+    case 0:
+      if (p.settle_at_once)
+        boss_settle(r, 2);
+      else
+        boss_settle_after_pause(r);
+      return;
+    case 1: {
+      const Point& q = p.targets[boss_cycle(r) % p.target_count];
+      boss_pick_target(r, q.x, q.y, p.accel, p.brake, 1.0, 3.0);
+      return;
+    }
+    case 2: {
+      const bool arrived = boss_move(r);
+      if (p.moving) p.moving(r, t);
+      if (!step_goto_if(&r->step, 3, arrived)) return;
+      const PhaseSwing& w = p.swing;
+      if (p.move == PhaseMove::Swing) boss_swing_start(r, w.speed_x, w.speed_y, w.amp_x, w.amp_y);
+      if (p.move == PhaseMove::Hold) snap_base_pos(r);
+      if (p.arrived) p.arrived(r);
+      return;
+    }
+    case 3:
+      if (p.move == PhaseMove::Walk) {
+        if (p.stand_dim != 0.0) boss_dim(p.stand_dim, p.dim_floor);
+        wobble_step(r);
+      } else if (p.move == PhaseMove::Swing) {
+        boss_swing_step(r);
+      }
+      if (p.acting) p.acting(r, t);
+      if (p.move != PhaseMove::Walk)
+        r->step.timer += 1;
+      else if (step_goto_after(&r->step, p.stand_frames, 1))
+        boss_cycle(r) += 1;
+      return;
+  }
+}
+
 void boss_et_gen(int colour, double x, double y, double heading, double speed) {
-  const int i = _ET_F1();
+  const int i = vacant_et();
   stage_trace("ET_GEN_n", {double(colour), x, y, heading, speed}, i);
   ET_GEN_n(&G().et[i], colour, x, y, heading, speed);
 }
 
 void boss_et_str(int size_class, int colour, double x, double y, double heading, double speed) {
-  const int i = _ET_F1();
+  const int i = vacant_et();
   stage_trace("ET_STR_n", {double(size_class), double(colour), x, y, heading, speed}, i);
   ET_STR_n(&G().et[i], size_class, colour, x, y, heading, speed);
 }
 
 void boss_et_crv(int curve_frames, int colour, double x, double y, double heading, double speed, double rate,
                  double turn, double limit) {
-  const int i = _ET_F1();
+  const int i = vacant_et();
   stage_trace("ET_CRV_n", {double(curve_frames), double(colour), x, y, heading, speed, rate, turn, limit}, i);
   ET_CRV_n(&G().et[i], curve_frames, colour, x, y, heading, speed, rate, turn, limit);
 }
@@ -330,7 +371,7 @@ void boss_play_music(int bgm) {
 }
 
 void boss_fc_hat(int look, int variant, double x, double y) {
-  const int i = _FC_F1();
+  const int i = vacant_fc();
   stage_trace("FC_HAT_n", {double(look), double(variant), x, y}, i);
   FC_HAT_n(&G().fc[i], look, variant, x, y);
 }

@@ -3,6 +3,7 @@
 // A boss is a BossDef plus its battle phase code.
 #pragma once
 #include "objrecord.h"
+#include "stage/boss_volleys.h"
 
 // One dialogue page: written on its write frame, left after its minimum.
 struct TalkPage {
@@ -12,6 +13,12 @@ struct TalkPage {
   int minimum;      // frames
   int write_frame;  // step frame counter that writes the page
 };
+
+// A page of three lines; written on the step's first frame unless write_frame says otherwise.
+inline TalkPage boss_page(int speaker, int expression, const char* const (&lines)[3], int minimum,
+                          int write_frame = 0) {
+  return {speaker, expression, {lines[0], lines[1], lines[2]}, minimum, write_frame};
+}
 
 // A page at its step of a dialogue scene, and the step it goes to.
 struct ScenePage {
@@ -63,6 +70,38 @@ bool boss_move(ObjRecord* r);
 void boss_settle(ObjRecord* r, int aura);
 // Step 0 of the phases that pause 60 frames first, then settle with aura 1.
 void boss_settle_after_pause(ObjRecord* r);
+
+// How a battle phase moves. Step 0 settles, step 1 picks the next target,
+// step 2 moves there, step 3 acts at the target.
+enum class PhaseMove {
+  Walk,   // wobbles at each target for stand_frames, then picks the next
+  Swing,  // swings around the target until the bar breaks
+  Hold,   // stands still at the target until the bar breaks
+};
+
+struct PhaseSwing {
+  double speed_x, speed_y, amp_x, amp_y;
+};
+
+// One battle phase: its moves, and the boss's own volleys as hooks. The hooks
+// get the step timer of the frame's start.
+struct BossPhase {
+  PhaseMove move;
+  double dim_step, dim_floor;  // the background, every frame
+  bool settle_at_once;         // step 0: aura 2 at once; else 60 frames, then aura 1
+  const Point* targets;        // step 1 takes targets[cycle % target_count]
+  int target_count;
+  double accel, brake;         // the move's speed rule, between 1.0 and 3.0
+  PhaseSwing swing = {};       // Swing
+  int stand_frames = 0;        // Walk
+  double stand_dim = 0.0;      // Walk: step 3 first dims again by this to dim_floor; 0: not
+  void (*moving)(ObjRecord* r, int t) = nullptr;  // step 2, after each move frame
+  void (*arrived)(ObjRecord* r) = nullptr;        // on reaching the target, after the swing starts
+  void (*acting)(ObjRecord* r, int t) = nullptr;  // step 3, after the wobble or swing
+};
+
+// Runs one frame of a battle phase.
+void boss_phase(ObjRecord* r, const BossPhase& p);
 
 // Creator calls of the bosses, traced; each takes its pool's free record.
 void boss_et_gen(int colour, double x, double y, double heading, double speed);

@@ -45,7 +45,7 @@ void Prologue(StageState* s) {
     } else {
       const int n = PickupPeriod(life);
       if (s->spawn_count % n == n - 1) {
-        const int i = _AT_F1();
+        const int i = vacant_at();
         stage_trace("AT_LIFE_n", {}, i);
         AT_LIFE_n(&g.at[i]);
       }
@@ -58,7 +58,7 @@ void Prologue(StageState* s) {
 
 // Takes an EN record (a full pool hands out its spare) and calls the creator.
 void Spawn(const StageSpawn& p) {
-  const int i = _EN_F1();
+  const int i = vacant_en();
   ObjRecord* r = &G().en[i];
   switch (p.creator) {
     case SpawnCreator::ZA:
@@ -105,7 +105,7 @@ void Act(StageState* s, const StageAction& a) {
       s->talk.event_mode = 0;
       break;
     case ActionKind::Boss: {
-      const int i = _EN_F1();
+      const int i = vacant_en();
       stage_trace(kBossNames[a.arg], {}, i);
       kBossCreators[a.arg](&g.en[i]);
       break;
@@ -169,13 +169,13 @@ void CreateStage() {
   } talk[4] = {{SK_TAC_n, "SK_TAC_n", 1}, {SK_TAC_n, "SK_TAC_n", 2}, {SK_KAW_n, "SK_KAW_n", 1},
                {SK_KAW_n, "SK_KAW_n", 2}};
   for (const auto& t : talk) {
-    const int i = _FC_F1();
+    const int i = vacant_fc();
     stage_trace(t.name, {double(t.speaker)}, i);
     t.fn(&g.fc[i], t.speaker);
   }
   stage_trace("PL_MAIN_n");
   PL_MAIN_n();
-  const int aura = _FC_F1();
+  const int aura = vacant_fc();
   stage_trace("FC_AURA_n", {}, aura);
   FC_AURA_n(&g.fc[aura]);
   stage_trace("reset_gauges");
@@ -257,7 +257,7 @@ void RunScene(StageState* s, const StageScene& sc) {
     case SceneBody::Save: SaveRecord(s); break;
     case SceneBody::Title:
       stage_trace("title");
-      seq_step(s, 1, 0, true, false, 1);
+      seq_step(s, 1, 0, true, false, static_cast<int>(GameStateId::Title));
       return;
   }
   RunTimed(s, sc);

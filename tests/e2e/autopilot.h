@@ -32,7 +32,7 @@ inline bool BossIsReal(int index) {
   res_port_fake_sounds(true);
   GameState& g = G();
   g.stage.endless = 1;
-  const int i = _EN_F1();
+  const int i = vacant_en();
   creators[index](&g.en[i]);
   bool real = false;
   for (int n = 0; n < 2000 && !real; ++n) {
@@ -69,7 +69,7 @@ class Autopilot {
   void Step() {
     GameState& g = G();
     StageState& s = g.stage;
-    if (kind_ != RunKind::NoInput && s.game_state() == 3 && g.player.alive) g.pg.life_gauge = 3000.0;
+    if (kind_ != RunKind::NoInput && s.game_state() == GameStateId::Stage && g.player.alive) g.pg.life_gauge = 3000.0;
     ScriptReleaseAllKeys();
     // A tap is one frame down and one frame up.
     if (tapped_) {
@@ -77,10 +77,10 @@ class Autopilot {
       return;
     }
     switch (s.game_state()) {
-      case 1:
+      case GameStateId::Title:
         Title(s);
         break;
-      case 3:
+      case GameStateId::Stage:
         played_ = true;
         Stage(g);
         break;

@@ -166,10 +166,10 @@ class Recorder {
     StageState& s = g.stage;
     if (capture_next_[0]) WritePicture();
     FrameObs o;
-    o.state = s.game_state();
+    o.state = static_cast<int>(s.game_state());
     o.scene = s.scene();
     o.counter = s.scene_frames();
-    o.f = s.game_state() == 3 && out_->stage_start >= 0 ? frame_ - out_->stage_start : -1;
+    o.f = s.game_state() == GameStateId::Stage && out_->stage_start >= 0 ? frame_ - out_->stage_start : -1;
     o.event = s.talk.event_mode;
     o.all_down = all_enemies_down();
     o.present = s.boss.present;
@@ -250,7 +250,7 @@ class Recorder {
     for (int i = 0; i < 5; ++i) {
       if (g.bgm[i].handle != handle) continue;
       // The title's music shares the first slot.
-      if (g.stage.game_state() != 3) return;
+      if (g.stage.game_state() != GameStateId::Stage) return;
       Line("music %d %s mode %d", i + 1, MusicName(i), mode);
       out_->music.push_back({frame_, i + 1});
       return;

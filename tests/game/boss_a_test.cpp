@@ -186,20 +186,10 @@ TEST_F(StageTest, Scene10MakesBossA) {
 // requests break the bars, the defeat runs, and scene 10 gives way to 11 with
 // event mode cleared by the boss.
 TEST_F(StageTest, BossAFoughtThroughScene10) {
-  StartAt(10);
-  defeat_bosses_ = false;
-  G().input.held = BTN_SLOW;
-  for (int f = 0; f < 600 && Events("EN_BSA_n").empty(); ++f) Frame();
-  ASSERT_EQ(Events("EN_BSA_n").size(), 1u);
-  ObjRecord& r = G().en[Events("EN_BSA_n")[0].slot];
-  for (int f = 0; f < 400 && r.state.value == 0; ++f) Frame();
-  ASSERT_EQ(r.state.value, 1);
+  ObjRecord* r = MeetBoss(10, "EN_BSA_n");
+  ASSERT_NE(r, nullptr);
   EXPECT_EQ(G().stage.talk.event_mode, 0);
-  for (int k = 1; k <= 3; ++k) {
-    for (int f = 0; f < 250; ++f) Frame();
-    r.kill = 1;
-    Frame();
-  }
+  BreakBars(r, 3);
   EXPECT_EQ(G().stage.boss.current_bar, 10);
   EXPECT_EQ(G().stage.talk.event_mode, 1);
   EXPECT_EQ(RunScene(2000) > 0, true);

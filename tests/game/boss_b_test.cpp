@@ -11,6 +11,7 @@
 #include "game/boss_fixture.h"
 #include "game/game_run_fixture.h"
 #include "game/stage_fixture.h"
+#include "game/picture_fixture.h"
 #include "graphics/image/imageload_support.h"
 #include "graphics/screen/screenimg.h"
 #include "mainloop.h"
@@ -81,30 +82,9 @@ class BossBTest : public BossTest {
 };
 
 TEST_F(BossBTest, CreatorValuesAndBarState) {
-  const ObjRecord& r = Boss();
-  EXPECT_EQ(r.kind, EN_BSB);
-  EXPECT_EQ(r.sprite, 121);
-  EXPECT_EQ(r.scale, 1.0);
-  EXPECT_EQ(r.radius_vs_shot, 24.0);
-  EXPECT_EQ(r.radius_vs_player, 0.0);
-  EXPECT_EQ(r.shootable, 1);
-  EXPECT_EQ(r.hp, 1200.0);
-  EXPECT_EQ(r.x, 187.0);
-  EXPECT_EQ(r.y, -46.0);
-  const BossState& b = Bar();
-  EXPECT_EQ(b.present, 1);
-  EXPECT_EQ(b.last_bar, 5);
-  EXPECT_EQ(b.current_bar, 1);
-  const double hp[6] = {0, 1200, 1300, 1300, 1300, 1300};
-  for (int k = 0; k <= 5; ++k) EXPECT_EQ(b.bar_hp[k], hp[k]) << k;
-  EXPECT_EQ(b.bar_hp[10], 0.0);
-  EXPECT_EQ(b.bar_fill, 0.0);
-  EXPECT_EQ(b.bar_timer, 200);
-  EXPECT_STREQ(b.caption, "もぐロッカ？");
-  const auto enw = CallsOf("FC_ENW_n");
-  ASSERT_EQ(enw.size(), 1u);
-  EXPECT_EQ(enw[0].e.args[0], 4.0);
-  EXPECT_EQ(enw[0].e.args[1], 0.0);
+  ExpectCreated({EN_BSB, 121, 1.0, 24.0, {1200, 1300, 1300, 1300, 1300}, "もぐロッカ？", 4});
+  EXPECT_EQ(Bar().bar_fill, 0.0);
+  EXPECT_EQ(Bar().bar_timer, 200);
 
   // The filling first bar restores its own hit points, not the later bars'.
   Run(10);
@@ -195,10 +175,7 @@ TEST_F(BossBTest, BarBreaksDefeatAndLeaveKeepEventMode) {
   const int score = G().stage.score;
   for (int k = 1; k <= 4; ++k) {
     SCOPED_TRACE(k);
-    Calls().clear();
-    G().sounds[24].request = 0;
-    Boss().kill = 1;
-    Frame();
+    KillFrame();
     EXPECT_EQ(Bar().current_bar, k + 1);
     EXPECT_EQ(Boss().state.value, k + 1);
     EXPECT_EQ(Boss().hp, 1300.0);
@@ -249,7 +226,7 @@ TEST_F(BossBTest, BarBreaksDefeatAndLeaveKeepEventMode) {
   EXPECT_EQ(Bar().present, 0);
   EXPECT_EQ(Bar().time_limit, 0);
   EXPECT_EQ(Talk().event_mode, 1);
-  EXPECT_EQ(_EN_F1(), 0);
+  EXPECT_EQ(vacant_en(), 0);
 }
 
 // Each bar waits 60 frames, settles with aura 1 and dims the background to
@@ -506,24 +483,14 @@ TEST_F(BossBTest, KindSevenDoesNothing) {
 // Through the stage: scene 50 makes boss B, its intro ends with the boss music,
 // five kill requests end it, and scene 51 begins with event mode still on.
 TEST_F(StageTest, BossBFoughtThroughScene50) {
-  StartAt(50);
-  defeat_bosses_ = false;
-  G().input.held = BTN_SLOW;
-  for (int f = 0; f < 600 && Events("EN_BSB_n").empty(); ++f) Frame();
-  ASSERT_EQ(Events("EN_BSB_n").size(), 1u);
-  ObjRecord& r = G().en[Events("EN_BSB_n")[0].slot];
-  EXPECT_EQ(r.kind, EN_BSB);
-  for (int f = 0; f < 400 && r.state.value == 0; ++f) Frame();
-  ASSERT_EQ(r.state.value, 1);
+  ObjRecord* r = MeetBoss(50, "EN_BSB_n");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->kind, EN_BSB);
   EXPECT_EQ(G().stage.talk.event_mode, 0);
   const auto play = Events("play_bgm", 50);
   ASSERT_EQ(play.size(), 1u);
   EXPECT_EQ(play[0].args[0], double(bgm_n1b1));
-  for (int k = 1; k <= 5; ++k) {
-    for (int f = 0; f < 250; ++f) Frame();
-    r.kill = 1;
-    Frame();
-  }
+  BreakBars(r, 5);
   EXPECT_EQ(G().stage.boss.current_bar, 10);
   EXPECT_GT(RunScene(3000), 0);
   EXPECT_EQ(G().stage.scene(), 51);
@@ -585,10 +552,10 @@ void LookAndPlay() {
     return;
   }
   switch (seen.step) {
-    case 0: if (s.game_state() == 1 && s.scene() == 3 && s.intro_count == 10) Tap(DIK_C), seen.step++; break;
-    case 1: if (s.game_state() == 1 && s.scene() == 3 && s.intro_count > 360) Tap(DIK_Z), seen.step++; break;
+    case 0: if (s.game_state() == GameStateId::Title && s.scene() == 3 && s.intro_count == 10) Tap(DIK_C), seen.step++; break;
+    case 1: if (s.game_state() == GameStateId::Title && s.scene() == 3 && s.intro_count > 360) Tap(DIK_Z), seen.step++; break;
     case 2:
-      if (s.game_state() == 3 && s.scene() == 10) {
+      if (s.game_state() == GameStateId::Stage && s.scene() == 10) {
         s.level[2] = 50;
         s.level_frames[2] = 0;
         s.endless = 1;
@@ -622,11 +589,7 @@ TEST_F(BossBPictureTest, FirstRingOfBarOne) {
   set_frame_hook(nullptr);
   ASSERT_STREQ(G().exit_tag, "seen");
   EXPECT_GE(picture::seen.bullets, 64);
-  const std::string path = std::string(ZARVO_BINARY_DIR) + "/boss_b_ring.png";
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << path;
-  EXPECT_EQ(std::fwrite(picture::seen.png.data(), 1, picture::seen.png.size(), f), picture::seen.png.size());
-  std::fclose(f);
+  WriteBuildFile(picture::seen.png, "boss_b_ring.png");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "game/boss_fixture.h"
 #include "game/stage_fixture.h"
-#include "graphics/image/imageload_support.h"
+#include "game/picture_fixture.h"
 #include "res_table.h"
 #include "res_table_hooks.h"
 #include "stage/boss_volleys.h"
@@ -79,26 +79,8 @@ std::vector<int> Ticks(int from, int to, int period, int rest) {
 }
 
 TEST_F(BossCTest, CreatorValues) {
-  const ObjRecord& r = Boss();
-  EXPECT_EQ(r.kind, EN_BSC);
-  EXPECT_EQ(r.kind, 8);
-  EXPECT_EQ(r.sprite, 125);
-  EXPECT_EQ(r.scale, 0.8);
-  EXPECT_EQ(r.radius_vs_shot, 24.0);
-  EXPECT_EQ(r.shootable, 1);
-  EXPECT_EQ(r.hp, 1500.0);
-  EXPECT_EQ(r.x, 187.0);
-  EXPECT_EQ(r.y, -46.0);
-  const BossState& b = Bar();
-  EXPECT_EQ(b.last_bar, 5);
-  EXPECT_EQ(b.current_bar, 1);
-  for (int k = 1; k <= 5; ++k) EXPECT_EQ(b.bar_hp[k], 1500.0) << k;
-  EXPECT_EQ(b.bar_hp[10], 0.0);
-  EXPECT_EQ(b.caption, kBossCName);
-  const auto enw = CallsOf("FC_ENW_n");
-  ASSERT_EQ(enw.size(), 1u);
-  EXPECT_EQ(enw[0].e.args[0], 2.0);
-  EXPECT_EQ(enw[0].e.args[1], 0.0);
+  EXPECT_EQ(EN_BSC, 8);
+  ExpectCreated({EN_BSC, 125, 0.8, 24.0, {1500, 1500, 1500, 1500, 1500}, kBossCName, 2});
 }
 
 // The intro's end plays n1b2 and shows its caption, also in endless mode,
@@ -572,9 +554,6 @@ TEST_F(BossCTest, Bar2FansAsAPicture) {
   RunToStand();
   Run(160);  // the boss back near the middle of its swing
   constexpr int kW = 420, kH = 480;
-  struct Rgb {
-    uint8_t r, g, b;
-  };
   std::vector<Rgb> px(size_t(kW) * kH, Rgb{16, 16, 24});
   auto disc = [&](double cx, double cy, double rad, Rgb c, bool filled) {
     for (int y = int(cy - rad) - 1; y <= cy + rad + 1; ++y)
@@ -599,46 +578,19 @@ TEST_F(BossCTest, Bar2FansAsAPicture) {
   disc(kPlayerX, kPlayerY, 4.0, Rgb{120, 255, 120}, true);
   EXPECT_GT(drawn, 100);
 
-  imgtest::PngFile png;
-  png.width = kW;
-  png.height = kH;
-  png.colorType = 2;
-  for (int y = 0; y < kH; ++y) {
-    std::vector<uint16_t> row;
-    for (int x = 0; x < kW; ++x) {
-      const Rgb c = px[size_t(y) * kW + x];
-      row.insert(row.end(), {c.r, c.g, c.b});
-    }
-    png.rows.push_back(row);
-  }
-  const std::vector<uint8_t> bytes = imgtest::WritePng(png);
-  const std::string path = std::string(ZARVO_BINARY_DIR) + "/boss_c_bar2_fans.png";
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << path;
-  EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-  std::fclose(f);
+  WriteBuildFile(RgbPng(px, kW, kH), "boss_c_bar2_fans.png");
 }
 
 // Through the stage: scene 100 makes boss C, which is fought through its five
 // bars and leaves event mode on; scene 101's music clears it.
 TEST_F(StageTest, BossCFoughtThroughScene100) {
-  StartAt(100);
-  defeat_bosses_ = false;
-  G().input.held = BTN_SLOW;
-  for (int f = 0; f < 600 && Events("EN_BSC_n").empty(); ++f) Frame();
-  ASSERT_EQ(Events("EN_BSC_n").size(), 1u);
-  ObjRecord& r = G().en[Events("EN_BSC_n")[0].slot];
-  EXPECT_EQ(r.kind, EN_BSC);
-  for (int f = 0; f < 600 && r.state.value == 0; ++f) Frame();
-  ASSERT_EQ(r.state.value, 1);
+  ObjRecord* r = MeetBoss(100, "EN_BSC_n");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->kind, EN_BSC);
   const auto music = Events("play_bgm", 100);
   ASSERT_EQ(music.size(), 1u);
   EXPECT_EQ(music[0].args[0], double(bgm_n1b2));
-  for (int k = 1; k <= 5; ++k) {
-    for (int f = 0; f < 250; ++f) Frame();
-    r.kill = 1;
-    Frame();
-  }
+  BreakBars(r, 5);
   EXPECT_EQ(G().stage.boss.current_bar, 10);
   EXPECT_GT(RunScene(3000), 0);
   EXPECT_EQ(G().stage.scene(), 101);

@@ -9,7 +9,7 @@
 
 #include "game/boss_fixture.h"
 #include "game/stage_fixture.h"
-#include "graphics/image/imageload_support.h"
+#include "game/picture_fixture.h"
 #include "input_map.h"
 #include "res_table.h"
 #include "texts.h"
@@ -66,23 +66,7 @@ class BossDTest : public BossTest {
 // ---- creator, bars, music ----
 
 TEST_F(BossDTest, CreatorValuesAndEntryEffect) {
-  const ObjRecord& r = Boss();
-  EXPECT_EQ(r.kind, EN_BSD);
-  EXPECT_EQ(r.sprite, 129);
-  EXPECT_EQ(r.radius_vs_shot, 40.0);
-  EXPECT_EQ(r.scale, 1.0);
-  EXPECT_EQ(r.hp, 1900.0);
-  EXPECT_EQ(Bar().last_bar, 5);
-  EXPECT_EQ(Bar().current_bar, 1);
-  EXPECT_STREQ(Bar().caption, kBossDName);
-  const double hps[6] = {0, 1900, 1700, 1700, 2000, 1700};
-  for (int k = 1; k <= 5; ++k) EXPECT_EQ(Bar().bar_hp[k], hps[k]) << k;
-  EXPECT_EQ(Bar().bar_hp[6], 0.0);
-  EXPECT_EQ(Bar().bar_hp[10], 0.0);
-  const auto enw = CallsOf("FC_ENW_n");
-  ASSERT_EQ(enw.size(), 1u);
-  EXPECT_EQ(enw[0].e.args[0], 6.0);
-  EXPECT_EQ(enw[0].e.args[1], 0.0);
+  ExpectCreated({EN_BSD, 129, 1.0, 40.0, {1900, 1700, 1700, 2000, 1700}, kBossDName, 6});
 }
 
 // Each kill request breaks a bar into the next bar's own hit points, with
@@ -592,24 +576,14 @@ TEST_F(BossDTest, RadarBulletsDrawFourEachInOrder) {
 // five kill requests bring the defeat, it leaves with event mode still on,
 // and scene 201's music scene clears it.
 TEST_F(StageTest, BossDFoughtThroughScene200) {
-  StartAt(200);
-  defeat_bosses_ = false;
-  G().input.held = BTN_SLOW;
-  for (int f = 0; f < 600 && Events("EN_BSD_n").empty(); ++f) Frame();
-  ASSERT_EQ(Events("EN_BSD_n").size(), 1u);
-  ObjRecord& r = G().en[Events("EN_BSD_n")[0].slot];
-  EXPECT_EQ(r.kind, EN_BSD);
-  for (int f = 0; f < 600 && r.state.value == 0; ++f) Frame();
-  ASSERT_EQ(r.state.value, 1);
+  ObjRecord* r = MeetBoss(200, "EN_BSD_n");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->kind, EN_BSD);
   const auto play = Events("play_bgm", 200);
   ASSERT_EQ(play.size(), 1u);
   EXPECT_EQ(play[0].args[0], double(bgm_n1b3));
   EXPECT_EQ(G().stage.talk.event_mode, 0);
-  for (int k = 1; k <= 5; ++k) {
-    for (int f = 0; f < 250; ++f) Frame();
-    r.kill = 1;
-    Frame();
-  }
+  BreakBars(r, 5);
   EXPECT_EQ(G().stage.boss.current_bar, 10);
   EXPECT_GT(RunScene(3000), 0);
   EXPECT_EQ(G().stage.scene(), 201);
@@ -625,10 +599,6 @@ TEST_F(StageTest, BossDFoughtThroughScene200) {
 
 constexpr int kW = 420;
 constexpr int kH = 480;
-
-struct Rgb {
-  uint8_t r, g, b;
-};
 
 // The bullets of the two radar volleys of a 60-frame period as trails,
 // written as build/boss_d_radar.png: they scatter into the upper-left and the
@@ -681,24 +651,7 @@ TEST_F(BossDTest, RadarVolleyAsAPicture) {
   }
   EXPECT_GT(fell, 9);
 
-  imgtest::PngFile png;
-  png.width = kW;
-  png.height = kH;
-  png.colorType = 2;
-  for (int y = 0; y < kH; ++y) {
-    std::vector<uint16_t> row;
-    for (int x = 0; x < kW; ++x) {
-      const Rgb c = px[size_t(y) * kW + x];
-      row.insert(row.end(), {c.r, c.g, c.b});
-    }
-    png.rows.push_back(row);
-  }
-  const std::vector<uint8_t> bytes = imgtest::WritePng(png);
-  const std::string path = std::string(ZARVO_BINARY_DIR) + "/boss_d_radar.png";
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << path;
-  EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-  std::fclose(f);
+  WriteBuildFile(RgbPng(px, kW, kH), "boss_d_radar.png");
 }
 
 }  // namespace

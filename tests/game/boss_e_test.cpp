@@ -10,7 +10,7 @@
 
 #include "game/boss_fixture.h"
 #include "game/stage_fixture.h"
-#include "graphics/image/imageload_support.h"
+#include "game/picture_fixture.h"
 #include "res_table.h"
 #include "texts.h"
 #include "zarvo.h"
@@ -72,6 +72,14 @@ class BossETest : public BossTest {
     Make(EN_BSE_n);
     Calls().clear();
   }
+  // A fresh boss at the start of bar k, with round_two as given.
+  void Restart(uint8_t round_two, int k) {
+    TearDown();
+    SetUp();
+    at_.clear();
+    G().stage.round_two = round_two;
+    JumpToBar(k);
+  }
   // Runs frames, keeping the boss's position as each frame starts (the point
   // its volleys come from).
   void RunKeeping(int frames) {
@@ -114,19 +122,8 @@ class BossETest : public BossTest {
 };
 
 TEST_F(BossETest, CreatorValues) {
-  const ObjRecord& r = Boss();
-  EXPECT_EQ(r.kind, EN_BSE);
-  EXPECT_EQ(r.kind, 12);
-  EXPECT_EQ(r.sprite, 121);
-  EXPECT_EQ(r.scale, 1.0);
-  EXPECT_EQ(r.radius_vs_shot, 40.0);
-  EXPECT_EQ(r.hp, 1500.0);
-  const BossState& b = Bar();
-  EXPECT_EQ(b.last_bar, 5);
-  const double hps[6] = {0, 1500, 2000, 1800, 2000, 2300};
-  for (int k = 1; k <= 5; ++k) EXPECT_EQ(b.bar_hp[k], hps[k]) << k;
-  EXPECT_EQ(b.bar_hp[10], 0.0);
-  EXPECT_EQ(b.caption, kBossEName);
+  EXPECT_EQ(EN_BSE, 12);
+  ExpectCreated({EN_BSE, 121, 1.0, 40.0, {1500, 2000, 1800, 2000, 2300}, kBossEName, 0});
 }
 
 // The intro's end starts the music of the pass with its caption; endless shows
@@ -322,7 +319,7 @@ TEST_F(BossETest, DefeatFlightLastsExactly180Frames) {
     EXPECT_EQ(Bar().present, 0);
     EXPECT_EQ(Bar().time_limit, 0);
     EXPECT_EQ(Talk().event_mode, 1);
-    EXPECT_EQ(_EN_F1(), 0);
+    EXPECT_EQ(vacant_en(), 0);
   }
 }
 
@@ -341,11 +338,7 @@ TEST_F(BossETest, Phase1Rings) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.round_two));
-    TearDown();
-    SetUp();
-    at_.clear();
-    G().stage.round_two = c.round_two;
-    JumpToBar(1);
+    Restart(c.round_two, 1);
     std::vector<std::pair<double, double>> targets;
     for (int f = 0; f < 1500; ++f) {
       const int step = Boss().step.value;
@@ -406,11 +399,7 @@ TEST_F(BossETest, Phase2CurlsAndRings) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.round_two));
-    TearDown();
-    SetUp();
-    at_.clear();
-    G().stage.round_two = c.round_two;
-    JumpToBar(2);
+    Restart(c.round_two, 2);
     RunKeeping(800);
     ASSERT_EQ(Boss().step.value, 3);
     EXPECT_EQ(Boss().target_x, 210.0);
@@ -495,11 +484,7 @@ TEST_F(BossETest, Phase3SpreadsAndJitteredRing) {
   const double standing[9] = {-20, -15, -10, -5, 0, 5, 10, 15, 20};
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.round_two));
-    TearDown();
-    SetUp();
-    at_.clear();
-    G().stage.round_two = c.round_two;
-    JumpToBar(3);
+    Restart(c.round_two, 3);
     RunKeeping(1);
     EXPECT_EQ(Boss().glow_level, 2);
     EXPECT_EQ(Boss().step.value, 1);
@@ -572,11 +557,7 @@ TEST_F(BossETest, Phase3SpreadsAndJitteredRing) {
 TEST_F(BossETest, Phase4Crosses) {
   for (uint8_t r2 : {0, 1}) {
     SCOPED_TRACE(int(r2));
-    TearDown();
-    SetUp();
-    at_.clear();
-    G().stage.round_two = r2;
-    JumpToBar(4);
+    Restart(r2, 4);
     RunKeeping(1200);
     const auto shots = ByFrame("ET_STR_n");
     double a = 0.0;
@@ -657,11 +638,7 @@ std::vector<Bullet> Phase5Frame(const Pos& p, double a, double b, bool r2) {
 TEST_F(BossETest, Phase5Volleys) {
   for (uint8_t r2 : {0, 1}) {
     SCOPED_TRACE(int(r2));
-    TearDown();
-    SetUp();
-    at_.clear();
-    G().stage.round_two = r2;
-    JumpToBar(5);
+    Restart(r2, 5);
     RunKeeping(1000);
     ASSERT_EQ(Boss().step.value, 3);
     EXPECT_EQ(Boss().target_x, 210.0);
@@ -756,11 +733,7 @@ TEST_F(BossETest, RoundTwoPhase5AsAPicture) {
   png.colorType = 2;
   for (int y = 0; y < kH; ++y) png.rows.emplace_back(px.begin() + size_t(y) * kW * 3, px.begin() + size_t(y + 1) * kW * 3);
   const std::vector<uint8_t> bytes = imgtest::WritePng(png);
-  const std::string path = std::string(ZARVO_BINARY_DIR) + "/boss_e_r2_phase5.png";
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << path;
-  EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-  std::fclose(f);
+  WriteBuildFile(bytes, "boss_e_r2_phase5.png");
 }
 
 // Two endless passes through the stage: the first boss E with round_two 0
@@ -797,11 +770,7 @@ TEST_F(StageTest, EndlessPassesFightBossEWithRoundTwoFromTheSecond) {
     for (const auto& [frame, n] : per_frame) sizes.insert(n);
     EXPECT_EQ(sizes, p.rings);
 
-    for (int k = 1; k <= 5; ++k) {
-      for (int f = 0; f < 250; ++f) Frame();
-      r.kill = 1;
-      Frame();
-    }
+    BreakBars(&r, 5);
     ASSERT_EQ(G().stage.boss.current_bar, 10);
     for (int f = 0; f < 1000 && G().stage.boss.present; ++f) Frame();
     ASSERT_EQ(G().stage.boss.present, 0);

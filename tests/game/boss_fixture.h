@@ -59,7 +59,7 @@ class BossTest : public WorldTest {
 
   // Makes the boss with its creator on the record the finder gives.
   static void Make(void (*creator)(ObjRecord*)) {
-    const int i = _EN_F1();
+    const int i = vacant_en();
     ASSERT_EQ(i, 0);
     creator(&G().en[i]);
   }
@@ -85,6 +85,53 @@ class BossTest : public WorldTest {
     Bar().bar_timer = 0;
     Bar().time_limit = 6000;
     Talk().event_mode = 0;
+  }
+
+  // What the creator of each boss sets its own way.
+  struct Created {
+    int kind;
+    int sprite;
+    double scale;
+    double shot_radius;
+    std::vector<double> bar_hps;  // from bar 1
+    const char* caption;
+    int entry_variant;  // 0: the calls were cleared since
+  };
+  // The boss as its creator left it, with its entry effect.
+  static void ExpectCreated(const Created& c) {
+    const ObjRecord& r = Boss();
+    EXPECT_EQ(r.kind, c.kind);
+    EXPECT_EQ(r.sprite, c.sprite);
+    EXPECT_EQ(r.scale, c.scale);
+    EXPECT_EQ(r.radius_vs_shot, c.shot_radius);
+    EXPECT_EQ(r.radius_vs_player, 0.0);
+    EXPECT_EQ(r.shootable, 1);
+    EXPECT_EQ(r.hp, c.bar_hps[0]);
+    EXPECT_EQ(r.x, 187.0);
+    EXPECT_EQ(r.y, -46.0);
+    const BossState& b = Bar();
+    const int bars = int(c.bar_hps.size());
+    EXPECT_EQ(b.present, 1);
+    EXPECT_EQ(b.last_bar, bars);
+    EXPECT_EQ(b.current_bar, 1);
+    EXPECT_EQ(b.bar_hp[0], 0.0);
+    for (int k = 1; k <= bars; ++k) EXPECT_EQ(b.bar_hp[k], c.bar_hps[k - 1]) << k;
+    EXPECT_EQ(b.bar_hp[bars + 1], 0.0);
+    EXPECT_EQ(b.bar_hp[10], 0.0);
+    EXPECT_STREQ(b.caption, c.caption);
+    if (c.entry_variant == 0) return;
+    const auto enw = CallsOf("FC_ENW_n");
+    ASSERT_EQ(enw.size(), 1u);
+    EXPECT_EQ(enw[0].e.args[0], double(c.entry_variant));
+    EXPECT_EQ(enw[0].e.args[1], 0.0);
+  }
+
+  // One frame with a kill request, its calls and the break sound's request alone.
+  static void KillFrame() {
+    Calls().clear();
+    G().sounds[24].request = 0;
+    Boss().kill = 1;
+    Frame();
   }
 
   static std::vector<BossCall> CallsOf(const std::string& what) {

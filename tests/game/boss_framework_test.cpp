@@ -234,10 +234,7 @@ TEST_F(BossPageTest, BarBreaksDefeatAndLeave) {
   const int score = G().stage.score;
   for (int k = 1; k <= 2; ++k) {
     SCOPED_TRACE(k);
-    Calls().clear();
-    G().sounds[24].request = 0;
-    Boss().kill = 1;
-    Frame();
+    KillFrame();
     EXPECT_EQ(Bar().current_bar, k + 1);
     EXPECT_EQ(Bar().bar_timer, 200);
     EXPECT_EQ(Bar().bar_fill, 0.0);
@@ -297,7 +294,7 @@ TEST_F(BossPageTest, BarBreaksDefeatAndLeave) {
     EXPECT_EQ(Talk().portrait_shown(s), 0);
   }
   EXPECT_GT(end, kill_frame + 61 + 180);
-  EXPECT_EQ(_EN_F1(), 0);  // the draw pass freed the slot
+  EXPECT_EQ(vacant_en(), 0);  // the draw pass freed the slot
   EXPECT_EQ(G().pg.work_value, 0.0);
 }
 

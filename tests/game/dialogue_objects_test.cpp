@@ -17,12 +17,12 @@ class Dialogue : public WorldTest {
  protected:
   static TalkState& Talk() { return G().stage.talk; }
   static ObjRecord* Window(int speaker) {
-    ObjRecord* r = &G().fc[_FC_F1()];
+    ObjRecord* r = &G().fc[vacant_fc()];
     SK_KAW_n(r, speaker);
     return r;
   }
   static ObjRecord* Portrait(int speaker) {
-    ObjRecord* r = &G().fc[_FC_F1()];
+    ObjRecord* r = &G().fc[vacant_fc()];
     SK_TAC_n(r, speaker);
     return r;
   }

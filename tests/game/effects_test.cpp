@@ -19,7 +19,7 @@ class Effects : public WorldTest {
     WorldTest::SetUp();
     FixPlayer(210.0, 400.0);
   }
-  static ObjRecord* Fc() { return &G().fc[_FC_F1()]; }
+  static ObjRecord* Fc() { return &G().fc[vacant_fc()]; }
 };
 
 TEST_F(Effects, AuraFollowsThePlayerBrightensWhenSlowAndDrawsFourTimes) {
@@ -220,7 +220,7 @@ class BossGlow : public Effects {
  protected:
   void SetUp() override {
     Effects::SetUp();
-    boss_ = Create(G().en, _EN_F1, EN_BSA);
+    boss_ = Create(G().en, vacant_en, EN_BSA);
     boss_->x = 150.0;
     boss_->y = 90.0;
     OnUpdate(EN_BSA, nullptr);
@@ -236,7 +236,7 @@ TEST_F(BossGlow, SettlesOnItsLevelAndFollowsTheBoss) {
   } rows[] = {{0, 1.2, 64, 1.0, 1.3, 10, 50}, {1, 1.7, 96, 2.0, 1.4, 35, 25}, {2, 2.5, 128, 3.0, 1.5, 75, 0}};
   for (const Row& row : rows) {
     reset_pools();
-    boss_ = Create(G().en, _EN_F1, EN_BSA);
+    boss_ = Create(G().en, vacant_en, EN_BSA);
     boss_->glow_level = row.level;
     ObjRecord* w = Fc();
     FC_ENW_n(w, 4, boss_->slot);
@@ -283,7 +283,7 @@ TEST_F(BossGlow, EndsWithTheBoss) {
   EXPECT_EQ(G().quit_flag, 0);
 
   reset_pools();
-  boss_ = Create(G().en, _EN_F1, EN_BSA);
+  boss_ = Create(G().en, vacant_en, EN_BSA);
   w = Fc();
   FC_ENW_n(w, 2, boss_->slot);
   boss_->glow_level = 3;

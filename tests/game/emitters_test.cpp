@@ -19,7 +19,7 @@ class Emitters : public WorldTest {
     WorldTest::SetUp();
     FixPlayer(210.0, 400.0);
     GameState& g = G();
-    boss_ = Create(g.en, _EN_F1, EN_BSB);
+    boss_ = Create(g.en, vacant_en, EN_BSB);
     // Bullets stay where they are made, so every one made can be counted.
     OnUpdate(ET_STR, nullptr);
   }
@@ -39,9 +39,9 @@ class Emitters : public WorldTest {
 
 TEST_F(Emitters, CreatorsFillTheCommonLook) {
   GameState& g = G();
-  ObjRecord* a = &g.eg[_EG_F1()];
+  ObjRecord* a = &g.eg[vacant_eg()];
   EG_1A_n(a, boss_->slot, 100.0, 50.0, 90.0, 2.0, 0.5);
-  ObjRecord* c = &g.eg[_EG_F1()];
+  ObjRecord* c = &g.eg[vacant_eg()];
   c->script_table.f[3] = 7.0;  // left from an earlier record
   EG_1C_n(c, boss_->slot, 60, 300.0, 60.0, 0.0, 1.3, 0.0);
   for (ObjRecord* r : {a, c}) {
@@ -80,7 +80,7 @@ TEST_F(Emitters, CreatorsFillTheCommonLook) {
 // ends in the 61st update, one after the alpha reached 255.
 TEST_F(Emitters, RingEmitterFiresFifteenRingsOfThirtyFiveAimedAtThePlayer) {
   GameState& g = G();
-  ObjRecord* e = &g.eg[_EG_F1()];
+  ObjRecord* e = &g.eg[vacant_eg()];
   EG_1A_n(e, boss_->slot, 200.0, 100.0, 90.0, 1.0, 0.0);
   for (int n = 1; n <= 60; ++n) Frame();
   EXPECT_EQ(e->blend_value, 255.0);
@@ -126,7 +126,7 @@ TEST_F(Emitters, RingEmitterFiresFifteenRingsOfThirtyFiveAimedAtThePlayer) {
 
 TEST_F(Emitters, TheAimStaysInTheSharedWorkValue) {
   GameState& g = G();
-  ObjRecord* e = &g.eg[_EG_F1()];
+  ObjRecord* e = &g.eg[vacant_eg()];
   EG_1A_n(e, boss_->slot, 100.0, 100.0, 0.0, 0.0, 0.0);
   for (int n = 1; n <= 61 + 11; ++n) Frame();
   const double aim = angle_to(100.0, 100.0, 210.0, 400.0);
@@ -140,7 +140,7 @@ TEST_F(Emitters, TheAimStaysInTheSharedWorkValue) {
 
 TEST_F(Emitters, SweepingEmitterAimsAtAPointMovingAlongTheBottom) {
   GameState& g = G();
-  ObjRecord* e = &g.eg[_EG_F1()];
+  ObjRecord* e = &g.eg[vacant_eg()];
   EG_1C_n(e, boss_->slot, 60, 100.0, 50.0, 0.0, 1.3, 0.0);
   for (int n = 1; n <= 61; ++n) Frame();
   ASSERT_EQ(e->state.value, 1);
@@ -182,8 +182,8 @@ TEST_F(Emitters, BarBreakOrKillFadesFromAnyState) {
   OnUpdate(EN_BSB, nullptr);  // the flag is the test's for the whole frame
   for (const Row& row : rows) {
     reset_pools();
-    boss_ = Create(g.en, _EN_F1, EN_BSB);
-    ObjRecord* e = &g.eg[_EG_F1()];
+    boss_ = Create(g.en, vacant_en, EN_BSB);
+    ObjRecord* e = &g.eg[vacant_eg()];
     EG_1A_n(e, row.owner, 100.0, 100.0, 0.0, 0.0, 0.0);
     int removed = 0;
     for (int n = 1; n <= 100 && !removed; ++n) {
@@ -204,7 +204,7 @@ TEST_F(Emitters, BarBreakOrKillFadesFromAnyState) {
 
 TEST_F(Emitters, LeavingTheFieldByMoreThan64PixelsRemovesIt) {
   GameState& g = G();
-  ObjRecord* e = &g.eg[_EG_F1()];
+  ObjRecord* e = &g.eg[vacant_eg()];
   EG_1A_n(e, boss_->slot, 400.0, 100.0, 0.0, 0.0, 2.0);
   for (int n = 1; n <= 61; ++n) Frame();
   for (int k = 1; k <= 42; ++k) Frame();

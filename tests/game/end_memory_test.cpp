@@ -43,8 +43,8 @@ void Drive() {
     return;
   }
   // A key ends the attract phase; the menu opens 50 frames later.
-  if (s.game_state() == 1 && s.scene() == 3 && s.intro_count == 10) script.Set({DIK_C});
-  if (!menu_done && s.game_state() == 1 && s.scene() == 3 && s.intro_count > 360) {
+  if (s.game_state() == GameStateId::Title && s.scene() == 3 && s.intro_count == 10) script.Set({DIK_C});
+  if (!menu_done && s.game_state() == GameStateId::Title && s.scene() == 3 && s.intro_count > 360) {
     menu_done = true;
     if (play_a_stage)
       script.Set({DIK_Z});
@@ -52,7 +52,7 @@ void Drive() {
       script.Set({DIK_DOWN, DIK_DOWN, DIK_DOWN, DIK_Z});
   }
   // Well into the stage, with its music and sounds playing: escape held.
-  if (s.game_state() == 3 && ++stage_frames > 400) ScriptKey(DIK_ESCAPE, 1);
+  if (s.game_state() == GameStateId::Stage && ++stage_frames > 400) ScriptKey(DIK_ESCAPE, 1);
 }
 
 std::string Named(const std::vector<TrackedBlockInfo>& blocks) {
@@ -84,7 +84,7 @@ class EndMemoryTest : public GameRunTest {
     EXPECT_STREQ(G().exit_tag, exit_tag);
     if (stage) {
       EXPECT_GT(stage_frames, 400);
-      EXPECT_EQ(G().stage.game_state(), 3);
+      EXPECT_EQ(G().stage.game_state(), GameStateId::Stage);
     }
     const std::vector<TrackedBlockInfo> live = TrackedLiveBlocks();
     EXPECT_TRUE(live.empty()) << "left after EndEngine:\n" << Named(live);

@@ -27,7 +27,7 @@ class BulletTest : public WorldTest {
     p->x = 210.0;
     p->y = 400.0;
   }
-  static ObjRecord* Et() { return &G().et[_ET_F1()]; }
+  static ObjRecord* Et() { return &G().et[vacant_et()]; }
   static int Count(const std::string& line) {
     int n = 0;
     for (const std::string& l : trace_lines()) n += l == line;
@@ -284,7 +284,7 @@ TEST_F(BulletTest, HitsCostThirtyDownToZeroAndPassInEventMode) {
 class PatternTest : public BulletTest {
  protected:
   ObjRecord* Enemy(int attack_kind, int size_class) {
-    ObjRecord* e = &G().en[_EN_F1()];
+    ObjRecord* e = &G().en[vacant_en()];
     clear_obj(e);
     e->alive = 1;
     e->x = 210.0;
@@ -423,7 +423,7 @@ TEST_F(PatternTest, BadPatternsEndTheGame) {
     EN_COM_ETamd(e);
     EXPECT_STREQ(G().exit_tag, c.tag) << c.attack_kind;
     EXPECT_EQ(e->attack_count, (c.attack_kind <= 3 ? 1 : c.count) + 1);
-    EXPECT_EQ(_ET_F1(), 0);  // nothing fired
+    EXPECT_EQ(vacant_et(), 0);  // nothing fired
   }
 }
 

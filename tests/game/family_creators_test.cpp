@@ -39,7 +39,7 @@ TEST_F(Creators, ABadArgumentGivesTheTagAndRemovesTheRecord) {
   for (const Row& row : rows) {
     reset_game();
     trace_enable(true);
-    ObjRecord* r = row.bg ? &g.bg[0] : &g.fc[_FC_F1()];
+    ObjRecord* r = row.bg ? &g.bg[0] : &g.fc[vacant_fc()];
     r->y = 12345.0;  // left from an earlier record
     row.make(r);
     EXPECT_STREQ(g.exit_tag, row.tag) << row.name;
@@ -65,26 +65,26 @@ std::vector<std::string> Scene() {
   g.player.y = 400.0;
   g.player.radius_vs_shot = 1.0;
   g.pg.life_gauge = 1500.0;
-  FC_AURA_n(&g.fc[_FC_F1()]);
+  FC_AURA_n(&g.fc[vacant_fc()]);
   BG_BASE_n(&g.bg[0], 1);
   BG_SUB_n(&g.bg[1], 2);
   g.stage.scroll_speed = 2.3;
   g.stage.brightness = 200.0;
-  SK_TAC_n(&g.fc[_FC_F1()], 1);
-  SK_KAW_n(&g.fc[_FC_F1()], 1);
+  SK_TAC_n(&g.fc[vacant_fc()], 1);
+  SK_KAW_n(&g.fc[vacant_fc()], 1);
   g.stage.talk.event_mode = 1;
   g.stage.talk.portrait_shown(1) = g.stage.talk.talking(1) = 1;
   g.stage.talk.expression(1) = 2;
-  ObjRecord* boss = &g.en[_EN_F1()];
+  ObjRecord* boss = &g.en[vacant_en()];
   EN_BSB_n(boss);
-  EG_1A_n(&g.eg[_EG_F1()], boss->slot, 100.0, 50.0, 90.0, 1.0, 0.2);
+  EG_1A_n(&g.eg[vacant_eg()], boss->slot, 100.0, 50.0, 90.0, 1.0, 0.2);
   for (int frame = 0; frame < 120; ++frame) {
     if (frame % 10 == 0) {
-      FC_EXP_n(&g.fc[_FC_F1()], 1 + frame / 10 % 4, 2 + frame / 10 % 2, 50.0 + frame, 100.0);
-      AT_LIFE_n(&g.at[_AT_F1()]);
+      FC_EXP_n(&g.fc[vacant_fc()], 1 + frame / 10 % 4, 2 + frame / 10 % 2, 50.0 + frame, 100.0);
+      AT_LIFE_n(&g.at[vacant_at()]);
     }
-    if (frame == 15) FC_HAJ_n(&g.fc[_FC_F1()], 4, 3, 200.0, 200.0);
-    if (frame == 25) FC_HAT_n(&g.fc[_FC_F1()], 2, 2, 100.0, 300.0);
+    if (frame == 15) FC_HAJ_n(&g.fc[vacant_fc()], 4, 3, 200.0, 200.0);
+    if (frame == 25) FC_HAT_n(&g.fc[vacant_fc()], 2, 2, 100.0, 300.0);
     if (frame == 60) g.stage.talk.talking(1) = 0;
     update_all();
     draw_objects();

@@ -52,16 +52,16 @@ void LookAndPlay() {
     seen.tapped = false;
     return;
   }
-  const bool menu = s.game_state() == 1 && s.scene() == 3 && s.intro_count > 360;
+  const bool menu = s.game_state() == GameStateId::Title && s.scene() == 3 && s.intro_count > 360;
   switch (seen.step) {
     case 0:
-      if (s.game_state() == 0 && s.scene() == 4) {
+      if (s.game_state() == GameStateId::Boot && s.scene() == 4) {
         seen.logo_centre = LitPercent(220, 200, 420, 280);
         seen.logo_corner = LitPercent(0, 0, 100, 100);
         seen.step++;
       }
       break;
-    case 1: if (s.game_state() == 1 && s.scene() == 3 && s.intro_count == 10) Tap(DIK_C), seen.step++; break;
+    case 1: if (s.game_state() == GameStateId::Title && s.scene() == 3 && s.intro_count == 10) Tap(DIK_C), seen.step++; break;
     case 2:
       if (menu) {
         seen.title = LitPercent(0, 0, 640, 440);
@@ -72,7 +72,7 @@ void LookAndPlay() {
     case 3: Tap(DIK_DOWN), seen.step++; break;
     case 4: Tap(DIK_Z), seen.step++; break;
     case 5:
-      if (s.game_state() == 2 && s.scene() == 3 && s.fade >= 255.0) {
+      if (s.game_state() == GameStateId::HiScore && s.scene() == 3 && s.fade >= 255.0) {
         seen.hiscore_top = LitPercent(30, 30, 160, 60);
         seen.hiscore_rest = LitPercent(0, 130, 640, 310);
         set_quit_tag("seen");

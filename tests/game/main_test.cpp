@@ -29,9 +29,10 @@ void Play() {
   VirtualClockAdvanceUs(17000);  // the frame's time: the wait does not spin
   GameState& g = G();
   StageState& s = g.stage;
-  if (s.game_state() != player.last_state) {
-    player.last_state = s.game_state();
-    player.states.push_back(s.game_state());
+  const int state = static_cast<int>(s.game_state());
+  if (state != player.last_state) {
+    player.last_state = state;
+    player.states.push_back(state);
   }
   if (s.pause && s.pause_page == 1) player.saw_page1 = true;
   if (g.timing.frame_count > 5000) set_quit_tag("the player got lost");
@@ -40,21 +41,21 @@ void Play() {
     player.tapped = false;
     return;
   }
-  const bool title_menu = s.game_state() == 1 && s.scene() == 3 && s.intro_count > 351;
-  const bool title_attract = s.game_state() == 1 && s.scene() == 3 && s.intro_count < 300;
+  const bool title_menu = s.game_state() == GameStateId::Title && s.scene() == 3 && s.intro_count > 351;
+  const bool title_attract = s.game_state() == GameStateId::Title && s.scene() == 3 && s.intro_count < 300;
   switch (player.step) {
-    case 0: if (s.game_state() == 0 && s.scene() == 3) Tap(DIK_Z), player.step++; break;
+    case 0: if (s.game_state() == GameStateId::Boot && s.scene() == 3) Tap(DIK_Z), player.step++; break;
     case 1: if (title_attract) Tap(DIK_C), player.step++; break;
     case 2: if (title_menu) Tap(DIK_DOWN), player.step++; break;
     case 3: Tap(DIK_DOWN), player.step++; break;
     case 4: Tap(DIK_Z), player.step++; break;  // high score
-    case 5: if (s.game_state() == 2 && s.scene() == 3) Tap(DIK_X), player.step++; break;
+    case 5: if (s.game_state() == GameStateId::HiScore && s.scene() == 3) Tap(DIK_X), player.step++; break;
     case 6: if (title_attract) Tap(DIK_V), player.step++; break;  // V is a button too
     case 7: if (title_menu) Tap(DIK_Z), player.step++; break;  // story mode
-    case 8: if (s.game_state() == 3) Tap(DIK_V), player.step++; break;  // paused before the stage runs
+    case 8: if (s.game_state() == GameStateId::Stage) Tap(DIK_V), player.step++; break;  // paused before the stage runs
     case 9: if (s.pause) Tap(DIK_X), player.step++; break;
     case 10: Tap(DIK_X), player.step++; break;  // back to the title
-    case 11: if (s.game_state() == 1) ScriptKey(DIK_ESCAPE, 1), player.step++; break;
+    case 11: if (s.game_state() == GameStateId::Title) ScriptKey(DIK_ESCAPE, 1), player.step++; break;
     default: break;
   }
 }

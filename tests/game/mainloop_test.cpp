@@ -29,10 +29,10 @@ TEST_F(MainLoopTest, OneFrameRunsItsStepsInOrder) {
   Start();
   GameState& g = G();
   g.config.vsync_wait = 1;  // no busy wait: the order is what counts here
-  g.stage.game_state() = 1;
+  g.stage.set_game_state(GameStateId::Title);
   g.stage.scene() = 3;
   g.stage.intro_count = 5;
-  ObjRecord* r = &g.en[_EN_F1()];
+  ObjRecord* r = &g.en[vacant_en()];
   r->vacant = 0;
   r->alive = 1;
   r->kind = 22;
@@ -67,11 +67,11 @@ TEST_F(MainLoopTest, PausedFramesSkipTheHandlerAndUpdatesButStillDraw) {
   Start();
   GameState& g = G();
   g.config.vsync_wait = 1;
-  g.stage.game_state() = 3;
+  g.stage.set_game_state(GameStateId::Stage);
   g.stage.pause = 1;
   trace_clear();
   run_frame();
-  EXPECT_EQ(g.stage.game_state(), 3);
+  EXPECT_EQ(g.stage.game_state(), GameStateId::Stage);
   EXPECT_EQ(g.stage.hud_on, 0);  // the stage did not start
   EXPECT_EQ(Lines("ClearDrawingTarget").size(), 1u);
   EXPECT_EQ(Lines("DrawFontTextFormat").size(), 1u);  // the frame rate
@@ -84,13 +84,13 @@ struct PauseStep {
 };
 
 void RunPauseSteps(const std::vector<PauseStep>& steps, int start_state) {
-  G().stage.game_state() = start_state;
+  G().stage.set_game_state(static_cast<GameStateId>(start_state));
   int n = 0;
   for (const PauseStep& s : steps) {
     GameRunTest::Keys(s.keys);
     pause_input();
     StageState& st = G().stage;
-    EXPECT_EQ((std::vector<int>{st.pause, st.pause_page, st.game_state()}),
+    EXPECT_EQ((std::vector<int>{st.pause, st.pause_page, static_cast<int>(st.game_state())}),
               (std::vector<int>{s.pause, s.page, s.game_state}))
         << "step " << n;
     n++;

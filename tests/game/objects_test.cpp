@@ -19,20 +19,20 @@ void CountUpdate(ObjRecord* r) { r->attack_count += 1; }
 void KillOnUpdate(ObjRecord* r) { kill_obj(r); }
 
 TEST_F(Pools, AKilledRecordIsReusedFromTheNextFrameOn) {
-  ObjRecord* a = Create(G().et, _ET_F1, ET_GEN);
+  ObjRecord* a = Create(G().et, vacant_et, ET_GEN);
   ASSERT_EQ(a->slot, 0);
   Step();
   kill_obj(a);  // frame n, before its draw pass
-  EXPECT_EQ(_ET_F1(), 1);
+  EXPECT_EQ(vacant_et(), 1);
   Step();  // the draw pass of frame n frees it
-  EXPECT_EQ(_ET_F1(), 0);
+  EXPECT_EQ(vacant_et(), 0);
   // Killed by its own update: free after that frame's draw.
-  ObjRecord* b = Create(G().et, _ET_F1, ET_GEN);
+  ObjRecord* b = Create(G().et, vacant_et, ET_GEN);
   OnUpdate(ET_GEN, KillOnUpdate);
   update_all();
-  EXPECT_EQ(_ET_F1(), 1);
+  EXPECT_EQ(vacant_et(), 1);
   draw_objects();
-  EXPECT_EQ(_ET_F1(), 0);
+  EXPECT_EQ(vacant_et(), 0);
   EXPECT_EQ(b->x, 300.0);
 }
 
@@ -82,17 +82,17 @@ TEST_F(Pools, UpdateOrderPlayerThenTheEightPools) {
 
 TEST_F(Pools, AFullPoolEndsTheGameAndLeavesItsLiveRecordsAlone) {
   for (int i = 0; i < kEtCount; ++i) {
-    ObjRecord* r = Create(G().et, _ET_F1, ET_GEN);
+    ObjRecord* r = Create(G().et, vacant_et, ET_GEN);
     r->x = i;
   }
   EXPECT_EQ(G().quit_flag, 0);
   std::vector<ObjRecord> before(G().et, G().et + kEtCount);
-  const int spare = _ET_F1();
+  const int spare = vacant_et();
   EXPECT_EQ(G().quit_flag, 1);
   EXPECT_STREQ(G().exit_tag, "_ET_F1");
   EXPECT_EQ(spare, kEtCount);
   EXPECT_EQ(G().last_found, kEtCount);
-  ObjRecord* r = Create(G().et, _ET_F1, ET_GEN, 77);
+  ObjRecord* r = Create(G().et, vacant_et, ET_GEN, 77);
   r->x = -1;
   EXPECT_EQ(std::memcmp(before.data(), G().et, sizeof(ObjRecord) * kEtCount), 0);
   OnUpdate(ET_GEN, CountUpdate);  // keeps the records where they are
@@ -106,9 +106,9 @@ TEST_F(Pools, AFullPoolEndsTheGameAndLeavesItsLiveRecordsAlone) {
     int count;
     int (*finder)();
     const char* tag;
-  } rows[] = {{G().en, kEnCount, _EN_F1, "_EN_F1"}, {G().eg, kEgCount, _EG_F1, "_EG_F1"},
-              {G().mt, kMtCount, _MT_F1, "_MT_F1"}, {G().at, kAtCount, _AT_F1, "_AT_F1"},
-              {G().fc, kFcCount, _FC_F1, "_FC_F1"}};
+  } rows[] = {{G().en, kEnCount, vacant_en, "_EN_F1"}, {G().eg, kEgCount, vacant_eg, "_EG_F1"},
+              {G().mt, kMtCount, vacant_mt, "_MT_F1"}, {G().at, kAtCount, vacant_at, "_AT_F1"},
+              {G().fc, kFcCount, vacant_fc, "_FC_F1"}};
   for (const Row& row : rows) {
     for (int i = 0; i < row.count; ++i) row.pool[i].vacant = 0;
     EXPECT_EQ(row.finder(), row.count) << row.tag;
@@ -125,14 +125,14 @@ void SpawnAround(ObjRecord* r) {
   if (r->param != 1) return;
   r->param = 0;
   GameState& g = G();
-  const int low = _ET_F1();
+  const int low = vacant_et();
   spawned_low = &g.et[low];
   clear_obj(spawned_low);
   spawned_low->alive = 1;
   spawned_low->kind = ET_GEN;
   spawned_low->visible = 1;
   spawned_low->generic_draw = 1;
-  const int high = _ET_F1();
+  const int high = vacant_et();
   spawned_high = &g.et[high];
   clear_obj(spawned_high);
   spawned_high->alive = 1;
@@ -140,7 +140,7 @@ void SpawnAround(ObjRecord* r) {
 }
 
 TEST_F(Pools, RecordsCreatedDuringThePassAboveAreUpdatedThisFrameBelowTheNext) {
-  for (int i = 0; i < 5; ++i) Create(G().et, _ET_F1, ET_GEN);
+  for (int i = 0; i < 5; ++i) Create(G().et, vacant_et, ET_GEN);
   G().et[2].alive = 0;
   G().et[2].vacant = 1;  // freed by an earlier draw pass
   G().et[4].param = 1;   // the spawner
@@ -158,7 +158,7 @@ TEST_F(Pools, RecordsCreatedDuringThePassAboveAreUpdatedThisFrameBelowTheNext) {
 
 TEST_F(Pools, APausedGameDrawsEveryRecordAndUpdatesNone) {
   OnUpdate(ET_GEN, CountUpdate);
-  ObjRecord* e = Create(G().et, _ET_F1, ET_GEN, 3);
+  ObjRecord* e = Create(G().et, vacant_et, ET_GEN, 3);
   G().stage.pause = 1;
   trace_clear();
   Step();
@@ -177,7 +177,7 @@ TEST_F(Pools, AnimationCellsLastFramesPerCellPlusOneDraws) {
     s[11] = {101, 8, 8, 1, fpc, 12};
     s[12] = {102, 8, 8, 1, fpc, 10};
     reset_pools();
-    ObjRecord* r = Create(G().at, _AT_F1, AT_LIFE, 10);
+    ObjRecord* r = Create(G().at, vacant_at, AT_LIFE, 10);
     std::vector<int> cells;
     for (int d = 0; d < 3 * (fpc + 1); ++d) {
       draw_objects();
@@ -249,7 +249,7 @@ TEST_F(Pools, TheDrawRecordsRoundedPositionScaleAngleAndBlend) {
   } rows[] = {{-0.5, 0.5, "x=-1 y=1 "}, {2.49, -2.5, "x=2 y=-3 "}, {419.5, 479.49, "x=420 y=479 "}};
   for (const Row& row : rows) {
     reset_pools();
-    ObjRecord* r = Create(G().mt, _MT_F1, MT_SHOT, 4);
+    ObjRecord* r = Create(G().mt, vacant_mt, MT_SHOT, 4);
     r->x = row.x;
     r->y = row.y;
     r->scale = 1.5;
@@ -268,7 +268,7 @@ TEST_F(Pools, TheDrawRecordsRoundedPositionScaleAngleAndBlend) {
 }
 
 TEST_F(Pools, OwnDrawWithoutARoutineEndsTheGame) {
-  ObjRecord* r = Create(G().at, _AT_F1, AT_POW);
+  ObjRecord* r = Create(G().at, vacant_at, AT_POW);
   r->generic_draw = 0;
   draw_objects();
   EXPECT_EQ(G().quit_flag, 1);
@@ -281,7 +281,7 @@ TEST_F(Pools, InlineUpdatesOfAuraAndBaseBackground) {
   g.player.x = 100;
   g.player.y = 200;
   g.player.slow = 1;
-  ObjRecord* a = Create(g.fc, _FC_F1, FC_AURA);
+  ObjRecord* a = Create(g.fc, vacant_fc, FC_AURA);
   a->blend_value = 92.0;
   a->spin_rate = 2.0;
   update_all();
@@ -331,8 +331,8 @@ TEST_F(Pools, SharedRoutines) {
   EXPECT_FALSE(step_if(&p, false));
   EXPECT_EQ(p.timer, 1);
   // Erasing bullets asks only the alive, erasable ones.
-  ObjRecord* a = Create(G().et, _ET_F1, ET_GEN);
-  ObjRecord* b = Create(G().et, _ET_F1, ET_GEN);
+  ObjRecord* a = Create(G().et, vacant_et, ET_GEN);
+  ObjRecord* b = Create(G().et, vacant_et, ET_GEN);
   a->shootable = 1;
   erase_all_et();
   EXPECT_EQ(a->kill, 1);
@@ -347,7 +347,7 @@ TEST_F(Pools, SharedRoutines) {
 }
 
 TEST_F(Pools, ResetLeavesEveryPoolFreeAndTheFadeOpen) {
-  Create(G().fc, _FC_F1, FC_EXP);
+  Create(G().fc, vacant_fc, FC_EXP);
   G().quit_flag = 1;
   G().stage.score = 5;
   reset_game();
@@ -355,8 +355,8 @@ TEST_F(Pools, ResetLeavesEveryPoolFreeAndTheFadeOpen) {
   EXPECT_EQ(G().stage.score, 0);
   EXPECT_EQ(G().stage.fade, 255.0);
   EXPECT_STREQ(G().stage.talk.line(2, 2), "");
-  EXPECT_EQ(_FC_F1(), 0);
-  EXPECT_EQ(_EN_F1(), 0);
+  EXPECT_EQ(vacant_fc(), 0);
+  EXPECT_EQ(vacant_en(), 0);
   EXPECT_EQ(G().quit_flag, 0);
   EXPECT_TRUE(trace_lines().empty());
 }
@@ -371,7 +371,7 @@ TEST_F(Pools, ResetThenTheSameSequenceGivesTheSameTrace) {
     s[6] = {201, 8, 8, 1, 1, 5};
     for (int f = 0; f < 12; ++f) {
       if (f % 3 == 0) {
-        ObjRecord* r = Create(G().et, _ET_F1, ET_GEN, 5);
+        ObjRecord* r = Create(G().et, vacant_et, ET_GEN, 5);
         const double x = rand_range(420.0, 0.0);
         const double y = rand_range(64.0, -32.0);
         r->x = x;

@@ -20,7 +20,7 @@ class Pickups : public WorldTest {
     FixPlayer(210.0, 240.0);
     G().pg.life_gauge = 1500.0;
   }
-  static ObjRecord* Item() { return &G().at[_AT_F1()]; }
+  static ObjRecord* Item() { return &G().at[vacant_at()]; }
 };
 
 TEST_F(Pickups, FourDrawsSideCoordinateHeadingAndADiscardedSpeed) {
@@ -118,9 +118,9 @@ TEST_F(Pickups, CollectionWithin33PixelsAddsTenWithoutALimit) {
     EXPECT_EQ(r->alive, !row.collected) << row.distance;
     EXPECT_EQ(g.pg.life_gauge, row.gauge_before + (row.collected ? 10.0 : 0.0)) << row.distance;
     EXPECT_EQ(g.sounds[0].request, row.collected ? 1 : 0);
-    EXPECT_EQ(_AT_F1(), 1);  // the slot waits for the draw pass
+    EXPECT_EQ(vacant_at(), 1);  // the slot waits for the draw pass
     draw_objects();
-    EXPECT_EQ(_AT_F1(), row.collected ? 0 : 1);
+    EXPECT_EQ(vacant_at(), row.collected ? 0 : 1);
   }
 }
 

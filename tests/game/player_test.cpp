@@ -230,7 +230,7 @@ class DyingTest : public PlayerTest {
 TEST_F(DyingTest, ExplodesForThreeHundredFramesThenReturnsToTheTitle) {
   Playing();
   StageState& st = G().stage;
-  st.game_state() = 3;
+  st.set_game_state(GameStateId::Stage);
   st.scene() = 7;
   st.sub_scene() = 2;
   st.scene_frames() = 99;
@@ -249,9 +249,9 @@ TEST_F(DyingTest, ExplodesForThreeHundredFramesThenReturnsToTheTitle) {
   EXPECT_EQ(Live(G().fc, kFcCount, FC_HAJ), 15);
   EXPECT_EQ(Count("sound 23"), 30);  // timers 0, 10, ..., 290
   EXPECT_EQ(Count("sound 24"), 10);  // timers 5, 35, ..., 275
-  EXPECT_EQ(st.game_state(), 3);
+  EXPECT_EQ(st.game_state(), GameStateId::Stage);
   Step();  // timer 320
-  EXPECT_EQ(st.game_state(), 1);
+  EXPECT_EQ(st.game_state(), GameStateId::Title);
   EXPECT_EQ(st.scene(), 0);
   EXPECT_EQ(st.sub_scene(), 0);
   EXPECT_EQ(st.scene_frames(), 0);
@@ -278,7 +278,7 @@ TEST_F(DyingTest, SavesOnlyBelowFiveThousandSlowFramesAndAStrictlyGreaterScore) 
     Step();
     EXPECT_EQ(st.high_score, c.saved ? c.score : c.high) << c.slow_frames << " " << c.high;
     EXPECT_EQ(FileExists("rec.hsd"), c.saved) << c.slow_frames << " " << c.high;
-    EXPECT_EQ(st.game_state(), 1);
+    EXPECT_EQ(st.game_state(), GameStateId::Title);
   }
 }
 
@@ -287,7 +287,7 @@ TEST_F(PlayerTest, AShotHitsOnlyTheFirstTouchingEnemyInPoolOrder) {
   GameState& g = G();
   OnUpdate(EN_ZA, [](ObjRecord*) {});
   auto enemy = [&](double x, double hp, uint8_t shootable) {
-    ObjRecord* e = Create(g.en, _EN_F1, EN_ZA);
+    ObjRecord* e = Create(g.en, vacant_en, EN_ZA);
     e->x = x;
     e->y = 100.0;
     e->hp = hp;
@@ -299,7 +299,7 @@ TEST_F(PlayerTest, AShotHitsOnlyTheFirstTouchingEnemyInPoolOrder) {
   ObjRecord* dead = enemy(100.0, 0.0, 1);
   ObjRecord* first = enemy(110.0, 6.0, 1);
   ObjRecord* second = enemy(90.0, 30.0, 1);
-  ObjRecord* s = &g.mt[_MT_F1()];
+  ObjRecord* s = &g.mt[vacant_mt()];
   MT_SHOT_n(s, 100.0, 100.0, 270.0);
   trace_clear();
   Step();
@@ -314,7 +314,7 @@ TEST_F(PlayerTest, AShotHitsOnlyTheFirstTouchingEnemyInPoolOrder) {
   EXPECT_EQ(Count("sound 26"), 1);
   EXPECT_EQ(Live(g.fc, kFcCount, FC_EXP), 1);
   // The touching distance counts: 12 + 24.
-  ObjRecord* t = &g.mt[_MT_F1()];
+  ObjRecord* t = &g.mt[vacant_mt()];
   MT_SHOT_n(t, 90.0 + 36.0, 100.0, 0.0);
   Step();
   EXPECT_EQ(second->hp, 24.0);
@@ -328,7 +328,7 @@ TEST_F(PlayerTest, ShotsAreRemovedBeyondThirtyTwoPixelsOutside) {
                {210.0, 497.0, 90.0, 1}, {-17.0, 240.0, 180.0, 1}, {438.0, 240.0, 0.0, 0}};
   for (const Case& c : cases) {
     reset_pools();
-    ObjRecord* s = &G().mt[_MT_F1()];
+    ObjRecord* s = &G().mt[vacant_mt()];
     MT_SHOT_n(s, c.x, c.y, c.heading);
     int frames = 0;
     while (s->alive && frames < 10) {
@@ -342,7 +342,7 @@ TEST_F(PlayerTest, ShotsAreRemovedBeyondThirtyTwoPixelsOutside) {
 // The eraser: its look by variant, its radius, the erase frames, the fade.
 TEST_F(PlayerTest, TheEraserErasesAtItsFramesWithItsGrowingRadius) {
   GameState& g = G();
-  ObjRecord* e = &g.mt[_MT_F1()];
+  ObjRecord* e = &g.mt[vacant_mt()];
   MT_DEL_ET_n(e, 3, 200.0, 200.0);
   EXPECT_EQ(e->sprite, 472);
   EXPECT_EQ(e->blend_mode, 1);
@@ -359,7 +359,7 @@ TEST_F(PlayerTest, TheEraserErasesAtItsFramesWithItsGrowingRadius) {
   });
   std::vector<ObjRecord*> bullets;
   for (const Case& c : cases) {
-    ObjRecord* b = &g.et[_ET_F1()];
+    ObjRecord* b = &g.et[vacant_et()];
     ET_STR_n(b, 1, 1, 200.0 + c.distance, 200.0, 0.0, 0.0);
     bullets.push_back(b);
   }
@@ -386,7 +386,7 @@ TEST_F(PlayerTest, TheEraserErasesAtItsFramesWithItsGrowingRadius) {
 
 TEST_F(PlayerTest, TheEraserEndsSpinAndFadeInRadiansAndErasesNoFadingBullet) {
   GameState& g = G();
-  ObjRecord* e = &g.mt[_MT_F1()];
+  ObjRecord* e = &g.mt[vacant_mt()];
   MT_DEL_ET_n(e, 2, 100.4, 99.5);
   e->spin = 10.0;
   e->angle = 0.0;
@@ -405,7 +405,7 @@ TEST_F(PlayerTest, TheEraserEndsSpinAndFadeInRadiansAndErasesNoFadingBullet) {
                 1 / 0.7, -deg);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(blits[i].rfind(want[i], 0), 0u) << blits[i];
   // A bullet already fading is not erasable.
-  ObjRecord* b = &g.et[_ET_F1()];
+  ObjRecord* b = &g.et[vacant_et()];
   ET_STR_n(b, 1, 1, 100.0, 100.0, 0.0, 0.0);
   b->shootable = 0;
   Step();

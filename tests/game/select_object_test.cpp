@@ -38,7 +38,7 @@ TEST_F(Select, CursorWrapsAndMenu1Acts) {
   };
   for (const Row& row : rows) {
     StageState& s = g.stage;
-    s.game_state() = 3;
+    s.set_game_state(GameStateId::Stage);
     s.scene() = 5;
     s.sub_scene() = 2;
     s.state_frames() = s.scene_frames() = s.subscene_frames() = 7;
@@ -49,7 +49,7 @@ TEST_F(Select, CursorWrapsAndMenu1Acts) {
     EXPECT_EQ(r->cursor, row.want_cursor) << row.param << " " << row.cursor;
     EXPECT_EQ(s.scene(), row.restarted ? 0 : 5) << row.param << " " << row.cursor;
     EXPECT_EQ(s.scene_frames(), row.restarted ? 0 : 7);
-    EXPECT_EQ(s.game_state(), row.booted ? 0 : 3);
+    EXPECT_EQ(s.game_state(), row.booted ? GameStateId::Boot : GameStateId::Stage);
     EXPECT_EQ(g.quit_flag, 0);
   }
   Menu(4, 1);

@@ -25,7 +25,7 @@ class EnemyTest : public WorldTest {
     FixPlayer(210.0, 470.0);
     G().player.no_hit = 1;  // their bullets pass
   }
-  static ObjRecord* En() { return &G().en[_EN_F1()]; }
+  static ObjRecord* En() { return &G().en[vacant_en()]; }
   static int Count(const std::string& line) {
     int n = 0;
     for (const std::string& l : trace_lines()) n += l == line;
@@ -93,7 +93,7 @@ TEST_F(EnemyTest, ShotsToKillEachKindAndTheDeath) {
     c.make(e);
     int shots = 0;
     while (e->kill != 1 && shots < 100) {
-      MT_SHOT_n(&G().mt[_MT_F1()], e->x, e->y, 270.0);
+      MT_SHOT_n(&G().mt[vacant_mt()], e->x, e->y, 270.0);
       ++shots;
       trace_clear();
       Step();
@@ -112,8 +112,8 @@ TEST_F(EnemyTest, ShotsToKillEachKindAndTheDeath) {
     for (int i = 0; i < kFcCount; ++i) haj += G().fc[i].alive && G().fc[i].kind == FC_HAJ;
     EXPECT_EQ(haj, 1) << c.name;
     // A dying enemy is not hit again and fires no more.
-    MT_SHOT_n(&G().mt[_MT_F1()], e->x, e->y, 270.0);
-    const int et_before = _ET_F1();
+    MT_SHOT_n(&G().mt[vacant_mt()], e->x, e->y, 270.0);
+    const int et_before = vacant_et();
     int frames = 1;
     while (e->alive && frames < 100) {
       Step();
@@ -121,7 +121,7 @@ TEST_F(EnemyTest, ShotsToKillEachKindAndTheDeath) {
     }
     EXPECT_EQ(frames, 43) << c.name;
     EXPECT_EQ(G().stage.score, 1) << c.name;
-    EXPECT_EQ(_ET_F1(), et_before) << c.name;
+    EXPECT_EQ(vacant_et(), et_before) << c.name;
   }
 }
 
@@ -146,11 +146,11 @@ TEST_F(EnemyTest, TheColumnSinksSwingsAndGoesOnlyAfterThirtyFrames) {
   late->state.timer = 31;
   late->attack_count = 5;
   late->fire_frame1 = 5;
-  const int free_et = _ET_F1();
+  const int free_et = vacant_et();
   Step();
   EXPECT_FALSE(late->alive);
   EXPECT_EQ(late->y, 300.0);
-  EXPECT_EQ(_ET_F1(), free_et);
+  EXPECT_EQ(vacant_et(), free_et);
   EXPECT_EQ(G().et[free_et].alive, 0);
 }
 
@@ -230,15 +230,15 @@ std::vector<std::string> RunWave() {
   SeedRandom(33557799);
   PL_MAIN_n();
   GameState& g = G();
-  for (int i = 0; i < 8; ++i) EN_ZA_n(&g.en[_EN_F1()], 1 + i % 4, i % 2, lane_x(i - 4), -32, 180 * (i % 2), 2.3, 60);
-  EN_ZB_n(&g.en[_EN_F1()], 3, 1, 35, 200, lane_x(-7), -32, 90, 1.7, -0.5);
-  EN_ZC_n(&g.en[_EN_F1()], 2, 1, 50, lane_x(3), -32, 100, 2.2, -0.03);
-  EN_TA_n1(&g.en[_EN_F1()], 1, 100, lane_x(-4), -32, 90, 1.9, -0.03);
-  EN_TD_n(&g.en[_EN_F1()], 2, lane_x(4), -32, 90, 1.9, -0.03);
+  for (int i = 0; i < 8; ++i) EN_ZA_n(&g.en[vacant_en()], 1 + i % 4, i % 2, lane_x(i - 4), -32, 180 * (i % 2), 2.3, 60);
+  EN_ZB_n(&g.en[vacant_en()], 3, 1, 35, 200, lane_x(-7), -32, 90, 1.7, -0.5);
+  EN_ZC_n(&g.en[vacant_en()], 2, 1, 50, lane_x(3), -32, 100, 2.2, -0.03);
+  EN_TA_n1(&g.en[vacant_en()], 1, 100, lane_x(-4), -32, 90, 1.9, -0.03);
+  EN_TD_n(&g.en[vacant_en()], 2, lane_x(4), -32, 90, 1.9, -0.03);
   for (int f = 0; f < 420; ++f) {
     g.input.held = f > 60 ? BTN_ATTACK : 0;
     g.input.held_dirs = (f / 40) % 2 ? DIR_LEFT : DIR_RIGHT;
-    if (f == 250) MT_DEL_ET_n(&g.mt[_MT_F1()], 3, g.player.x, 200);
+    if (f == 250) MT_DEL_ET_n(&g.mt[vacant_mt()], 3, g.player.x, 200);
     update_all();
     draw_objects();
   }

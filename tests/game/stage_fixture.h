@@ -28,7 +28,7 @@ class StageTest : public WorldTest {
     events().clear();
     old_sink_ = stage_set_sink([](const StageEvent& e) { events().push_back(e); });
     G().timing.fps = 60.0;
-    G().stage.level[1] = 3;
+    G().stage.set_game_state(GameStateId::Stage);
     // Small enemies and pick-ups leave on their first update, so no pool fills.
     for (int kind : {EN_ZA, EN_ZB, EN_ZC, EN_TA, EN_TC, EN_TD, AT_LIFE}) OnUpdate(kind, kill_obj);
     ReplacePlayerUpdate(nullptr);  // the player neither moves nor dies of the drain
@@ -43,7 +43,7 @@ class StageTest : public WorldTest {
   // Puts the stage at the start of a scene.
   static void StartAt(int scene) {
     StageState& s = G().stage;
-    s.level[1] = 3;
+    s.set_game_state(GameStateId::Stage);
     s.level[2] = scene;
     s.level_frames[2] = 0;
   }
@@ -58,10 +58,10 @@ class StageTest : public WorldTest {
   // Runs frames until the scene changes (or the limit); the frames run.
   int RunScene(int limit = 20000) {
     const int scene = G().stage.level[2];
-    const int state = G().stage.level[1];
+    const GameStateId state = G().stage.game_state();
     for (int f = 1; f <= limit; ++f) {
       Frame();
-      if (G().stage.level[2] != scene || G().stage.level[1] != state) return f;
+      if (G().stage.level[2] != scene || G().stage.game_state() != state) return f;
     }
     return -1;
   }
@@ -70,6 +70,34 @@ class StageTest : public WorldTest {
   bool RunUntilScene(int scene, int limit = 60000) {
     for (int f = 0; f < limit && G().stage.level[2] != scene; ++f) Frame();
     return G().stage.level[2] == scene;
+  }
+
+  // Starts the scene that makes a boss and, with slow held through its pages,
+  // runs until its battle begins; the boss record, or null after a failure.
+  ObjRecord* MeetBoss(int scene, const char* creator) {
+    StartAt(scene);
+    defeat_bosses_ = false;
+    G().input.held = BTN_SLOW;
+    for (int f = 0; f < 600 && Events(creator).empty(); ++f) Frame();
+    if (Events(creator).size() != 1u) {
+      ADD_FAILURE() << creator << " ran " << Events(creator).size() << " times";
+      return nullptr;
+    }
+    ObjRecord* r = &G().en[Events(creator)[0].slot];
+    for (int f = 0; f < 600 && r->state.value == 0; ++f) Frame();
+    if (r->state.value != 1) {
+      ADD_FAILURE() << "the battle of " << creator << " never began";
+      return nullptr;
+    }
+    return r;
+  }
+  // One kill request a bar, each after 250 frames of the bar.
+  void BreakBars(ObjRecord* r, int bars) {
+    for (int k = 1; k <= bars; ++k) {
+      for (int f = 0; f < 250; ++f) Frame();
+      r->kill = 1;
+      Frame();
+    }
   }
 
   // The bosses leave as soon as they come, their entry effects with them.

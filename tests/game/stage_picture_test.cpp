@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/stage_fixture.h"
-#include "graphics/image/imageload_support.h"
+#include "game/picture_fixture.h"
 
 namespace {
 
@@ -17,10 +17,6 @@ constexpr int kMargin = 60;
 constexpr int kW = 420 + 2 * kMargin;
 constexpr int kH = 480;
 constexpr double kPerFrame = 1.6;
-
-struct Rgb {
-  uint8_t r, g, b;
-};
 
 class Canvas {
  public:
@@ -42,21 +38,7 @@ class Canvas {
       }
   }
   Rgb At(int x, int y) const { return px_[static_cast<size_t>(y) * kW + x]; }
-  std::vector<uint8_t> Png() const {
-    imgtest::PngFile png;
-    png.width = kW;
-    png.height = kH;
-    png.colorType = 2;
-    for (int y = 0; y < kH; ++y) {
-      std::vector<uint16_t> row;
-      for (int x = 0; x < kW; ++x) {
-        const Rgb c = At(x, y);
-        row.insert(row.end(), {c.r, c.g, c.b});
-      }
-      png.rows.push_back(row);
-    }
-    return imgtest::WritePng(png);
-  }
+  std::vector<uint8_t> Png() const { return RgbPng(px_, kW, kH); }
 
  private:
   std::vector<Rgb> px_;
@@ -93,11 +75,7 @@ TEST_F(StageTest, SceneTwentyFourWavesAsAPicture) {
   EXPECT_EQ(drawn, 32);
 
   const std::vector<uint8_t> bytes = c.Png();
-  const std::string path = std::string(ZARVO_BINARY_DIR) + "/stage_scene24.png";
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << path;
-  EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-  std::fclose(f);
+  WriteBuildFile(bytes, "stage_scene24.png");
 }
 
 }  // namespace

@@ -31,11 +31,11 @@ class StageStart : public WorldTest {
 TEST_F(StageStart, SetUpScenesTakeOneFrameEach) {
   GameState& g = G();
   StageState& s = g.stage;
-  s.game_state() = 3;
+  s.set_game_state(GameStateId::Stage);
   s.start_score = 120;
   s.score = 99;
   s.scroll_speed = 9.0;
-  ObjRecord* stale = Create(g.et, _ET_F1, ET_GEN);
+  ObjRecord* stale = Create(g.et, vacant_et, ET_GEN);
 
   Frame();  // scene 0: the run is cleared
   EXPECT_EQ(stale->alive, 0);
@@ -80,7 +80,7 @@ TEST_F(StageStart, SetUpScenesTakeOneFrameEach) {
 TEST_F(StageStart, FadeInTakes73FramesOverTheScrollingField) {
   GameState& g = G();
   StageState& s = g.stage;
-  s.game_state() = 3;
+  s.set_game_state(GameStateId::Stage);
   for (int n = 0; n < 4; ++n) Frame();
   const double base_y = g.bg[0].y;
   for (int n = 1; n <= 72; ++n) Frame();
@@ -89,7 +89,7 @@ TEST_F(StageStart, FadeInTakes73FramesOverTheScrollingField) {
   Frame();
   EXPECT_EQ(s.fade, 255.0);
   EXPECT_NE(s.scene(), 4);
-  EXPECT_EQ(s.game_state(), 3);
+  EXPECT_EQ(s.game_state(), GameStateId::Stage);
   EXPECT_GT(g.bg[0].y, base_y + 73 * 2.3 - 1e-6);
   EXPECT_EQ(g.quit_flag, 0);
   // The backgrounds draw at full brightness.

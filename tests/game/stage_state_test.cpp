@@ -49,12 +49,12 @@ TEST_F(Stage, SeqStepClearsTheLevelsBelow) {
   EXPECT_EQ(s.scene_frames(), 0);
   EXPECT_EQ(s.sub_scene(), 0);
   EXPECT_EQ(s.subscene_frames(), 0);
-  EXPECT_EQ(s.game_state(), 5);
+  EXPECT_EQ(s.level[1], 5);
   EXPECT_EQ(s.state_frames(), 9);
   s.scene() = 3;
   s.scene_frames() = 8;
   ASSERT_TRUE(seq_step(&s, 1, 0, true, false, 3));
-  EXPECT_EQ(s.game_state(), 3);
+  EXPECT_EQ(s.game_state(), GameStateId::Stage);
   EXPECT_EQ(s.state_frames(), 0);
   EXPECT_EQ(s.scene(), 0);
   EXPECT_EQ(s.scene_frames(), 0);
@@ -68,14 +68,14 @@ TEST_F(Stage, AllEnemiesDownCountsDyingRecordsAsDown) {
   } rows[] = {{1, 0.0, true}, {1, -4.0, true}, {1, 0.5, false}, {0, 50.0, true}};
   for (const Row& r : rows) {
     reset_pools();
-    ObjRecord* e = Create(G().en, _EN_F1, EN_ZA);
+    ObjRecord* e = Create(G().en, vacant_en, EN_ZA);
     e->alive = r.alive;
     e->hp = r.hp;
     EXPECT_EQ(all_enemies_down(), r.down) << int(r.alive) << " " << r.hp;
   }
   reset_pools();
   EXPECT_TRUE(all_enemies_down());
-  EN_BSA_n(&G().en[_EN_F1()]);
+  EN_BSA_n(&G().en[vacant_en()]);
   EXPECT_FALSE(all_enemies_down());
 }
 
@@ -124,7 +124,7 @@ TEST_F(Stage, SceneClockEventsAndEasing) {
 
 TEST_F(Stage, ResetStageClearsTheRunAndKeepsTheMachineAndScores) {
   StageState& s = G().stage;
-  s.game_state() = 3;
+  s.set_game_state(GameStateId::Stage);
   s.scene() = 6;
   s.high_score = 900;
   s.start_score = 50;
@@ -142,11 +142,11 @@ TEST_F(Stage, ResetStageClearsTheRunAndKeepsTheMachineAndScores) {
   s.talk.talking(2) = 1;
   s.talk.expression(1) = 3;
   s.talk.line(2, 1) = "x";
-  ObjRecord* e = Create(G().en, _EN_F1, EN_ZA);
+  ObjRecord* e = Create(G().en, vacant_en, EN_ZA);
   reset_stage(&s);
   EXPECT_EQ(e->alive, 0);
   EXPECT_EQ(e->vacant, 1);
-  EXPECT_EQ(s.game_state(), 3);
+  EXPECT_EQ(s.game_state(), GameStateId::Stage);
   EXPECT_EQ(s.scene(), 6);
   EXPECT_EQ(s.high_score, 900);
   EXPECT_EQ(s.start_score, 50);

@@ -209,7 +209,7 @@ TEST_F(StageTest, AWaitSceneHoldsOnLiveEnemiesAndBossesOnly) {
     reset_game();
     G().timing.fps = 60.0;
     StartAt(11);  // B 100, K 50: 152 frames at least
-    ObjRecord* holder = Create(G().en, _EN_F1, EN_TB);
+    ObjRecord* holder = Create(G().en, vacant_en, EN_TB);
     holder->hp = r.hp;
     G().stage.boss.present = r.boss;
     int f = 0;
@@ -392,7 +392,7 @@ TEST_F(StageTest, AStoryGamePassesEverySceneInOrder) {
   G().stage.level[2] = 0;
   std::vector<int> path{0};
   int frames = 0;
-  while (G().stage.game_state() == 3 && frames < 40000) {
+  while (G().stage.game_state() == GameStateId::Stage && frames < 40000) {
     Frame();
     ++frames;
     if (G().stage.scene() != path.back()) path.push_back(G().stage.scene());
@@ -405,7 +405,7 @@ TEST_F(StageTest, AStoryGamePassesEverySceneInOrder) {
   for (int id = 210; id <= 220; ++id) expect.push_back(id);
   expect.insert(expect.end(), {300, 301, 600, 601, 602, 0});
   EXPECT_EQ(path, expect);
-  EXPECT_EQ(G().stage.game_state(), 1);
+  EXPECT_EQ(G().stage.game_state(), GameStateId::Title);
   EXPECT_EQ(G().stage.drain_on, 1);  // set from scene 20 to the end of the run
   EXPECT_EQ(G().quit_flag, 0) << G().exit_tag;
 }
@@ -475,7 +475,7 @@ TEST_F(StageEndTest, StaffRollThenTheTitle) {
   EXPECT_EQ(Events("exit").back().args[2], 5231);
   EXPECT_EQ(G().stage.scene(), 602);
   Frame();
-  EXPECT_EQ(G().stage.game_state(), 1);
+  EXPECT_EQ(G().stage.game_state(), GameStateId::Title);
   EXPECT_EQ(G().stage.scene(), 0);
   EXPECT_EQ(Events("title").size(), 1u);
 }

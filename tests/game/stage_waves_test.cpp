@@ -330,7 +330,7 @@ TEST_F(StageWaves, EndlessScenesRepeatTheFourthBlock) {
 // and fills the spare record, not EN 0.
 TEST_F(StageWaves, ASpawnOnAFullPoolLeavesEnZeroIntact) {
   for (int i = 0; i < kEnCount; ++i) {
-    ObjRecord* r = Create(G().en, _EN_F1, EN_TB);
+    ObjRecord* r = Create(G().en, vacant_en, EN_TB);
     r->x = 100.0 + i;
     r->hp = 5.0;
   }

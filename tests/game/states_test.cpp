@@ -34,9 +34,9 @@ class StatesTest : public WorldTest {
     g.input.held = static_cast<uint8_t>(held | pressed);
     g.input.pressed_dirs = dirs;
     switch (g.stage.game_state()) {
-      case 0: state_boot(); break;
-      case 1: state_title(); break;
-      case 2: state_hiscore(); break;
+      case GameStateId::Boot: state_boot(); break;
+      case GameStateId::Title: state_title(); break;
+      case GameStateId::HiScore: state_hiscore(); break;
       default: break;
     }
     draw_frame();
@@ -49,7 +49,7 @@ class StatesTest : public WorldTest {
   static StageState& S() { return G().stage; }
   // Title frames until its menu accepts input.
   static void OpenMenu() {
-    S().game_state() = 1;
+    S().set_game_state(GameStateId::Title);
     while (S().scene() != 3) Frame();
     Frame(0, 0, BTN_BOMB);  // a held button ends the attract phase
     while (S().intro_count <= 350) Frame();
@@ -78,12 +78,12 @@ TEST_F(StatesTest, BootFadesTheLogoInThenLoadsOnThreeFrames) {
   trace_clear();
   Frame();
   Frame();
-  EXPECT_EQ(S().game_state(), 0);
+  EXPECT_EQ(S().game_state(), GameStateId::Boot);
   const int live = res_port_live_handles();
   Frame();
   EXPECT_EQ(Lines("LoadGraph grp/tx_en1.png").size(), 3u);
   EXPECT_EQ(res_port_live_handles(), live);  // the old handles went each time
-  EXPECT_EQ(S().game_state(), 1);
+  EXPECT_EQ(S().game_state(), GameStateId::Title);
   EXPECT_EQ(S().scene(), 0);
   EXPECT_FALSE(G().act[0].alive);
   EXPECT_EQ(G().quit_flag, 0);
@@ -107,7 +107,7 @@ TEST_F(StatesTest, AttackSkipsTheLogoFadeAndAMissingLogoEndsTheGame) {
 }
 
 TEST_F(StatesTest, TitleSetsUpItsActorsAndPlaysItsMusicOnce) {
-  S().game_state() = 1;
+  S().set_game_state(GameStateId::Title);
   Frame();
   EXPECT_EQ(S().overlay_kind, 11);
   Frame();
@@ -128,7 +128,7 @@ TEST_F(StatesTest, TitleSetsUpItsActorsAndPlaysItsMusicOnce) {
 // The attract phase: only a button opens the menu; it fades in from 300 and
 // takes input only after 350.
 TEST_F(StatesTest, TitleMenuOpensOnAnyButtonAndTakesInputAfter350) {
-  S().game_state() = 1;
+  S().set_game_state(GameStateId::Title);
   while (S().scene() != 3) Frame();
   for (int i = 0; i < 299; ++i) Frame();
   EXPECT_EQ(S().intro_count, 299);
@@ -169,10 +169,14 @@ TEST_F(StatesTest, CursorStopsAtBothEndsWithoutSound) {
 TEST_F(StatesTest, MenuItemsLeadToTheirStates) {
   struct Case {
     int downs;
-    int next_state;  // -1: the program ends
+    GameStateId next_state;
     int sound;
     int endless;
-  } cases[] = {{0, 3, 8, 0}, {1, 3, 8, 1}, {2, 2, 5, 0}, {3, -1, 5, 0}};
+    bool ends;  // the program ends instead
+  } cases[] = {{0, GameStateId::Stage, 8, 0, false},
+               {1, GameStateId::Stage, 8, 1, false},
+               {2, GameStateId::HiScore, 5, 0, false},
+               {3, GameStateId::Title, 5, 0, true}};
   for (const Case& c : cases) {
     SetUp();
     S().score = 55;
@@ -180,17 +184,17 @@ TEST_F(StatesTest, MenuItemsLeadToTheirStates) {
     OpenMenu();
     for (int i = 0; i < c.downs; ++i) Frame(0, DIR_DOWN);
     EXPECT_EQ(Frame(BTN_ATTACK), (std::vector<int>{c.sound}));
-    if (c.next_state < 0) {
+    if (c.ends) {
       EXPECT_STREQ(G().exit_tag, "EXIT 終了");
       continue;
     }
     EXPECT_EQ(S().scene(), 4);
-    EXPECT_EQ(S().game_state(), 1);
+    EXPECT_EQ(S().game_state(), GameStateId::Title);
     Frame();
     EXPECT_EQ(S().game_state(), c.next_state);
     EXPECT_EQ(S().scene(), 0);
     EXPECT_FALSE(G().act[0].alive);
-    if (c.next_state == 3) {
+    if (c.next_state == GameStateId::Stage) {
       EXPECT_EQ(S().score, 0);
       EXPECT_EQ(S().start_score, 0);
       EXPECT_EQ(S().endless, c.endless);
@@ -200,7 +204,7 @@ TEST_F(StatesTest, MenuItemsLeadToTheirStates) {
 }
 
 TEST_F(StatesTest, TitleHelpBlinksDuringTheAttractPhase) {
-  S().game_state() = 1;
+  S().set_game_state(GameStateId::Title);
   while (S().scene() != 3) Frame();
   std::vector<int> shown;
   std::vector<std::string> line;
@@ -217,7 +221,7 @@ TEST_F(StatesTest, TitleHelpBlinksDuringTheAttractPhase) {
 }
 
 TEST_F(StatesTest, HighScoreScreenShowsTheScoreAndReturnsToTheTitle) {
-  S().game_state() = 2;
+  S().set_game_state(GameStateId::HiScore);
   S().high_score = 123;
   Frame();
   Frame();
@@ -234,7 +238,7 @@ TEST_F(StatesTest, HighScoreScreenShowsTheScoreAndReturnsToTheTitle) {
             "DrawFontTextFormat x=50 y=100 font21 colour=192,255,128 blend=0/255 ハイスコアは、 00123 点 です！！！");
   EXPECT_EQ(Frame(BTN_SLOW), (std::vector<int>{6}));
   Frame();
-  EXPECT_EQ(S().game_state(), 1);
+  EXPECT_EQ(S().game_state(), GameStateId::Title);
   // Back on the title, the music starts anew.
   trace_clear();
   Frame();

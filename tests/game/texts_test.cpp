@@ -365,21 +365,21 @@ void PlayToThePage() {
   }
   switch (picture.step) {
     case 0:
-      if (s.game_state() == 1 && s.scene() == 3 && s.intro_count == 10) {
+      if (s.game_state() == GameStateId::Title && s.scene() == 3 && s.intro_count == 10) {
         ScriptKey(DIK_C, 1);
         picture.tapped = true;
         picture.step++;
       }
       break;
     case 1:
-      if (s.game_state() == 1 && s.scene() == 3 && s.intro_count > 360) {
+      if (s.game_state() == GameStateId::Title && s.scene() == 3 && s.intro_count > 360) {
         ScriptKey(DIK_Z, 1);
         picture.tapped = true;
         picture.step++;
       }
       break;
     case 2:
-      if (s.game_state() == 3 && s.talk.event_mode && s.talk.talking(2) && s.talk.line(2, 2)[0] != '\0' &&
+      if (s.game_state() == GameStateId::Stage && s.talk.event_mode && s.talk.talking(2) && s.talk.line(2, 2)[0] != '\0' &&
           g.en[0].step.timer == 60) {
         const std::string path = std::string(ZARVO_BINARY_DIR) + "/boss_a_page.png";
         picture.written = WritePngFile(path, 640, 480, 3, [](int x, int y) { return Rgb(x, y); });
