@@ -113,19 +113,22 @@ HRESULT BeginD3D9Call(const D3D9CallSite& site) {
     std::lock_guard<std::mutex> lock(r.m);
     for (const auto& [key, us] : r.charges)
       if (Matches(key, site)) chargeUs += us;
-    for (auto it = r.faults.begin(); it != r.faults.end(); ++it) {
-      if (!Matches(it->key, site)) continue;
-      if (it->countdown < 0) {
-        hr = it->hr;
-        break;
+    // Every matching rule counts the call; the first one due answers it.
+    for (auto it = r.faults.begin(); it != r.faults.end();) {
+      if (!Matches(it->key, site)) {
+        ++it;
+        continue;
       }
-      if (--it->countdown == 0) {
-        hr = it->hr;
-        r.faults.erase(it);
-        UpdateActive(r);
-        break;
+      if (it->countdown < 0 || --it->countdown == 0) {
+        if (hr == S_OK) hr = it->hr;
+        if (it->countdown == 0) {
+          it = r.faults.erase(it);
+          continue;
+        }
       }
+      ++it;
     }
+    UpdateActive(r);
     if (hr == S_OK && r.lost &&
         (std::string(site.method) == "Present" || std::string(site.method) == "TestCooperativeLevel"))
       hr = D3DERR_DEVICELOST;

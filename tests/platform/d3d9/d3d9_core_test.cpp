@@ -312,6 +312,12 @@ TEST_F(CoreDevice, FaultsCountCallsOfTheirMethodOrKind) {
   EXPECT_EQ(device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3DERR_INVALIDCALL);
   EXPECT_EQ(t, nullptr);
 
+  // Rules on the same call count together: the first and the second fail.
+  FailD3D9Call("EndScene", 1);
+  FailD3D9Call("EndScene", 2, E_FAIL);
+  EXPECT_EQ(device->EndScene(), D3DERR_INVALIDCALL);
+  EXPECT_EQ(device->EndScene(), E_FAIL);
+
   FailEveryD3D9Call("BeginScene", D3DERR_DEVICELOST);
   EXPECT_EQ(device->BeginScene(), D3DERR_DEVICELOST);
   EXPECT_EQ(device->BeginScene(), D3DERR_DEVICELOST);
