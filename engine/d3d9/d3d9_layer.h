@@ -116,6 +116,13 @@ int SelectMultiSampleType(D3DFORMAT format, int* type, uint32_t* quality, int ex
 // Capabilities
 int InitD3D9Device();
 
+// Colour-format descriptors: by texture-format index (null from 25 on) and by
+// Direct3D format (null for one without a descriptor, A8 and A8L8 among them).
+// Built on first use and kept.
+const ColorFormat* GetTextureIndexColorFormat(int index);
+const ColorFormat* GetD3D9ColorFormat(D3DFORMAT format);
+const ColorFormat* GetTextureColorFormat(int alpha, int alphaTest, int bits32, int drawTarget);
+
 // Vertical blank
 void WaitNextVBlank();
 void MeasureVSyncPeriod();
