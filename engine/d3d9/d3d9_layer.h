@@ -269,6 +269,9 @@ HRESULT LockBufferOnMainThread(IDirect3DIndexBuffer9* buffer, UINT offset, UINT 
                                int onLoaderThread);
 HRESULT UnlockBufferOnMainThread(IDirect3DIndexBuffer9* buffer, int onLoaderThread);
 
+// The layer as the front-end's display device (SetDisplayDevice).
+DisplayDevice* LayerDisplayDevice();
+
 // Test hook: back to program start (every object must have been released).
 void ResetD3D9LayerState();
 
