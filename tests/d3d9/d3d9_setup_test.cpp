@@ -260,6 +260,33 @@ TEST_F(D3D9LayerTest, PresentationParametersFollowTheWindowModeAndTheDesktop) {
   }
 }
 
+TEST_F(D3D9LayerTest, AFullScreenDeviceNeedsAListedMode) {
+  // 320 x 240 is not listed: no device; the fallback's mode change makes it
+  // 640 x 480 with the 320 x 240 flag on, and the engine runs in software.
+  SetWindowModeFlag(0);
+  L::D3D9Screen.width = 320;
+  L::D3D9Screen.height = 240;
+  L::D3D9Screen.colorDepth = 16;
+  SetD3D9CallLogging(true);
+  ASSERT_EQ(L::SetupDisplayDevice(), 0);
+  EXPECT_EQ(hardwareMode, 0);
+  EXPECT_EQ(L::D3D9Screen.width, 640);
+  EXPECT_EQ(L::D3D9Screen.halfSizeMode, 1);
+  const std::vector<std::string> calls = D3D9CallLog();
+  EXPECT_NE(std::find(calls.begin(), calls.end(),
+                      "CreateDeviceEx(0, 0x20, 320, 240, R5G6B5, 3, 0, 0x1, 0, 0x1) = D3DERR_INVALIDCALL"),
+            calls.end());
+  EXPECT_TRUE(EndsWith(Log(), "画面モードの変更処理を開始します 320 x 240  16 bit \n\t画面解像度を変更します... 成功しました\n"))
+      << Log();
+  // A refresh rate the display does not list is refused too.
+  L::TermDisplayDevice();
+  L::ResetD3D9LayerState();
+  L::D3D9Screen.refreshRate = 75;
+  ASSERT_EQ(L::SetupDisplayDevice(), 0);
+  EXPECT_EQ(hardwareMode, 0);
+  EXPECT_EQ(L::D3D9Screen.refreshRate, 0);  // dropped by the mode change
+}
+
 TEST_F(D3D9LayerTest, UnsupportedFullScreenDepthFailsTheSetUp) {
   SetWindowModeFlag(0);
   L::D3D9Screen.colorDepth = 24;

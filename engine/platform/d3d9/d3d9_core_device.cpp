@@ -468,6 +468,19 @@ class Direct3D final : public Counted<IDirect3D9Ex> {
     const D3D9FormatSupport* s = FindSupport(profile_, p->BackBufferFormat);
     if (!s || !s->renderTarget) return D3DERR_NOTAVAILABLE;
     if (ex && !p->Windowed && (!mode || mode->Size != sizeof(D3DDISPLAYMODEEX))) return D3DERR_INVALIDCALL;
+    if (!p->Windowed) {
+      // Full screen needs a mode the display lists.
+      D3D9FormatLayout l{};
+      GetD3D9FormatLayout(p->BackBufferFormat, &l);
+      DEVMODEA m{};
+      m.dmSize = sizeof m;
+      m.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL | DM_DISPLAYFREQUENCY;
+      m.dmPelsWidth = p->BackBufferWidth;
+      m.dmPelsHeight = p->BackBufferHeight;
+      m.dmBitsPerPel = static_cast<DWORD>(l.bytes * 8);
+      m.dmDisplayFrequency = p->FullScreen_RefreshRateInHz;
+      if (ChangeDisplaySettingsA(&m, CDS_TEST) != DISP_CHANGE_SUCCESSFUL) return D3DERR_INVALIDCALL;
+    }
     return D3D_OK;
   }
   HRESULT CreateDevice(UINT adapter, D3DDEVTYPE, HWND, uint32_t flags, D3DPRESENT_PARAMETERS* p,
