@@ -3,6 +3,7 @@
 // links the engine gets this object (see CMakeLists.txt). A module that is not
 // listed here, or a slot it leaves empty, answers as a machine without it.
 #include "core/services.h"
+#include "d3d9/d3d9_layer.h"
 #include "d3d9/display_service.h"
 #include "graphics/screen/graphics_service.h"
 #include "graphics/text/screenlog_service.h"
@@ -14,6 +15,7 @@ namespace {
 void RegisterEngineServices() {
   RegisterGraphicsService(&kGraphicsServiceTable);
   RegisterDisplayService(&kDisplayServiceTable);
+  SetDisplayDevice(d3d9layer::LayerDisplayDevice());
   RegisterSoundService(&kSoundServiceTable);
   RegisterScreenLogService(&kScreenLogServiceTable);
   RegisterNetworkService(&kNetworkServiceTable);

@@ -7,6 +7,7 @@
 #include "core/services.h"
 #include "core/window.h"
 #include "core/winservice.h"
+#include "d3d9/display_modes.h"
 #include "platform/gdi/present.h"
 
 int hardwareMode = 0;
@@ -127,27 +128,7 @@ void RedrawTimerProc(HWND, UINT, uintptr_t, DWORD) {
 namespace {
 
 int SoftwareDisplayDevice::GetDisplayModeList(int* count, DisplayModeInfo** list) {
-  if (count) *count = 0;
-  if (!count || !list) return -1;
-  std::free(*list);
-  *list = nullptr;
-  *count = 0;
-  int desktopW = 0, desktopH = 0;
-  GetDesktopInfo(&desktopW, &desktopH, nullptr);
-  const int rate = GetDesktopRefreshRate();
-  int sizes[4][2] = {{640, 480}, {800, 600}, {1024, 768}, {desktopW, desktopH}};
-  int sizeCount = 3;
-  bool listed = desktopW <= 0 || desktopH <= 0;
-  for (int i = 0; i < 3; ++i) listed = listed || (sizes[i][0] == desktopW && sizes[i][1] == desktopH);
-  if (!listed) sizeCount = 4;
-  auto* modes = static_cast<DisplayModeInfo*>(std::malloc(sizeof(DisplayModeInfo) * sizeCount * 2));
-  if (!modes) return -1;
-  int n = 0;
-  for (int i = 0; i < sizeCount; ++i)
-    for (int bits : {16, 32}) modes[n++] = DisplayModeInfo{sizes[i][0], sizes[i][1], bits, rate};
-  *list = modes;
-  *count = n;
-  return 0;
+  return BuildDisplayModeList(count, list);
 }
 
 }  // namespace

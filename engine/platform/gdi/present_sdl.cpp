@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/d3d9/ddraw.h"
 #include "platform/gdi/present.h"
 #include "platform/gdi/present_internal.h"
 
@@ -87,6 +88,10 @@ bool ShowFrameOnWindow(HWND window, const uint32_t* pixels, int width, int heigh
   SDL_RenderPresent(r);
   *outputWidth = ow;
   *outputHeight = oh;
+  // A renderer that waited for the blank spares the next DirectDraw wait.
+  SDL_RendererInfo info;
+  if (vsync == 1 && SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC))
+    NoteSelfSyncedPresent();
   return true;
 }
 

@@ -575,7 +575,6 @@ BOOL SystemParametersInfoA(UINT action, UINT param, void* value, UINT) {
   }
 }
 
-LONG ChangeDisplaySettingsA(void*, DWORD) { return 0; }
 UINT GetOEMCP() { return 932; }
 
 // ---- painting ----

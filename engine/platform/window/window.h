@@ -307,7 +307,36 @@ DWORD GetWindowThreadProcessId(HWND window, DWORD* processId);
 BOOL AttachThreadInput(DWORD attach, DWORD to, BOOL flag);
 int GetSystemMetrics(int index);
 BOOL SystemParametersInfoA(UINT action, UINT param, void* value, UINT winIni);
-LONG ChangeDisplaySettingsA(void* mode, DWORD flags);
+// Display modes: a fixed list (640 x 480, 800 x 600, 1024 x 768 and the
+// desktop size when it is none of them; 16 and 32 bits; the desktop's refresh
+// rate). Full screen is a scaled desktop window, so a change switches nothing:
+// it succeeds when the list holds the mode (a rate of 0 or a listed rate).
+struct DEVMODEA {
+  char dmDeviceName[32];
+  uint16_t dmSpecVersion, dmDriverVersion, dmSize, dmDriverExtra;
+  DWORD dmFields;
+  int32_t dmPosition[4];
+  int16_t dmColor, dmDuplex, dmYResolution, dmTTOption, dmCollate;
+  char dmFormName[32];
+  uint16_t dmLogPixels;
+  DWORD dmBitsPerPel, dmPelsWidth, dmPelsHeight, dmDisplayFlags, dmDisplayFrequency;
+  DWORD dmICMMethod, dmICMIntent, dmMediaType, dmDitherType, dmReserved1, dmReserved2;
+  DWORD dmPanningWidth, dmPanningHeight;
+};
+static_assert(sizeof(DEVMODEA) == 156, "DEVMODEA is 156 bytes");
+constexpr DWORD DM_BITSPERPEL = 0x40000;
+constexpr DWORD DM_PELSWIDTH = 0x80000;
+constexpr DWORD DM_PELSHEIGHT = 0x100000;
+constexpr DWORD DM_DISPLAYFREQUENCY = 0x400000;
+constexpr DWORD ENUM_CURRENT_SETTINGS = 0xFFFFFFFFu;
+constexpr DWORD CDS_FULLSCREEN = 0x4;
+constexpr DWORD CDS_TEST = 0x2;
+constexpr LONG DISP_CHANGE_SUCCESSFUL = 0;
+constexpr LONG DISP_CHANGE_BADMODE = -2;
+// Mode index of the list, or ENUM_CURRENT_SETTINGS for the desktop; 0 past the end.
+BOOL EnumDisplaySettingsA(const char* device, DWORD index, DEVMODEA* mode);
+// NULL restores the registry mode (nothing to do).
+LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags);
 UINT GetOEMCP();
 
 // ---- messages ----

@@ -1,0 +1,69 @@
+// The layer as the display device the front-end reaches through display.h.
+// Without a Direct3D device it is the software presentation, waiting for the
+// vertical blank through DirectDraw when the frame asks for it.
+#include "core/services.h"
+#include "core/window.h"
+#include "d3d9/d3d9_layer.h"
+#include "platform/gdi/present.h"
+
+namespace d3d9layer {
+
+namespace {
+
+// The screen mode as the front-end holds it, for the set-up to read.
+void ReadScreenSettings() {
+  const GraphicsService& g = Services().graphics;
+  int w = 0, h = 0;
+  g.GetScreenSizeVars(&w, &h);
+  if (w > 0 && h > 0) {
+    D3D9Screen.width = w;
+    D3D9Screen.height = h;
+  }
+  const int depth = g.QueryColorDepth();
+  if (depth > 0) D3D9Screen.colorDepth = depth;
+  D3D9Screen.emulate320x240 = g.Is320x240Emulation();
+  D3D9Screen.vsyncWait = g.IsVSyncWait();
+  D3D9Screen.softwareOnly = hardwareRefused;
+}
+
+class LayerDisplayDevice final : public DisplayDevice {
+ public:
+  int SetupDisplayDevice() override {
+    ReadScreenSettings();
+    const int r = d3d9layer::SetupDisplayDevice();
+    ProgrammableShadersOn = UseProgrammableShaders;
+    BackBufferFormat = hardwareMode ? D3D9Caps.backBufferFormat : D3DFMT_UNKNOWN;
+    return r;
+  }
+  void TermDisplayDevice() override {
+    d3d9layer::TermDisplayDevice();
+    EndPresentation();
+  }
+  void* GetDirectDrawObject() override { return d3d9layer::GetDirectDrawObject(); }
+  int IsDirectDrawWindowReady() override { return d3d9layer::IsDirectDrawWindowReady(); }
+  int HasD3D9Device() override { return d3d9layer::HasD3D9Device(); }
+  int IsD3D9DeviceLost() override { return d3d9layer::HasD3D9Device() ? d3d9layer::IsD3D9DeviceLost() : 0; }
+  int GetDisplayModeList(int* count, DisplayModeInfo** list) override {
+    return d3d9layer::GetDisplayModeList(count, list);
+  }
+  int PresentScreen(const PresentArgs* args) override {
+    // The hardware present comes with the frame work; no picture until then.
+    if (hardwareMode) return 0;
+    if (args->vsyncWait) WaitNextVBlank();
+    return PresentSoftwareScreen(args);
+  }
+  int SetD3D9DialogMode(int flag) override { return d3d9layer::SetD3D9DialogMode(flag); }
+  int GetD3D9DialogMode() override { return d3d9layer::GetD3D9DialogMode(); }
+  int StartRedrawTimer(int flag) override {
+    if (flag) SetTimer(GetMainWindow(), kRedrawTimerId, kRedrawTimerMs, RedrawTimerProc);
+    return 0;
+  }
+};
+
+LayerDisplayDevice g_layerDevice;
+
+}  // namespace
+
+DisplayDevice* LayerDisplayDevice() { return &g_layerDevice; }
+
+}  // namespace d3d9layer
