@@ -8,12 +8,11 @@
 #include "core/window.h"
 #include "core/winservice.h"
 #include "d3d9/d3d9_layer.h"
-#include "softrender/softrender.h"
 
 namespace d3d9layer {
 
 D3D9CreationSettings D3D9Creation{};
-D3D9ScreenSettings D3D9Screen{640, 480, 32, 0, 0, 0, 0, 0, 0, 0, 1};
+D3D9ScreenSettings& D3D9Screen = DisplayScreen;
 int UseProgrammableShaders = 0;
 int D3D9SceneOpen = 0;
 
@@ -139,11 +138,9 @@ int CreateD3D9Device() {
     p.Windowed = 1;
     if (desktop.Format == D3DFMT_X8R8G8B8) {
       scr.colorDepth = 32;
-      StoreMemImgDefaultFormat(1);
     } else if (desktop.Format == D3DFMT_R5G6B5 || desktop.Format == D3DFMT_X1R5G5B5 ||
                desktop.Format == D3DFMT_A1R5G5B5) {
       scr.colorDepth = 16;
-      StoreMemImgDefaultFormat(0);
     }
     EnableDesktopComposition(1);
   } else {

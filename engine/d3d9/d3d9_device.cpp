@@ -10,26 +10,10 @@ namespace d3d9layer {
 
 namespace {
 
-// The screen mode as the front-end holds it, for the set-up to read.
-void ReadScreenSettings() {
-  const GraphicsService& g = Services().graphics;
-  int w = 0, h = 0;
-  g.GetScreenSizeVars(&w, &h);
-  if (w > 0 && h > 0) {
-    D3D9Screen.width = w;
-    D3D9Screen.height = h;
-  }
-  const int depth = g.QueryColorDepth();
-  if (depth > 0) D3D9Screen.colorDepth = depth;
-  D3D9Screen.emulate320x240 = g.Is320x240Emulation();
-  D3D9Screen.vsyncWait = g.IsVSyncWait();
-  D3D9Screen.softwareOnly = hardwareRefused;
-}
-
 class LayerDisplayDevice final : public DisplayDevice {
  public:
   int SetupDisplayDevice() override {
-    ReadScreenSettings();
+    D3D9Screen.softwareOnly = hardwareRefused;
     const int r = d3d9layer::SetupDisplayDevice();
     ProgrammableShadersOn = UseProgrammableShaders;
     BackBufferFormat = hardwareMode ? D3D9Caps.backBufferFormat : D3DFMT_UNKNOWN;

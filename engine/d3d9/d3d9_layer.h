@@ -75,20 +75,10 @@ struct D3D9CreationSettings {
 };
 extern D3D9CreationSettings D3D9Creation;
 
-// The screen mode the layer reads and, where the set-up says so, writes
-// (colour depth from the desktop, a refused refresh rate, the 320 x 240
-// fallback). Whoever installs the layer keeps it in step with the front-end.
-struct D3D9ScreenSettings {
-  int width, height;
-  int colorDepth;   // 16 or 32
-  int refreshRate;  // 0 default
-  uint8_t bgRed, bgGreen, bgBlue;
-  int softwareOnly;
-  int halfSizeMode;    // Set320x240Mode
-  int emulate320x240;  // 320 x 240 emulated in a 640 x 480 mode
-  int vsyncWait;
-};
-extern D3D9ScreenSettings D3D9Screen;
+// The screen mode the layer reads and, where the set-up says so, writes: the
+// display device's DisplayScreen, which graphics fills before the set-up.
+using D3D9ScreenSettings = DisplayScreenSettings;
+extern D3D9ScreenSettings& D3D9Screen;
 
 // 1 while programmable shaders are in use (set up later; 0 here).
 extern int UseProgrammableShaders;

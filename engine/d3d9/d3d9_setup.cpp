@@ -157,7 +157,7 @@ void ResetD3D9LayerState() {
   S.vsyncPeriodUs = -1;
   D3D9Caps = D3D9CapsRecord{};
   D3D9Creation = D3D9CreationSettings{};
-  D3D9Screen = D3D9ScreenSettings{640, 480, 32, 0, 0, 0, 0, 0, 0, 0, 1};
+  D3D9Screen = kDefaultDisplayScreen;
   ScreenDrawFormat = ScreenAlphaTestFormat = DepthFormat = D3DFMT_UNKNOWN;
   for (D3DFORMAT& f : TextureFormatTable) f = D3DFMT_UNKNOWN;
   UseProgrammableShaders = 0;

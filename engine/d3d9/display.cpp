@@ -23,6 +23,7 @@ void* MaskBlendShader = nullptr;
 int BuiltinShadersUsable = 0;
 void* BackBufferSurface = nullptr;
 void* SubBackBufferSurface = nullptr;
+DisplayScreenSettings DisplayScreen = kDefaultDisplayScreen;
 
 namespace {
 

@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "d3d9/display_types.h"
+#include "platform/d3d9/display_types.h"
 #include "d3d9/texture_request.h"
 #include "types/colorformat.h"
 #include "types/matrix.h"
@@ -136,6 +136,23 @@ struct BlendBlockArgs {
   const void* block;
   int flag1, flag2;
 };
+
+// The screen mode the device set-up reads and, where it must, changes (the
+// colour depth of a window from the desktop, a refused refresh rate, the
+// 320 x 240 fallback). Graphics fills DisplayScreen before SetupDisplayDevice
+// and takes the changes back after it.
+struct DisplayScreenSettings {
+  int width, height;
+  int colorDepth;   // 16 or 32
+  int refreshRate;  // 0 default
+  uint8_t bgRed, bgGreen, bgBlue;
+  int softwareOnly;
+  int halfSizeMode;    // Set320x240Mode
+  int emulate320x240;  // 320 x 240 emulated in a 640 x 480 mode
+  int vsyncWait;
+};
+constexpr DisplayScreenSettings kDefaultDisplayScreen{640, 480, 32, 0, 0, 0, 0, 0, 0, 0, 1};
+extern DisplayScreenSettings DisplayScreen;
 
 // The software screen image as the present shows it: rows top down, each
 // info->bmiHeader.biWidth pixels apart. pixels null: no image to show; info

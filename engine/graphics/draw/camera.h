@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "d3d9/display_types.h"
+#include "platform/d3d9/display_types.h"
 #include "types/matrix.h"
 
 struct CameraStateRec {

@@ -152,6 +152,23 @@ int SetHardwareAllowed(int flag) {
 
 int IsHardwareAllowed() { return hardwareRefused ? 0 : 1; }
 
+int SetupDisplayForScreen() {
+  DisplayScreenSettings& d = DisplayScreen;
+  GetScreenSizeVars(&d.width, &d.height);
+  const int depth = QueryColorDepth();
+  d.colorDepth = depth;
+  d.emulate320x240 = ScreenState.emulate320x240;
+  d.vsyncWait = IsVSyncWait();
+  const int made = SetupDisplayDevice();
+  // A window's device takes the desktop's depth: the software images follow it.
+  if (d.colorDepth != depth && (d.colorDepth == 16 || d.colorDepth == 32)) {
+    ScreenState.colorBitDepth = d.colorDepth;
+    StoreMemImgDefaultFormat(d.colorDepth == 16 ? MEMIMG_FORMAT_565 : MEMIMG_FORMAT_XRGB8);
+    SyncGraphScreen();
+  }
+  return made;
+}
+
 // ---------------------------------------------------------------------------
 // Start-up and end
 
@@ -171,7 +188,7 @@ int InitGraphics() {
 
   InitShaderConstManager();
   SelectShaderConstAreas(GetShaderConstManager(), 1);
-  if (SetupDisplayDevice() == -1) {
+  if (SetupDisplayForScreen() == -1) {
     EndGraphics();
     return -1;
   }

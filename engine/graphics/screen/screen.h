@@ -31,6 +31,9 @@ int SetRestoreCallback(void (*callback)());
 int HasRestoreCallback();
 int SetHardwareAllowed(int flag);
 int IsHardwareAllowed();
+// Hands the screen mode to the display device, sets it up, and takes back the
+// depth a window's device chose: SetupDisplayDevice's result.
+int SetupDisplayForScreen();
 
 // Internal.
 int InitGraphics();

@@ -128,7 +128,7 @@ int ResetGraphicsDevice(int modeChange, int bpp, int w, int h, int rate) {
     InitInput();
   }
 
-  const int made = SetupDisplayDevice();
+  const int made = SetupDisplayForScreen();
   // Textures without a device and no screen image: nothing could be drawn.
   if (wasHardware && (made != 0 || !hardwareMode))
     ExitOnFatalError("グラフィックデバイスの再構築がハードウエアモードで行えませんでした\n");

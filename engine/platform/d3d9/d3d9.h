@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "d3d9/display_types.h"  // D3DFORMAT, the first formats, lights, viewport
+#include "platform/d3d9/display_types.h"  // D3DFORMAT, the first formats, lights, viewport
 #include "platform/os/com.h"
 #include "platform/window/window.h"  // RECT, POINT, HWND
 

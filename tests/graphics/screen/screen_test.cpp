@@ -302,6 +302,46 @@ TEST_F(ScreenLifecycle, HardwareIsRefusedOnlyBeforeStartUp) {
   EXPECT_EQ(IsHardwareAllowed(), 1);
 }
 
+// The device set-up reads the screen mode from DisplayScreen, and a depth it
+// changes (a window's device takes the desktop's) reaches the screen images.
+TEST_F(ScreenLifecycle, DeviceSetUpGetsTheModeAndGivesBackItsDepth) {
+  struct DepthDevice : FlakyDevice {
+    int desktopDepth = 0;
+    DisplayScreenSettings seen{};
+    int SetupDisplayDevice() override {
+      seen = DisplayScreen;
+      if (desktopDepth) DisplayScreen.colorDepth = desktopDepth;
+      return FlakyDevice::SetupDisplayDevice();
+    }
+  };
+  struct Case {
+    int asked, desktop, depth, format;
+  };
+  const Case cases[] = {
+      {32, 0, 32, MEMIMG_FORMAT_XRGB8},
+      {32, 16, 16, MEMIMG_FORMAT_565},
+      {16, 32, 32, MEMIMG_FORMAT_XRGB8},
+      {32, 24, 32, MEMIMG_FORMAT_XRGB8},  // a depth no screen image has is not taken
+  };
+  for (const Case& c : cases) {
+    DepthDevice device;
+    device.desktopDepth = c.desktop;
+    SetDisplayDevice(&device);
+    ASSERT_EQ(SetScreenMode(800, 600, c.asked, 60), 0);
+    SetVSyncWait(0);
+    ASSERT_EQ(InitEngine(), 0) << c.desktop;
+    EXPECT_EQ(device.seen.width, 800);
+    EXPECT_EQ(device.seen.height, 600);
+    EXPECT_EQ(device.seen.colorDepth, c.asked);
+    EXPECT_EQ(device.seen.vsyncWait, 0);
+    EXPECT_EQ(QueryColorDepth(), c.depth) << c.desktop;
+    ASSERT_TRUE(CheckMemImgReady(&ScreenMemImg));
+    EXPECT_EQ(ScreenMemImg.body->format, c.format) << c.desktop;
+    ASSERT_EQ(EndEngine(), 0);
+    SetDisplayDevice(nullptr);
+  }
+}
+
 // The fallbacks of a mode change whose start-up fails: (a) a 320 x 240 screen
 // as 640 x 480 with the 320 x 240 mode, (b) the previous mode, (c) 640 x 480 at
 // 16 bits and the default rate.

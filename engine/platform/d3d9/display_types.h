@@ -1,4 +1,4 @@
-// The few display-device types the front-end hands to the device layer.
+// The Direct3D 9 types and constants that the device layer, its platform stand-in and the front-end share.
 #pragma once
 #include <cstdint>
 
