@@ -14,6 +14,7 @@
 std::atomic<int> g_theoraPlaneAllocsBeforeFailure{-1};
 std::atomic<int> g_theoraPlaneAllocFailures{0};
 std::atomic<int> g_theoraDecodeInitFails{0};
+std::atomic<int64_t> g_theoraCodedBytesCap{kImageMaxBytes};
 
 namespace {
 
@@ -454,7 +455,8 @@ TheoraPlayer* OpenTheoraPlayer(const FileFuncTable* files, FileHandle file, int 
   }
   // A header of a few bytes may ask for any frame size: the image limits hold.
   const int64_t w = p->info.width, h = p->info.height;
-  if (w < 1 || h < 1 || w > kImageMaxSide || h > kImageMaxSide || w * h * 4 > kImageMaxBytes) {
+  if (w < 1 || h < 1 || w > kImageMaxSide || h > kImageMaxSide || w * h * 4 > kImageMaxBytes ||
+      w * h * 4 > g_theoraCodedBytesCap.load()) {
     CloseTheoraPlayer(p);
     return nullptr;
   }

@@ -102,6 +102,8 @@ struct TheoraPlayer {
 extern std::atomic<int> g_theoraPlaneAllocsBeforeFailure;
 extern std::atomic<int> g_theoraPlaneAllocFailures;
 extern std::atomic<int> g_theoraDecodeInitFails;
+// A tighter bound on the coded frame's XRGB bytes than the image limit (the fuzz target's memory).
+extern std::atomic<int64_t> g_theoraCodedBytesCap;
 
 // The conversion of one stocked frame (exposed for tests): the table path for
 // 4:2:0, the per-pixel path otherwise.

@@ -72,6 +72,28 @@ TEST(TheoraPlayer, RefusesWhatIsNoTheoraFile) {
   }
 }
 
+// A file from another writer plays frame by frame.
+TEST(TheoraPlayer, PlaysAFileOfAnotherWriter) {
+  FILE* f = std::fopen(ZARVO_FIXTURES "/movies/flat.ogv", "rb");
+  ASSERT_NE(f, nullptr);
+  std::vector<uint8_t> bytes(1 << 16);
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+  std::fclose(f);
+  Movie m(std::move(bytes));
+  ASSERT_NE(m.get(), nullptr);
+  TheoraMovieInfo info{};
+  GetTheoraMovieInfo(m.get(), &info);
+  EXPECT_EQ(info.frameCount, 24);
+  EXPECT_DOUBLE_EQ(info.framesPerSecond, 24.0);
+  EXPECT_EQ(info.width, 64);
+  EXPECT_EQ(info.height, 48);
+  EXPECT_GE(GreyAt(GetTheoraFrameImage(m.get()), 3, 3), 250);
+  for (int frame = 0; frame < 30; ++frame) {
+    ASSERT_EQ(m.Shown(), frame % 24);
+    AdvanceTheoraFrame(m.get(), 1);
+  }
+}
+
 TEST(TheoraPlayer, OpensOnFrameZeroTopDown) {
   Movie m(TheoraMovieSpec{.width = 64, .height = 48, .frames = 30, .fpsNum = 25, .fpsDen = 2});
   ASSERT_NE(m.get(), nullptr);
