@@ -3,6 +3,8 @@
 // surface, and that surface's life.
 #include <cstring>
 
+#include "core/asyncload.h"
+#include "d3d9/display.h"
 #include "sound/movie_theora_internal.h"
 
 TheoraFrameSlot* FindAndPinTheoraFrame(TheoraPlayer* p);
@@ -150,29 +152,89 @@ void PackYuvSlot(const TheoraFrameSlot& s, uint32_t fourcc, uint8_t* bits, int p
   }
 }
 
+namespace {
+
+constexpr int kDefaultPool = 0;  // the device's default memory pool
+
+void ReleaseSurfaceNow(TheoraPlayer* p) {
+  p->surfaceLost.store(0);
+  if (p->surface) ReleaseD3D9Object(p->surface);
+  p->surface = nullptr;
+  p->fourcc = 0;
+}
+
+int CreateSurfaceNow(MainThreadRequest* request) {
+  auto* p = reinterpret_cast<TheoraPlayer*>(request->args[0]);
+  ReleaseSurfaceNow(p);
+  if (!hardwareMode || !HasD3D9Device()) return 0;
+  for (uint32_t fourcc : {kFourCcYV12, kFourCcYUY2, kFourCcUYVY}) {
+    void* surface = nullptr;
+    D3D9DevCreateOffscreenPlainSurface(static_cast<int>(p->info.width), static_cast<int>(p->info.height),
+                                       static_cast<D3DFORMAT>(fourcc), kDefaultPool, &surface, nullptr);
+    if (surface) {
+      p->surface = surface;
+      p->fourcc = fourcc;
+      break;
+    }
+  }
+  return 0;
+}
+
+int ReleaseSurfaceRequest(MainThreadRequest* request) {
+  ReleaseSurfaceNow(reinterpret_cast<TheoraPlayer*>(request->args[0]));
+  return 0;
+}
+
+// Up to three attempts: lock and pack, else make the surface again.
+int UpdateSurfaceNow(MainThreadRequest* request) {
+  auto* p = reinterpret_cast<TheoraPlayer*>(request->args[0]);
+  const auto* slot = reinterpret_cast<const TheoraFrameSlot*>(request->args[1]);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (p->surface && !p->surfaceLost.load()) {
+      void* bits = nullptr;
+      int pitch = 0;
+      if (LockSurfaceOnMainThread(p->surface, nullptr, &bits, &pitch, 0) == 0) {
+        PackYuvSlot(*slot, p->fourcc, static_cast<uint8_t*>(bits), pitch);
+        UnlockSurfaceOnMainThread(p->surface);
+        p->surfaceUpToDate = 1;
+        return 0;
+      }
+    }
+    CreateSurfaceNow(request);
+  }
+  return -1;
+}
+
+// Device work runs on the main thread: through a request from a loader thread.
+int OnMainThread(MainThreadRequestFunc func, TheoraPlayer* p, const void* arg, int async) {
+  MainThreadRequest request{};
+  request.func = func;
+  request.args[0] = reinterpret_cast<uintptr_t>(p);
+  request.args[1] = reinterpret_cast<uintptr_t>(arg);
+  if (async && IsAsyncLoadThread()) return RequestMainThreadCall(&request);
+  return func(&request);
+}
+
+}  // namespace
+
 int CreateTheoraSurface(TheoraPlayer* p, int async) {
   if (!p) return -1;
-  ReleaseTheoraSurface(p, async);
-  return 0;
+  return OnMainThread(CreateSurfaceNow, p, nullptr, async);
 }
 
 int ReleaseTheoraSurface(TheoraPlayer* p, int async) {
-  (void)async;
   if (!p) return -1;
-  p->surfaceLost.store(0);
-  p->surface = nullptr;
-  p->fourcc = 0;
-  return 0;
+  return OnMainThread(ReleaseSurfaceRequest, p, nullptr, async);
 }
 
 int ConvertTheoraFrame(TheoraPlayer* p, int toImage, int toSurface, int async) {
-  (void)async;
   if (!p) return 0;
   const bool wantSurface = toSurface && p->surface && !p->surfaceUpToDate;
   const bool wantImage = toImage && !p->imageUpToDate;
   if (!wantSurface && !wantImage) return 0;
   TheoraFrameSlot* slot = FindAndPinTheoraFrame(p);
   if (!slot) return 0;
+  if (wantSurface) OnMainThread(UpdateSurfaceNow, p, slot, async);
   if (wantImage) {
     ConvertYuvSlotToImage(*slot, &p->image);
     p->imageUpToDate = 1;

@@ -1,5 +1,7 @@
 #include "sound/movie_support.h"
 
+#include <ogg/ogg.h>
+
 #include "graphics/image/baseimage.h"
 
 namespace {
@@ -33,4 +35,18 @@ int GreyAt(const BaseImage* image, int x, int y) {
 
 int FrameShown(const BaseImage* image) {
   return MovieFrameFromGrey(GreyAt(image, image->width / 2, image->height / 2 + kMovieBandRows / 2));
+}
+
+std::vector<uint8_t> PatchFirstPage(std::vector<uint8_t> bytes, int bodyOffset, const std::vector<uint8_t>& with) {
+  const int headerLen = 27 + bytes[26];
+  long bodyLen = 0;
+  for (int i = 0; i < bytes[26]; ++i) bodyLen += bytes[27 + i];
+  for (size_t i = 0; i < with.size(); ++i) bytes[headerLen + bodyOffset + i] = with[i];
+  ogg_page page;
+  page.header = bytes.data();
+  page.header_len = headerLen;
+  page.body = bytes.data() + headerLen;
+  page.body_len = bodyLen;
+  ogg_page_checksum_set(&page);
+  return bytes;
 }

@@ -25,3 +25,7 @@ const FileFuncTable* MemoryFileFuncs();
 int GreyAt(const BaseImage* image, int x, int y);
 // The frame number the middle of the image shows.
 int FrameShown(const BaseImage* image);
+
+// The movie with bytes of its first page's body replaced (the page's checksum
+// set again): the Theora identification header when the video stream comes first.
+std::vector<uint8_t> PatchFirstPage(std::vector<uint8_t> bytes, int bodyOffset, const std::vector<uint8_t>& with);

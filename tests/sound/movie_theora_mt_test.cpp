@@ -258,21 +258,11 @@ TEST(TheoraPlayer, PlaneThatFailsOnceIsRetried) {
   EXPECT_EQ(m->endOfData.load(), 0);
 }
 
-// Patches the identification header's frame size in macroblocks (and the page CRC).
+// The identification header's frame size in macroblocks.
 std::vector<uint8_t> WithCodedSize(std::vector<uint8_t> bytes, int mbWide, int mbHigh) {
-  const int headerLen = 27 + bytes[26];
-  uint8_t* body = bytes.data() + headerLen;
-  body[10] = static_cast<uint8_t>(mbWide >> 8);
-  body[11] = static_cast<uint8_t>(mbWide);
-  body[12] = static_cast<uint8_t>(mbHigh >> 8);
-  body[13] = static_cast<uint8_t>(mbHigh);
-  ogg_page page;
-  page.header = bytes.data();
-  page.header_len = headerLen;
-  page.body = body;
-  page.body_len = bytes[27];
-  ogg_page_checksum_set(&page);
-  return bytes;
+  return PatchFirstPage(std::move(bytes), 10,
+                        {static_cast<uint8_t>(mbWide >> 8), static_cast<uint8_t>(mbWide),
+                         static_cast<uint8_t>(mbHigh >> 8), static_cast<uint8_t>(mbHigh)});
 }
 
 TEST(TheoraPlayer, OpenRefusesWhatItCannotDecode) {
