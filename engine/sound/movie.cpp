@@ -121,7 +121,7 @@ int OpenMovieHandle(const uint32_t* settings, const char* file, int* w, int* h, 
     sound.keepMode = 3;
     sound.converterMask = (kConvertWave | kConvertWaveAcm | kConvertOgg | kConvertMp3 | kConvertGraph) & ~kConvertOgg;
     sound.olderDecoder = 1;
-    m->soundHandle = LoadSoundWithSettings(&sound, file, 1, -1, 0, 0);
+    m->soundHandle = LoadMovieSoundTrack(&sound, file);
     TheoraMovieInfo info{};
     GetTheoraMovieInfo(player, &info);
     m->width = info.width;

@@ -24,3 +24,6 @@ struct MovieRecord {
 };
 
 MovieRecord* GetMovieRecordFull(int handle);
+struct SoundLoadSettings;
+// The file's Vorbis stream as a sound handle, or -1.
+int LoadMovieSoundTrack(const SoundLoadSettings* settings, const char* file);

@@ -30,9 +30,11 @@ struct TheoraPageEntry {
 };
 
 // Planes are stored top-down with a positive stride.
+// The frame number is written after the planes and read without the used flag's
+// guard, so it is atomic too.
 struct TheoraFrameSlot {
   std::atomic<int> used;
-  int frame;
+  std::atomic<int> frame;
   uint8_t* y;
   uint8_t* u;
   uint8_t* v;

@@ -12,6 +12,7 @@
 #include "sound/movie_service.h"
 #include "sound/movie_support.h"
 #include "sound/movie_theora_internal.h"
+#include "sound/sound_hooks.h"
 #include "sound/sound_support.h"
 #include "sound/theora_encode.h"
 
@@ -27,12 +28,19 @@ void RecordFrame(MovieView* movie, int) {
 
 class MovieHandles : public SoundEngine {
  protected:
+  // No sound thread: the tests refill the sound track themselves, so that its
+  // position follows the manual output alone.
   void SetUp() override {
+    SetSoundThreadDisabled(1);
     SoundEngine::SetUp();
     RegisterMovieService(&kMovieServiceTable);
     ASSERT_EQ(InitEngine(), 0);
     ASSERT_EQ(CheckMovieModuleReady(), 0);
     g_shown.clear();
+  }
+  void TearDown() override {
+    SoundEngine::TearDown();
+    SetSoundThreadDisabled(0);
   }
   int Open(const TheoraMovieSpec& spec, const char* name = "movie.ogv") {
     const int h = OpenMovieHandle(nullptr, WriteFile(name, EncodeTheoraMovie(spec)).c_str(), &w_, &h_, 0, 0);
@@ -101,22 +109,24 @@ TEST_F(MovieHandles, LoopingWrapsToFrameZero) {
   EXPECT_EQ(Record(h)->stopped, 0);
 }
 
-// With a sound track the picture follows the sound and holds the last frame;
-// the movie never stops by itself.
+// With a sound track the picture follows the sound and holds the last frame
+// while the sound plays on; the movie never stops by itself.
 TEST_F(MovieHandles, SoundTrackTimesThePictureAndHoldsTheLastFrame) {
-  const int h = Open(TheoraMovieSpec{.frames = 20, .fpsNum = 20, .soundTrack = true});
+  const int h = Open(TheoraMovieSpec{.frames = 20, .fpsNum = 20, .soundTrack = true, .soundSeconds = 1.5});
   ASSERT_GE(h, 0);
   const int sound = Record(h)->soundHandle;
   ASSERT_GE(sound, 0);
   ASSERT_EQ(PlayMovieHandle(h, 1, 0), 0);
-  for (int i = 0; i < 30; ++i) {
+  for (int i = 0; i < 28; ++i) {
     Render(2205);  // 50 ms at 44100 Hz
+    RefillAllStreamSounds();
     RefreshMovieFrame(h, 0);
     const int ms = GetSoundTimeMs(sound);
     const int expected = std::min(19, ms * 20 / 1000);
     EXPECT_NEAR(g_shown.back(), expected, 2) << i;
   }
-  EXPECT_EQ(g_shown.back(), 19);
+  EXPECT_EQ(CheckSoundPlaying(sound), 1);
+  EXPECT_EQ(std::vector<int>(g_shown.end() - 8, g_shown.end()), std::vector<int>(8, 19));
   EXPECT_EQ(Record(h)->stopped, 0);
 }
 

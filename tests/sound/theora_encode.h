@@ -22,6 +22,7 @@ struct TheoraMovieSpec {
   th_pixel_fmt format = TH_PF_420;
   int framesPerPage = 1;           // 0: pages as the Ogg layer fills them
   bool soundTrack = false;
+  double soundSeconds = 0;         // 0: as long as the video
   int u = 128, v = 128;            // chroma of every pixel
 };
 
@@ -72,7 +73,9 @@ inline std::vector<uint8_t> EncodeTheoraMovie(const TheoraMovieSpec& spec) {
   std::vector<std::vector<uint8_t>> audioData;
   if (spec.soundTrack) {
     const int rate = 22050;
-    const int samples = static_cast<int>(static_cast<int64_t>(spec.frames) * rate * spec.fpsDen / spec.fpsNum);
+    const int samples = spec.soundSeconds > 0
+                            ? static_cast<int>(spec.soundSeconds * rate)
+                            : static_cast<int>(static_cast<int64_t>(spec.frames) * rate * spec.fpsDen / spec.fpsNum);
     auto pages = EncodeOggPages(SinePcm(samples, rate, {440.0}), rate, 1);
     for (auto& page : pages) {
       ogg_page view;
