@@ -6,32 +6,33 @@
 #include <cstring>
 #include <vector>
 
-#include "core/memory.h"
+#include "core/file.h"
 #include "sound/movie_internal.h"
 #include "sound/sound.h"
 
 namespace {
 
 // The pages of the first stream whose first packet is a Vorbis identification
-// header, in file order; empty when there is none.
-std::vector<uint8_t> VorbisPages(const uint8_t* data, int size) {
+// header, in file order; empty when there is none. The file is read in chunks:
+// only the sound's pages are kept.
+std::vector<uint8_t> VorbisPages(FileHandle file) {
+  constexpr int kChunk = 65536;
   std::vector<uint8_t> out;
   ogg_sync_state sync;
   ogg_sync_init(&sync);
-  char* buffer = ogg_sync_buffer(&sync, size);
-  if (!buffer) {
-    ogg_sync_clear(&sync);
-    return out;
-  }
-  std::memcpy(buffer, data, static_cast<size_t>(size));
-  ogg_sync_wrote(&sync, size);
   ogg_page page;
   bool found = false;
   int serial = 0;
   for (;;) {
     const long r = ogg_sync_pageseek(&sync, &page);
-    if (r == 0) break;
     if (r < 0) continue;
+    if (r == 0) {
+      char* buffer = ogg_sync_buffer(&sync, kChunk);
+      const uint32_t n = buffer ? FileRead(buffer, 1, kChunk, file) : 0;
+      if (n == 0) break;
+      ogg_sync_wrote(&sync, static_cast<long>(n));
+      continue;
+    }
     if (!found && ogg_page_bos(&page) && page.body_len >= 7 && std::memcmp(page.body, "\x01vorbis", 7) == 0) {
       found = true;
       serial = ogg_page_serialno(&page);
@@ -48,12 +49,11 @@ std::vector<uint8_t> VorbisPages(const uint8_t* data, int size) {
 }  // namespace
 
 int LoadMovieSoundTrack(const SoundLoadSettings* settings, const char* file) {
-  void* data = nullptr;
-  int size = 0;
-  if (ReadWholeFile(file, &data, &size) != 0) return -1;
-  const std::vector<uint8_t> vorbis = VorbisPages(static_cast<const uint8_t*>(data), size);
-  TrackedFree(data);
-  if (vorbis.empty()) return -1;
+  const FileHandle source = FileOpen(file, 0, 0, 0);
+  if (!source) return -1;
+  const std::vector<uint8_t> vorbis = VorbisPages(source);
+  FileClose(source);
+  if (vorbis.empty() || vorbis.size() > 0x7FFFFFFF) return -1;
   const Handle handle = CreateHandle(KindSound, -1);
   if (handle < 0) return -1;
   if (LoadSoundFromImage(settings, handle, vorbis.data(), static_cast<int>(vorbis.size()), 1, -1, 0) != 0) {
