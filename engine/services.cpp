@@ -8,6 +8,7 @@
 #include "graphics/screen/graphics_service.h"
 #include "graphics/text/screenlog_service.h"
 #include "network/network_service.h"
+#include "sound/movie_service.h"
 #include "sound/sound_service.h"
 
 namespace {
@@ -17,6 +18,7 @@ void RegisterEngineServices() {
   RegisterDisplayService(&kDisplayServiceTable);
   SetDisplayDevice(d3d9layer::LayerDisplayDevice());
   RegisterSoundService(&kSoundServiceTable);
+  RegisterMovieService(&kMovieServiceTable);
   RegisterScreenLogService(&kScreenLogServiceTable);
   RegisterNetworkService(&kNetworkServiceTable);
 }

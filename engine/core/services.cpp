@@ -74,6 +74,11 @@ int NullSetD3D9DialogMode(int flag) {
 }
 int NullGetD3D9DialogMode() { return g_dialogMode; }
 
+// ---- movies: none ----
+void NullCopyMovieLoadSettings(uint32_t* out) {
+  if (out) *out = 0;
+}
+
 // The null table of each service: a slot's own null answer, else Zero.
 #define NULL_ANSWER(answer, ...) answer
 #define NULL_SLOT(ret, name, params, ...) .name = NULL_ANSWER(__VA_ARGS__ __VA_OPT__(, ) Zero),

@@ -17,6 +17,7 @@
 
 #include "core/charinput.h"
 #include "platform/window/window.h"
+#include "types/movie_view.h"
 
 struct DisplayModeInfo {
   int width, height, colorBitDepth, refreshRate;
@@ -80,13 +81,24 @@ struct DisplayModeInfo {
   X(int, PollMusicPlayback, ())                                                        \
   X(int, HandleMciMusicEnd, ())
 
-#define ZARVO_MOVIE_SLOTS(X)                                          \
-  X(int, BuildYuvToRgbTables, ())                                     \
-  X(int, InitMovieModule, ())                                         \
-  X(int, TermMovieModule, ())                                         \
-  X(int, CheckMovieModuleReady, (), MinusOne) /* 0 set up, else -1 */ \
-  X(int, PauseAllMovies, (), MinusOne)                                \
-  X(int, ResumeAllMovies, (), MinusOne)
+// Movies; the graphics front-end and the display device reach the module only
+// through the slots from OpenMovieHandle on.
+#define ZARVO_MOVIE_SLOTS(X)                                                                            \
+  X(int, BuildYuvToRgbTables, ())                                                                       \
+  X(int, InitMovieModule, ())                                                                           \
+  X(int, TermMovieModule, ())                                                                           \
+  X(int, CheckMovieModuleReady, (), MinusOne) /* 0 set up, else -1 */                                   \
+  X(int, PauseAllMovies, (), MinusOne)                                                                  \
+  X(int, ResumeAllMovies, (), MinusOne)                                                                 \
+  X(int, OpenMovieHandle, (const uint32_t* settings, const char* file, int* w, int* h, int option, int async), \
+    MinusOne)                                                                                           \
+  X(MovieView*, GetMovieRecord, (int handle))                                                           \
+  X(int, SetMovieFrameCallback, (int handle, MovieFrameCallback callback, int user), MinusOne)          \
+  X(int, RefreshMovieFrame, (int handle, int reserved), MinusOne)                                       \
+  X(void, CopyMovieLoadSettings, (uint32_t* out), NullCopyMovieLoadSettings) /* setting word 0 */       \
+  X(int, ConvertTheoraFrame, (TheoraPlayer* player, int toImage, int toSurface, int async))             \
+  X(void*, GetTheoraYuvSurface, (TheoraPlayer* player))                                                 \
+  X(int, MarkMovieSurfaceLost, (int handle), MinusOne)
 
 // The model handle kinds of the display device layer.
 #define ZARVO_MODEL_SLOTS(X)   \

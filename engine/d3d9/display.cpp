@@ -295,6 +295,7 @@ int D3D9DevGetDepthStencilSurface(void** out) { return g_device->D3D9DevGetDepth
 int D3D9DevSetDepthStencilSurface(void* surface) { return g_device->D3D9DevSetDepthStencilSurface(surface); }
 int ReleaseD3D9Object(void* object) { return g_device->ReleaseD3D9Object(object); }
 int D3D9DevCreateTexture(int w, int h, int levels, uint32_t usage, D3DFORMAT format, int pool, void** out, void* shared) { return g_device->D3D9DevCreateTexture(w, h, levels, usage, format, pool, out, shared); }
+int D3D9DevCreateOffscreenPlainSurface(int w, int h, D3DFORMAT format, int pool, void** out, void* shared) { return g_device->D3D9DevCreateOffscreenPlainSurface(w, h, format, pool, out, shared); }
 int AcquirePieceMemTexture(OriginalImagePiece* piece, int allowLoading, OriginalImage* image) { return g_device->AcquirePieceMemTexture(piece, allowLoading, image); }
 int ReleaseD3D9MemTexture(int slot, int allowLoading) { return g_device->ReleaseD3D9MemTexture(slot, allowLoading); }
 int TransferImageToD3D9Texture(const TextureTransferArgs* args) { return g_device->TransferImageToD3D9Texture(args); }

@@ -261,6 +261,11 @@ class DisplayDevice {
   virtual int D3D9DevSetDepthStencilSurface(void*) { return -1; }
   virtual int ReleaseD3D9Object(void*) { return 0; }
   virtual int D3D9DevCreateTexture(int, int, int, uint32_t, D3DFORMAT, int, void**, void*) { return -1; }
+  // Without a device: no surface (*out null).
+  virtual int D3D9DevCreateOffscreenPlainSurface(int, int, D3DFORMAT, int, void** out, void*) {
+    if (out) *out = nullptr;
+    return -1;
+  }
   virtual int AcquirePieceMemTexture(OriginalImagePiece*, int, OriginalImage*) { return -1; }
   virtual int ReleaseD3D9MemTexture(int, int) { return -1; }
   virtual int TransferImageToD3D9Texture(const TextureTransferArgs*) { return -1; }
@@ -380,6 +385,9 @@ int D3D9DevGetDepthStencilSurface(void** out);
 int D3D9DevSetDepthStencilSurface(void* surface);
 int ReleaseD3D9Object(void* object);
 int D3D9DevCreateTexture(int w, int h, int levels, uint32_t usage, D3DFORMAT format, int pool, void** out, void* shared);
+// An offscreen plain surface, also of a FourCC format (YV12, YUY2, UYVY); the
+// caller judges success by *out.
+int D3D9DevCreateOffscreenPlainSurface(int w, int h, D3DFORMAT format, int pool, void** out, void* shared);
 int AcquirePieceMemTexture(OriginalImagePiece* piece, int allowLoading, OriginalImage* image);
 int ReleaseD3D9MemTexture(int slot, int allowLoading);
 int TransferImageToD3D9Texture(const TextureTransferArgs* args);

@@ -166,6 +166,17 @@ int ResumeAllMovies() {
   Note("ResumeAllMovies");
   return 0;
 }
+int OpenMovieHandle(const uint32_t*, const char*, int*, int*, int, int) { return -1; }
+MovieView* GetMovieRecord(int) { return nullptr; }
+int SetMovieFrameCallback(int, MovieFrameCallback, int) { return -1; }
+int RefreshMovieFrame(int, int) { return -1; }
+void CopyMovieLoadSettings(uint32_t* out) { *out = 0; }
+int ConvertTheoraFrame(TheoraPlayer*, int, int, int) { return 0; }
+void* GetTheoraYuvSurface(TheoraPlayer*) { return nullptr; }
+int MarkMovieSurfaceLost(int) {
+  Note("MarkMovieSurfaceLost");
+  return -1;
+}
 
 // ---- models, on-screen log ----
 int InitModelHandles() { return 0; }

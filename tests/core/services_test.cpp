@@ -118,6 +118,25 @@ TEST_F(NoServices, EachSlotAnswersAsTheMachineWithout) {
        -1},
       {"PauseAllMovies", [](const EngineServices& e) -> long long { return e.movies.PauseAllMovies(); }, -1},
       {"ResumeAllMovies", [](const EngineServices& e) -> long long { return e.movies.ResumeAllMovies(); }, -1},
+      {"OpenMovieHandle",
+       [](const EngineServices& e) -> long long { return e.movies.OpenMovieHandle(nullptr, "a.ogv", nullptr, nullptr, 0, 0); },
+       -1},
+      {"GetMovieRecord", [](const EngineServices& e) -> long long { return e.movies.GetMovieRecord(1) != nullptr; }, 0},
+      {"SetMovieFrameCallback",
+       [](const EngineServices& e) -> long long { return e.movies.SetMovieFrameCallback(1, nullptr, 0); }, -1},
+      {"RefreshMovieFrame", [](const EngineServices& e) -> long long { return e.movies.RefreshMovieFrame(1, 0); }, -1},
+      {"CopyMovieLoadSettings",
+       [](const EngineServices& e) -> long long {
+         uint32_t word = 77;
+         e.movies.CopyMovieLoadSettings(&word);
+         return word;
+       },
+       0},
+      {"ConvertTheoraFrame",
+       [](const EngineServices& e) -> long long { return e.movies.ConvertTheoraFrame(nullptr, 1, 1, 0); }, 0},
+      {"GetTheoraYuvSurface",
+       [](const EngineServices& e) -> long long { return e.movies.GetTheoraYuvSurface(nullptr) != nullptr; }, 0},
+      {"MarkMovieSurfaceLost", [](const EngineServices& e) -> long long { return e.movies.MarkMovieSurfaceLost(1); }, -1},
       {"InitGraphics", [](const EngineServices& e) -> long long { return e.graphics.InitGraphics(); }, 0},
       {"ChangeScreenMode",
        [](const EngineServices& e) -> long long { return e.graphics.ChangeScreenMode(800, 600, 32, 1, 0); }, 0},

@@ -337,6 +337,37 @@ int RecordingDisplayDevice::D3D9DevSetDepthStencilSurface(void* surface) {
 }
 int RecordingDisplayDevice::ReleaseD3D9Object(void* object) {
   Log("ReleaseD3D9Object", {{"object", P(object)}});
+  for (auto it = yuvSurfaces.begin(); it != yuvSurfaces.end(); ++it) {
+    if (it->get() == object) {
+      yuvSurfaces.erase(it);
+      break;
+    }
+  }
+  return 0;
+}
+FakeYuvSurface* RecordingDisplayDevice::YuvSurface(void* surface) const {
+  for (const auto& s : yuvSurfaces)
+    if (s.get() == surface) return s.get();
+  return nullptr;
+}
+int RecordingDisplayDevice::D3D9DevCreateOffscreenPlainSurface(int w, int h, D3DFORMAT format, int pool, void** out,
+                                                                void* shared) {
+  Log("D3D9DevCreateOffscreenPlainSurface",
+      {{"w", w}, {"h", h}, {"format", format}, {"pool", pool}, {"out", P(out)}, {"shared", P(shared)}});
+  if (out) *out = nullptr;
+  const uint32_t fourcc = static_cast<uint32_t>(format);
+  for (uint32_t refused : refusedFourCcs)
+    if (refused == fourcc) return -1;
+  if (!device_ || !out || w < 1 || h < 1) return -1;
+  auto s = std::make_unique<FakeYuvSurface>();
+  s->fourcc = fourcc;
+  s->w = w;
+  s->h = h;
+  const bool planar = fourcc == 0x32315659u;
+  s->pitch = yuvPitch > 0 ? yuvPitch : (planar ? w : 2 * w);
+  s->bits.assign(static_cast<size_t>(s->pitch) * h * (planar ? 2 : 1), 0);
+  *out = s.get();
+  yuvSurfaces.push_back(std::move(s));
   return 0;
 }
 int RecordingDisplayDevice::D3D9DevCreateTexture(int w, int h, int levels, uint32_t usage, D3DFORMAT format, int pool, void** out, void* shared) {
@@ -365,6 +396,13 @@ int RecordingDisplayDevice::CreateOffscreenSurfaceOnMainThread(int w, int h, D3D
 }
 int RecordingDisplayDevice::LockSurfaceOnMainThread(void* surface, const RECT* rect, void** bits, int* pitch, uint32_t flags) {
   Log("LockSurfaceOnMainThread", {{"surface", P(surface)}, {"rect", P(rect)}, {"bits", P(bits)}, {"pitch", P(pitch)}, {"flags", flags}});
+  if (FakeYuvSurface* s = YuvSurface(surface)) {
+    if (refuseYuvLock || lost || !bits || !pitch) return -1;
+    ++s->locks;
+    *bits = s->bits.data();
+    *pitch = s->pitch;
+    return 0;
+  }
   return device_ ? 0 : -1;
 }
 int RecordingDisplayDevice::UnlockSurfaceOnMainThread(void* surface) {

@@ -1,6 +1,8 @@
 // A recording display device for tests: hardware mode with configurable
 // capabilities, and a log of every call with its named arguments.
 #pragma once
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +15,14 @@ struct DisplayCall {
   std::vector<float> data;  // matrices, constants and light blocks, copied
 
   double Arg(const std::string& key) const;  // NaN when absent
+};
+
+// An offscreen plain surface of a FourCC format, in memory.
+struct FakeYuvSurface {
+  uint32_t fourcc;
+  int w, h, pitch;
+  std::vector<uint8_t> bits;
+  int locks = 0;
 };
 
 class RecordingDisplayDevice : public DisplayDevice {
@@ -28,6 +38,14 @@ class RecordingDisplayDevice : public DisplayDevice {
   int lost = 0;
   int createTexturesResult = 0;
   std::vector<DisplayCall> calls;
+  // FourCC surfaces: the pitch they are made with (0: the natural one), the
+  // FourCCs whose creation is refused, locks refused; while lost is set their
+  // locks fail as well.
+  int yuvPitch = 0;
+  std::vector<uint32_t> refusedFourCcs;
+  int refuseYuvLock = 0;
+  std::vector<std::unique_ptr<FakeYuvSurface>> yuvSurfaces;
+  FakeYuvSurface* YuvSurface(void* surface) const;
 
   std::vector<const DisplayCall*> Find(const std::string& name) const;
   void Clear() { calls.clear(); }
@@ -117,6 +135,7 @@ class RecordingDisplayDevice : public DisplayDevice {
   int ReleaseD3D9MemTexture(int slot, int allowLoading) override;
   int TransferImageToD3D9Texture(const TextureTransferArgs* args) override;
   int TransferImageToD3D9TextureMips(const TextureTransferArgs* args) override;
+  int D3D9DevCreateOffscreenPlainSurface(int w, int h, D3DFORMAT format, int pool, void** out, void* shared) override;
   int CreateOffscreenSurfaceOnMainThread(int w, int h, D3DFORMAT format, void** out) override;
   int LockSurfaceOnMainThread(void* surface, const RECT* rect, void** bits, int* pitch, uint32_t flags) override;
   int UnlockSurfaceOnMainThread(void* surface) override;

@@ -1,5 +1,6 @@
 // The graph draws and the road they share.
 #include "graphics/draw/drawcalls.h"
+#include "graphics/draw/graphmovie.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,7 +103,7 @@ int RunGraphRoad(const GraphDraw& d, int handle) {
     blend = GetGraphRecord(s.blendGraph, 0);
   }
   WaitWhileInactive();
-  // The graph is drawn as it stands: nothing refreshes a movie graph's frame here.
+  RefreshGraphMovie(g);
 
   const bool emulate = SubtractEmulationNeeded() && g->orig->req.hardware;
   if (!emulate && !MaskState.active) return DrawOnPath(d, g, blend);

@@ -10,9 +10,11 @@
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/memory.h"
+#include "core/services.h"
 #include "core/winproc.h"
 #include "graphics/image/dxt.h"
 #include "graphics/draw/graph.h"
+#include "graphics/draw/graphmovie.h"
 #include "graphics/image/imagefront.h"
 #include "zarvo.h"
 
@@ -90,7 +92,7 @@ void GetNoRestoreInfoFlag(int* out) { *out = static_cast<int>(GraphLoad.noRestor
 
 void MakeLoadSettings(ImageLoadSettings* out) {
   InitImageLoadSettings(out);
-  out->movieLoadSetting = 0;  // no movie module yet: its setting is 0
+  Services().movies.CopyMovieLoadSettings(&out->movieLoadSetting);
   SnapshotGraphCreateSettings(&out->graphCreateSettings);
   out->transOff = GraphLoad.transOff;
   out->alphaFromTransColor = GraphLoad.alphaFromTransColor;
@@ -272,11 +274,8 @@ int RunGraphLoadRequest(const GraphLoadRequest* r, int allowLoading) {
   const FileHandle file = FileOpen(r->fileName, 0, 0, 0);
   if (file != 0) {
     FileClose(file);
-    // A file that is no image would be a movie; without movies it fails so.
-    char line[FILE_PATH_MAX + 128];
-    std::snprintf(line, sizeof(line), "右記のグラフィックファイルのロードに失敗しました：%s \n", r->fileName);
-    WriteLog(line);
-    return -1;
+    // A file that is no image may be a movie.
+    return LoadGraphAsMovie(r, r->handle, r->fileName, r->flag, r->movieOption, allowLoading) == 0 ? 0 : -1;
   }
   char full[FILE_PATH_MAX];
   if (MakeFullPath(r->fileName, full, nullptr) != 0) std::snprintf(full, sizeof(full), "%s", r->fileName);
