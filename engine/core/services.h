@@ -17,7 +17,7 @@
 
 #include "core/charinput.h"
 #include "platform/window/window.h"
-#include "types/movie_view.h"
+#include "core/movie_view.h"
 
 struct DisplayModeInfo {
   int width, height, colorBitDepth, refreshRate;

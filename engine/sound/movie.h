@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "types/movie_view.h"
+#include "core/movie_view.h"
 
 int InitMovieModule();
 int TermMovieModule();

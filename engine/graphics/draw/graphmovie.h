@@ -2,7 +2,7 @@
 // its frames in the graph, refreshed before each draw of the graph.
 #pragma once
 #include "graphics/draw/graphload.h"
-#include "types/movie_view.h"
+#include "core/movie_view.h"
 
 struct GraphRecord;
 

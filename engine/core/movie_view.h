@@ -1,5 +1,5 @@
 // What the graphics front-end and the display device read of a movie handle's
-// record; the movie module keeps the rest.
+// record, through core's movie service; the movie module keeps the rest.
 #pragma once
 #include <cstdint>
 
