@@ -38,7 +38,8 @@
 #include "stage/stage_trace.h"
 #include "texts.h"
 
-// Sanitizer builds end the runs after boss B.
+// Sanitizer builds end the runs after boss B and, unless pictures are asked
+// for, leave the pixels out: the trace never reads them.
 constexpr bool kShortRuns = ZARVO_ASAN != 0;
 constexpr char kExitTag[] = "EXIT 終了";
 constexpr int kFrameLimit = 300000;
@@ -434,6 +435,7 @@ class E2eRun : public ::testing::Test {
   void TearDown() override {
     stage_set_sink(nullptr);
     set_frame_hook(nullptr);
+    port_draw_pixels(true);
     res_port_reset();
     EXPECT_EQ(chdir(home_.c_str()), 0);
     SetDisplayDevice(nullptr);
@@ -456,7 +458,9 @@ class E2eRun : public ::testing::Test {
     r.record_before = e2e::ReadFile("rec.hsd", &r.record_bytes_before);
     e2e::Recorder rec(kind, &r);
     if (stop_when) rec.StopWhen(std::move(stop_when), "far enough");
-    if (const char* dir = std::getenv("ZARVO_E2E_PNG_DIR")) rec.SetPictureFolder(dir);
+    const char* pictures = std::getenv("ZARVO_E2E_PNG_DIR");
+    if (pictures) rec.SetPictureFolder(pictures);
+    port_draw_pixels(!kShortRuns || pictures);
     e2e::Current() = &rec;
     stage_set_sink([](const StageEvent& e) { e2e::Current()->Call(e); });
     res_port_play_hook([](int handle, int mode) { e2e::Current()->Played(handle, mode); });
