@@ -11,6 +11,7 @@
 namespace {
 
 bool attached = false;
+bool pixels = true;
 int blend_mode = 0;
 int blend_value = 255;
 
@@ -39,6 +40,7 @@ int Pack(int r, int g, int b) { return static_cast<int>(PackScreenColor(r, g, b)
 
 void port_attach_engine(bool on) { attached = on; }
 bool port_engine_attached() { return attached; }
+void port_draw_pixels(bool on) { pixels = on; }
 
 void port_create_fonts() {
   for (int f = 0; f < kFontCount; ++f) {
@@ -56,7 +58,7 @@ int port_font_handle(int font_size) {
 
 void port_clear() {
   if (trace_enabled()) trace_event("ClearDrawingTarget", "");
-  if (attached) ClearDrawingTarget(nullptr);
+  if (attached && pixels) ClearDrawingTarget(nullptr);
 }
 
 void port_set_clip(int x1, int y1, int x2, int y2) {
@@ -84,35 +86,35 @@ void port_blit_rotated(int sprite, int x, int y, double scale, double angle_deg,
   if (trace_enabled())
     trace_event("BlitGraphRotated", Format("sprite=%d x=%d y=%d scale=%g angle=%g blend=%d/%d graph=%d trans=%d", sprite,
                                            x, y, scale, angle_deg, blend_mode, blend_value, graph, transparent));
-  if (attached) BlitGraphRotated(x, y, scale, angle_deg * kPi / 180.0, graph, transparent, 0);
+  if (attached && pixels) BlitGraphRotated(x, y, scale, angle_deg * kPi / 180.0, graph, transparent, 0);
 }
 
 void port_blit_rotated_rad(int sprite, int x, int y, double scale, double angle_rad, int graph, int transparent) {
   if (trace_enabled())
     trace_event("BlitGraphRotated", Format("sprite=%d x=%d y=%d scale=%g rad=%g blend=%d/%d graph=%d trans=%d", sprite, x,
                                            y, scale, angle_rad, blend_mode, blend_value, graph, transparent));
-  if (attached) BlitGraphRotated(x, y, scale, angle_rad, graph, transparent, 0);
+  if (attached && pixels) BlitGraphRotated(x, y, scale, angle_rad, graph, transparent, 0);
 }
 
 void port_blit(int sprite, int x, int y, int graph, int transparent) {
   if (trace_enabled())
     trace_event("BlitGraph", Format("sprite=%d x=%d y=%d blend=%d/%d graph=%d trans=%d", sprite, x, y, blend_mode,
                                     blend_value, graph, transparent));
-  if (attached) BlitGraph(x, y, graph, transparent);
+  if (attached && pixels) BlitGraph(x, y, graph, transparent);
 }
 
 void port_blit_stretched(int sprite, int x1, int y1, int x2, int y2, int graph, int transparent) {
   if (trace_enabled())
     trace_event("BlitGraphStretched", Format("sprite=%d %d %d %d %d blend=%d/%d graph=%d trans=%d", sprite, x1, y1, x2,
                                              y2, blend_mode, blend_value, graph, transparent));
-  if (attached) BlitGraphStretched(x1, y1, x2, y2, graph, transparent);
+  if (attached && pixels) BlitGraphStretched(x1, y1, x2, y2, graph, transparent);
 }
 
 void port_fill_box(int x1, int y1, int x2, int y2, int r, int g, int b) {
   if (trace_enabled())
     trace_event("DrawRectangle",
                 Format("%d %d %d %d colour=%d,%d,%d blend=%d/%d", x1, y1, x2, y2, r, g, b, blend_mode, blend_value));
-  if (attached) DrawRectangle(x1, y1, x2, y2, PackScreenColor(r, g, b), 1);
+  if (attached && pixels) DrawRectangle(x1, y1, x2, y2, PackScreenColor(r, g, b), 1);
 }
 
 void port_draw_text(int x, int y, const char* text, int font_size, int r, int g, int b, int er, int eg, int eb) {
@@ -120,7 +122,7 @@ void port_draw_text(int x, int y, const char* text, int font_size, int r, int g,
     trace_event("DrawFontText", Format("x=%d y=%d font%d colour=%d,%d,%d edge=%d,%d,%d blend=%d/%d ", x, y, font_size, r,
                                        g, b, er, eg, eb, blend_mode, blend_value) +
                                     (text ? text : ""));
-  if (attached && text) DrawFontText(x, y, text, Pack(r, g, b), port_font_handle(font_size), er | eg | eb ? Pack(er, eg, eb) : 0, 0);
+  if (attached && pixels && text) DrawFontText(x, y, text, Pack(r, g, b), port_font_handle(font_size), er | eg | eb ? Pack(er, eg, eb) : 0, 0);
 }
 
 void port_draw_text_format(int x, int y, int font_size, int r, int g, int b, const char* format, ...) {
@@ -133,5 +135,5 @@ void port_draw_text_format(int x, int y, int font_size, int r, int g, int b, con
     trace_event("DrawFontTextFormat", Format("x=%d y=%d font%d colour=%d,%d,%d blend=%d/%d ", x, y, font_size, r, g, b,
                                              blend_mode, blend_value) +
                                           text);
-  if (attached) DrawFontTextFormat(x, y, Pack(r, g, b), port_font_handle(font_size), "%s", text);
+  if (attached && pixels) DrawFontTextFormat(x, y, Pack(r, g, b), port_font_handle(font_size), "%s", text);
 }

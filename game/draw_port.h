@@ -6,6 +6,9 @@
 // The engine is running: calls reach it (start-up on, the end of the program off).
 void port_attach_engine(bool on);
 bool port_engine_attached();
+// Off: clears, blits, boxes and text leave the engine out while the draw states
+// still reach it (the sanitizer builds' full-game runs, which need no pictures).
+void port_draw_pixels(bool on);
 
 // Makes the game's nine fonts, sizes 12, 13, 16, 18, 20, 21, 24, 32 and 48
 // (results are not checked: a failed font is -1).

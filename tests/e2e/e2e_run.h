@@ -38,8 +38,9 @@
 #include "stage/stage_trace.h"
 #include "texts.h"
 
-// Sanitizer builds end the runs after boss B.
-constexpr bool kShortRuns = ZARVO_ASAN != 0;
+// Sanitizer builds leave the pixels out unless pictures are asked for: the
+// trace never reads them, and drawing is most of a run's time.
+constexpr bool kSanitizerRun = ZARVO_ASAN != 0;
 constexpr char kExitTag[] = "EXIT 終了";
 constexpr int kFrameLimit = 300000;
 
@@ -224,7 +225,6 @@ class Recorder {
         Line("leave after two loops");
         pilot_.Leave();
       }
-      if (kShortRuns && e.args[0] == 50) Stop("after boss B in a sanitizer build");
     } else if (what == "play_bgm" || what == "show_bgm_caption") {
       // Seen through the sound seam and the caption.
     } else {
@@ -434,6 +434,7 @@ class E2eRun : public ::testing::Test {
   void TearDown() override {
     stage_set_sink(nullptr);
     set_frame_hook(nullptr);
+    port_draw_pixels(true);
     res_port_reset();
     EXPECT_EQ(chdir(home_.c_str()), 0);
     SetDisplayDevice(nullptr);
@@ -456,7 +457,9 @@ class E2eRun : public ::testing::Test {
     r.record_before = e2e::ReadFile("rec.hsd", &r.record_bytes_before);
     e2e::Recorder rec(kind, &r);
     if (stop_when) rec.StopWhen(std::move(stop_when), "far enough");
-    if (const char* dir = std::getenv("ZARVO_E2E_PNG_DIR")) rec.SetPictureFolder(dir);
+    const char* pictures = std::getenv("ZARVO_E2E_PNG_DIR");
+    if (pictures) rec.SetPictureFolder(pictures);
+    port_draw_pixels(!kSanitizerRun || pictures);
     e2e::Current() = &rec;
     stage_set_sink([](const StageEvent& e) { e2e::Current()->Call(e); });
     res_port_play_hook([](int handle, int mode) { e2e::Current()->Played(handle, mode); });
@@ -472,12 +475,12 @@ class E2eRun : public ::testing::Test {
   }
 
   // The trace against tests/fixtures/game/<name>.trace; ZARVO_REWRITE_GOLDENS=1
-  // writes it instead. A run ended early is held to the golden's first lines.
+  // writes it instead.
   void CheckGolden(const char* name) {
     const std::string path = std::string(ZARVO_FIXTURES) + "/game/" + name + ".trace";
     const std::vector<std::string>& actual = result_.lines;
     const char* rewrite = std::getenv("ZARVO_REWRITE_GOLDENS");
-    if (rewrite && std::strcmp(rewrite, "1") == 0 && !kShortRuns) {
+    if (rewrite && std::strcmp(rewrite, "1") == 0) {
       std::ofstream f(path);
       for (const std::string& l : actual) f << l << '\n';
       ASSERT_TRUE(static_cast<bool>(f)) << path;
@@ -494,15 +497,8 @@ class E2eRun : public ::testing::Test {
       std::ofstream f(keep);
       for (const std::string& l : actual) f << l << '\n';
     }
-    size_t n = actual.size();
-    const bool cut = kShortRuns && !result_.stop.empty();
-    if (cut) {
-      // Up to the harness's stop line, which the golden does not have.
-      n = 0;
-      while (n < actual.size() && actual[n].find(" stop ") == std::string::npos) ++n;
-    } else {
-      EXPECT_EQ(actual.size(), golden.size()) << "the whole run: diff " << path << " " << keep;
-    }
+    const size_t n = actual.size();
+    EXPECT_EQ(n, golden.size()) << "the whole run: diff " << path << " " << keep;
     for (size_t i = 0; i < n && i < golden.size(); ++i) {
       if (actual[i] != golden[i]) {
         ADD_FAILURE() << "line " << i + 1 << " differs\n  golden: " << golden[i] << "\n  actual: " << actual[i]

@@ -26,8 +26,8 @@ void CheckBossESecondPass(const RunResult& r) {
   EXPECT_EQ(boss_e, (std::vector<int>{2, 4, 4}));
 }
 
-// One run for the golden and every fact; facts beyond an interim boss (or
-// beyond boss B in a sanitizer build) are skipped by name.
+// One run for the golden and every fact; facts beyond an interim boss are
+// skipped by name.
 TEST_F(EndlessRun, TraceMatchesGoldenWithoutDialogueAndBossEGrowsOnItsSecondPass) {
   const RunResult& r = Play(RunKind::Endless);
   CheckGolden("endless");

@@ -8,7 +8,7 @@ namespace {
 using StoryRun = E2eRun;
 
 // One run for the golden and every fact, as a run is long. Facts beyond an
-// interim boss (or beyond boss B in a sanitizer build) are skipped by name.
+// interim boss are skipped by name.
 TEST_F(StoryRun, TraceMatchesGoldenAndFrameFactsHold) {
   const RunResult& r = Play(RunKind::Story);
   CheckGolden("story");
