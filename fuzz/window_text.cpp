@@ -149,6 +149,11 @@ constexpr SDL_Scancode kKeys[8] = {SDL_SCANCODE_RETURN, SDL_SCANCODE_BACKSPACE, 
 
 }  // namespace
 
+// The first font made loads the system's fontconfig configuration, and its XML
+// parsing leaves a few blocks no pointer reaches; that leak is inside the
+// system's libfontconfig, not ours, so the leak checker leaves that library alone.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2 || !SetUp()) return 0;
   const int maxLength = data[1] + 1;
