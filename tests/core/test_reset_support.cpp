@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/services.h"
+#include "core/syslib.h"
 #include "core/winstate.h"
 #include "graphics/screen/screen.h"
 #include "platform/input/input.h"
@@ -11,9 +12,8 @@
 namespace {
 
 // After each test: the service tables the program started with, the window and
-// screen settings of a program that has not started, a running virtual clock and
-// an empty input script,
-// so that the next test of the same process does not run on what this one left.
+// screen settings of a program that has not started, a running virtual clock,
+// every system library present and an empty input script, so that the next test of the same process does not run on what this one left.
 class StateReset : public ::testing::EmptyTestEventListener {
  public:
   StateReset() : startup_(Services()) {}
@@ -29,6 +29,7 @@ class StateReset : public ::testing::EmptyTestEventListener {
     g_winSettings = WindowSettings{};
     ScreenState = ScreenStateRec{};
     SetVirtualClockStepNs(1000);  // a test may have stopped the virtual clock
+    for (int lib = 0; lib < SYSLIB_COUNT; ++lib) SetSysLibForcedAbsent(lib, 0);
     // The input script outlives its backend: no pads, keys or faults left.
     const uint32_t next = ScriptAddJoystick("", 0, 0, 0, 0);
     for (uint32_t id = 1; id <= next; ++id) ScriptRemovePad(id);
