@@ -14,7 +14,7 @@
 
 namespace {
 
-void WaitForWaiters(int n, std::source_location where = std::source_location::current()) {
+void WaitForWaiters(int n, WaitSite where = WaitSite::current()) {
   const std::string what = std::to_string(n) + " waiters for the lock";
   WaitUntil(what.c_str(), [n] { return GetApiLockWaitCount() == n; }, {}, kWaitBoundMs, where);
 }
