@@ -141,17 +141,28 @@ class Session {
       if (buf[i] != model_.ready[taken_ + i]) std::abort();  // corrupted or out of order
     taken_ += buf.size();
   }
-  // Everything sent arrives in time: then every whole packet (every byte) is
-  // handed out. The deadline is only reached by a fault.
+  // Everything sent arrives: then every whole packet (every byte) is handed out.
+  // Only a stall aborts: no progress for a minute of real time and over many
+  // passes, so that a run starved of the processor is not taken for one.
   void Finish() {
-    const uint64_t deadline = NowNs() + 10000000000ull;
+    constexpr uint64_t kStallNs = 60000000000ull;
+    constexpr int kStallPasses = 2000;
+    uint64_t since = NowNs();
+    size_t lastTaken = taken_;
+    int passes = 0;
     while (!model_.bad && taken_ < model_.ready.size()) {
       const NetworkRecord* r = reinterpret_cast<const NetworkRecord*>(CheckHandle(KindNetwork, handle_));
       if (!r || r->error) std::abort();  // refused data that was sound
       Receive();
       Take(0);
       if (taken_ == model_.ready.size()) break;
-      if (NowNs() > deadline) std::abort();  // a whole packet was never handed out
+      if (taken_ != lastTaken) {
+        lastTaken = taken_;
+        since = NowNs();
+        passes = 0;
+      } else if (++passes > kStallPasses && NowNs() - since > kStallNs) {
+        std::abort();  // a whole packet was never handed out
+      }
       usleep(20);
     }
   }

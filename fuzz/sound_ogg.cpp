@@ -1,6 +1,7 @@
 // The Ogg Vorbis opener and method from untrusted bytes. Bit 0 of the first
 // byte picks 8-bit output, the rest of it the loop start.
 #include "sound_converter_fuzz.h"
+#include "vorbisfile_leak.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > (1u << 20)) return 0;

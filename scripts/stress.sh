@@ -8,8 +8,9 @@
 #
 # Suites (default: all of them; one that finds no tests in a folder is skipped):
 #   mt       the threaded tests (ctest label mt)
-#   network  the network tests that are not threaded ones
-#   e2e      the end-to-end tests (ctest label e2e)
+#   network  the network tests that are not threaded ones; in a folder of
+#            threaded tests only (the thread sanitizer's), the network tests it has
+#   e2e      the full-game runs (ctest label e2e)
 # Options:
 #   -r N      rounds (default 5)
 #   -j N      tests run at once by ctest (default 8)
@@ -51,11 +52,17 @@ if [ ${#dirs[@]} -eq 0 ]; then
   if [ -f build-tsan/CMakeCache.txt ]; then dirs+=(build-tsan); fi
 fi
 
-# The ctest selection of each suite.
+# The ctest selection of each suite in a folder.
 suite_args() {
   case $1 in
     mt) echo "-L ^mt\$" ;;
-    network) echo "-R ^(Network|SocketStandIn) -LE ^mt\$" ;;
+    network)
+      if grep -q '^ZARVO_THREAD_TESTS_ONLY:BOOL=ON$' "$2/CMakeCache.txt" 2>/dev/null; then
+        echo "-R ^(Network|SocketStandIn)"
+      else
+        echo "-R ^(Network|SocketStandIn) -LE ^mt\$"
+      fi
+      ;;
     e2e) echo "-L ^e2e\$" ;;
     *)
       echo "stress: unknown suite '$1' (mt, network, e2e)" >&2
@@ -63,7 +70,7 @@ suite_args() {
       ;;
   esac
 }
-for s in "${suites[@]}"; do suite_args "$s" >/dev/null; done
+for s in "${suites[@]}"; do suite_args "$s" . >/dev/null; done
 for d in "${dirs[@]}"; do
   if [ ! -f "$d/CMakeCache.txt" ]; then
     echo "stress: $d is not a configured build folder (see scripts/test.sh)" >&2
@@ -131,7 +138,7 @@ for ((r = 1; r <= rounds; r++)); do
       rc=0
       # shellcheck disable=SC2046  # the selection is several words on purpose
       taskset -c "$cores" ctest --test-dir "$d" -j "$jobs" --timeout 900 --no-tests=ignore \
-        --output-on-failure $(suite_args "$s") >"$log" 2>&1 || rc=$?
+        --output-on-failure $(suite_args "$s" "$d") >"$log" 2>&1 || rc=$?
       took=$((SECONDS - t0))
       total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -1)
       bad=$(sed -n 's/.* \([0-9]*\) tests failed out of.*/\1/p' "$log" | tail -1)

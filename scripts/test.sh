@@ -81,4 +81,7 @@ stage "thread sanitizer, threaded tests"
 step build configure_build build-tsan -DZARVO_SANITIZE=thread -DZARVO_THREAD_TESTS_ONLY=ON
 step tests env TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan -j "$jobs" -L mt --timeout 900 --no-tests=ignore
+
+stage "fuzz targets (clang), corpus replay"
+step build+replay scripts/fuzz.sh -j "$jobs"
 stage ""

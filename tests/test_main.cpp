@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "core/test_reset_support.h"
+
 int main(int argc, char** argv) {
   setenv("ZARVO_VIDEO", "headless", 0);
   setenv("ZARVO_AUDIO", "null", 0);
@@ -11,5 +13,6 @@ int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   ::testing::InitGoogleTest(&argc, argv);
+  ResetStateAfterEachTest();
   return RUN_ALL_TESTS();
 }

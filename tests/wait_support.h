@@ -7,11 +7,26 @@
 
 #include <cstdint>
 #include <functional>
-#include <source_location>
 #include <thread>
 
 // Generous: only a real fault gets there, also on a loaded two-core machine.
 constexpr uint32_t kWaitBoundMs = 30000;
+
+// Where a wait was asked for, as std::source_location gives it (which the clang of
+// the fuzz and clang builds cannot provide with this standard library).
+class WaitSite {
+ public:
+  static constexpr WaitSite current(const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+    return WaitSite(file, line);
+  }
+  constexpr const char* file_name() const { return file_; }
+  constexpr int line() const { return line_; }
+
+ private:
+  constexpr WaitSite(const char* file, int line) : file_(file), line_(line) {}
+  const char* file_;
+  int line_;
+};
 
 inline uint64_t RealMonotonicNs() {
   timespec ts;
@@ -25,7 +40,7 @@ inline uint64_t RealMonotonicNs() {
 // returns false.
 inline bool WaitUntil(const char* what, const std::function<bool()>& done, const std::function<void()>& step = {},
                       uint32_t boundMs = kWaitBoundMs,
-                      std::source_location where = std::source_location::current()) {
+                      WaitSite where = WaitSite::current()) {
   const uint64_t start = RealMonotonicNs();
   const uint64_t bound = static_cast<uint64_t>(boundMs) * 1000000ull;
   for (;;) {
@@ -40,7 +55,7 @@ inline bool WaitUntil(const char* what, const std::function<bool()>& done, const
       nanosleep(&pause, nullptr);
     }
   }
-  ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+  ADD_FAILURE_AT(where.file_name(), where.line())
       << "gave up after " << boundMs << " ms of real time waiting for " << what;
   return false;
 }

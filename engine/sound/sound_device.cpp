@@ -225,7 +225,7 @@ int InitSoundSystem() {
     (void)registered;
     g_sound.thread = CreateOsThread(SoundThreadMain, nullptr, true);
     if (g_sound.thread) {
-      SetOsThreadPriority(g_sound.thread, 2);
+      SetOsThreadPriority(g_sound.thread, THREAD_PRIORITY_TIME_CRITICAL);
       ResumeOsThread(g_sound.thread);
     }
   }

@@ -1,5 +1,7 @@
 #include "types/matrix.h"
 
+#include <algorithm>
+
 #include "core/base.h"
 
 namespace {
@@ -54,6 +56,21 @@ double Minor3(const double m[4][4], int r, int c) {
          at(0, 2) * (at(1, 0) * at(2, 1) - at(1, 1) * at(2, 0));
 }
 
+// The full expansion: over the 24 permutations p of the columns, in
+// lexicographic order, the sum of sign(p) x m[0][p0] x m[1][p1] x m[2][p2] x m[3][p3].
+double Determinant24(const double m[4][4]) {
+  int p[4] = {0, 1, 2, 3};
+  double sum = 0.0;
+  do {
+    int inversions = 0;
+    for (int i = 0; i < 4; ++i)
+      for (int j = i + 1; j < 4; ++j) inversions += p[i] > p[j] ? 1 : 0;
+    const double term = m[0][p[0]] * m[1][p[1]] * m[2][p[2]] * m[3][p[3]];
+    sum += (inversions & 1) ? -term : term;
+  } while (std::next_permutation(p, p + 4));
+  return sum;
+}
+
 }  // namespace
 
 int InvertMatrix(Mat4* out, const Mat4* in) {
@@ -63,9 +80,7 @@ int InvertMatrix(Mat4* out, const Mat4* in) {
   double cof[4][4];
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) cof[r][c] = (((r + c) & 1) ? -1.0 : 1.0) * Minor3(m, r, c);
-  double detD = 0.0;
-  for (int c = 0; c < 4; ++c) detD += m[0][c] * cof[0][c];
-  const float det = F(detD);
+  const float det = F(Determinant24(m));
   if (det > -1e-7f && det < 1e-7f) return -1;
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) out->m[r][c] = F(cof[c][r] / det);

@@ -5,7 +5,9 @@
 
 #include <condition_variable>
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -19,20 +21,39 @@
 
 namespace {
 
-int CountProcessThreads() {
-  // A first thread lets helper threads of the run time (a sanitizer's) start first.
+// The thread ids listed for the process.
+std::set<long> ListTasks() {
+  std::set<long> ids;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') ids.insert(std::atol(e->d_name));
+    closedir(d);
+  }
+  return ids;
+}
+
+// The threads that exist now but not in a list taken before. A joined thread can
+// stay listed for a moment: it only matters while it is new.
+int CountNewThreads(const std::set<long>& before) {
+  int n = 0;
+  for (long id : ListTasks()) n += before.count(id) ? 0 : 1;
+  return n;
+}
+
+// The threads of the process before a test starts any: a first thread lets helper
+// threads of the run time (the thread sanitizer's) start first.
+std::set<long> ThreadsBefore() {
   static const bool warmed = [] {
     std::thread([] {}).join();
     return true;
   }();
   (void)warmed;
-  int n = 0;
-  if (DIR* d = opendir("/proc/self/task")) {
-    while (dirent* e = readdir(d))
-      if (e->d_name[0] != '.') ++n;
-    closedir(d);
-  }
-  return n;
+  return ListTasks();
+}
+
+// Waits until n threads are new since the list; false (and a failure) past the bound.
+bool AwaitNewThreads(const char* what, const std::set<long>& before, int n) {
+  return WaitUntil(what, [&] { return CountNewThreads(before) == n; });
 }
 
 // A counter that threads raise and others wait on.
@@ -108,10 +129,10 @@ void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.processors << " pr
 class AsyncStartStopTest : public AsyncThreadsTest, public ::testing::WithParamInterface<LimitCase> {};
 
 TEST_P(AsyncStartStopTest, ThirtyTwoThreadsStaySuspendedAndAllEnd) {
-  const int before = CountProcessThreads();
+  const std::set<long> before = ThreadsBefore();
   ASSERT_EQ(StartAsyncLoadThreads(GetParam().processors), 0);
   EXPECT_EQ(GetAsyncLoadThreadCount(), ASYNC_LOAD_THREADS);
-  EXPECT_EQ(CountProcessThreads(), before + ASYNC_LOAD_THREADS);
+  EXPECT_TRUE(AwaitNewThreads("the loader threads", before, ASYNC_LOAD_THREADS));
   EXPECT_EQ(GetAsyncLoadRunningLimit(), GetParam().limit);
   EXPECT_EQ(StartAsyncLoadThreads(GetParam().processors), -1);  // already running
 
@@ -124,13 +145,13 @@ TEST_P(AsyncStartStopTest, ThirtyTwoThreadsStaySuspendedAndAllEnd) {
 
   EXPECT_EQ(StopAsyncLoadThreads(), 0);
   EXPECT_EQ(GetAsyncLoadThreadCount(), 0);
-  EXPECT_EQ(CountProcessThreads(), before);
+  EXPECT_TRUE(AwaitNewThreads("the loader threads to end", before, 0));
 
   // They can be started again, and ending the module stops them.
   ASSERT_EQ(StartAsyncLoadThreads(GetParam().processors), 0);
-  EXPECT_EQ(CountProcessThreads(), before + ASYNC_LOAD_THREADS);
+  EXPECT_TRUE(AwaitNewThreads("the loader threads again", before, ASYNC_LOAD_THREADS));
   EXPECT_EQ(EndAsyncLoad(), 0);
-  EXPECT_EQ(CountProcessThreads(), before);
+  EXPECT_TRUE(AwaitNewThreads("the loader threads to end again", before, 0));
   ASSERT_EQ(InitAsyncLoad(GetCurrentThreadId()), 0);
 }
 
@@ -253,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(Slices, AsyncRequestSliceTest,
 TEST_F(AsyncThreadsTest, StopServesAWaitingLoaderAndEndsEveryThread) {
   g_mainThread = std::this_thread::get_id();
   g_requestCostUs = 0;
-  const int before = CountProcessThreads();
+  const std::set<long> before = ThreadsBefore();
   ASSERT_EQ(StartAsyncLoadThreads(2), 0);
   ASSERT_EQ(AddAsyncLoadEntry(MakeEntry(AskMainThread, 7)), 0);
   ASSERT_TRUE(WaitUntil("the loader's request", [] { return GetMainThreadRequestCount() >= 1; }));
@@ -261,7 +282,7 @@ TEST_F(AsyncThreadsTest, StopServesAWaitingLoaderAndEndsEveryThread) {
   EXPECT_EQ(g_requestsDone.Get(), 1);
   EXPECT_EQ(g_requestResults, (std::vector<int>{15}));
   EXPECT_EQ(GetAsyncLoadThreadCount(), 0);
-  EXPECT_EQ(CountProcessThreads(), before);
+  EXPECT_TRUE(AwaitNewThreads("the loader threads to end", before, 0));
 }
 
 // An entry taken out of the queue while it runs stays valid for its loader and

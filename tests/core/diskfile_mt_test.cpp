@@ -22,7 +22,7 @@ struct Mode {
 };
 
 // Waits for an asynchronous read: is-idle is what callers poll.
-void WaitIdle(DiskFile* f, std::source_location where = std::source_location::current()) {
+void WaitIdle(DiskFile* f, WaitSite where = WaitSite::current()) {
   WaitUntil("the file-access thread to go idle", [f] { return DiskFileIsIdle(f) != 0; }, {}, kWaitBoundMs, where);
 }
 

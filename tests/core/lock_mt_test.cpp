@@ -14,7 +14,7 @@
 
 namespace {
 
-void WaitForWaiters(int n, std::source_location where = std::source_location::current()) {
+void WaitForWaiters(int n, WaitSite where = WaitSite::current()) {
   const std::string what = std::to_string(n) + " waiters for the lock";
   WaitUntil(what.c_str(), [n] { return GetApiLockWaitCount() == n; }, {}, kWaitBoundMs, where);
 }
@@ -31,7 +31,12 @@ std::thread Taker(char name, const std::function<void()>& whileHeld = {}) {
   });
 }
 
-TEST(ApiLock, HandedOnInArrivalOrder) {
+class ApiLock : public ::testing::Test {
+ protected:
+  void SetUp() override { g_order.clear(); }
+};
+
+TEST_F(ApiLock, HandedOnInArrivalOrder) {
   AcquireApiLock();  // D
   std::thread e;
   std::thread a = Taker('A', [&e] {
@@ -54,7 +59,7 @@ TEST(ApiLock, HandedOnInArrivalOrder) {
   EXPECT_EQ(GetApiLockWaitCount(), 0);
 }
 
-TEST(ApiLock, OwnerReentersAndOnlyTheLastReleaseFrees) {
+TEST_F(ApiLock, OwnerReentersAndOnlyTheLastReleaseFrees) {
   AcquireApiLock();
   AcquireApiLock();
   AcquireApiLock();  // never blocks for the owner
@@ -79,7 +84,7 @@ TEST(ApiLock, OwnerReentersAndOnlyTheLastReleaseFrees) {
   ReleaseApiLock();
 }
 
-TEST(ApiLock, FullTablePollsUntilASlotFrees) {
+TEST_F(ApiLock, FullTablePollsUntilASlotFrees) {
   ASSERT_EQ(SetApiLockWaitTableSize(2), 0);
   AcquireApiLock();
   std::thread a = Taker('A');
@@ -97,7 +102,7 @@ TEST(ApiLock, FullTablePollsUntilASlotFrees) {
   EXPECT_EQ(g_order, "ABC");
 }
 
-TEST(ApiLock, DestroyedAndMadeAgain) {
+TEST_F(ApiLock, DestroyedAndMadeAgain) {
   AcquireApiLock();
   ReleaseApiLock();
   DestroyApiLock();
@@ -113,7 +118,7 @@ TEST(ApiLock, DestroyedAndMadeAgain) {
   DestroyApiLock();
 }
 
-TEST(ApiLock, ManyThreadsOneAtATime) {
+TEST_F(ApiLock, ManyThreadsOneAtATime) {
   constexpr int kThreads = 8;
   constexpr int kRounds = 300;
   std::atomic<int> inside{0};

@@ -11,7 +11,7 @@
 
 #include "platform/net/net.h"
 
-bool PumpUntil(const char* what, const std::function<bool()>& done, std::source_location where) {
+bool PumpUntil(const char* what, const std::function<bool()>& done, WaitSite where) {
   return WaitUntil(what, done, [] { PumpNetworkMessages(1); }, kWaitBoundMs, where);
 }
 

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <source_location>
 #include <string>
 
 #include "core/log_support.h"
@@ -17,7 +16,7 @@ constexpr NetIPv4 kLoopback = {{127, 0, 0, 1}};
 // Runs the pump until done() holds; past the wait bound it fails the test,
 // naming what, and gives false.
 bool PumpUntil(const char* what, const std::function<bool()>& done,
-               std::source_location where = std::source_location::current());
+               WaitSite where = WaitSite::current());
 // Runs the pump a fixed number of passes (for what needs no outside event).
 void PumpPasses(int passes);
 

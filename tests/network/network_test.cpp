@@ -259,7 +259,9 @@ TEST_P(NetworkSplit, ArrivingPieces) {
     ASSERT_TRUE(RawSendAll(peer, c.pieces[i]));
     const auto [ready, missing] = c.after[i];
     EXPECT_TRUE(PumpUntil("the piece to be taken in",
-                          [&] { return r->recvCompleted == ready && r->recvMissing == missing; }))
+                          [&, ready = ready, missing = missing] {
+                            return r->recvCompleted == ready && r->recvMissing == missing;
+                          }))
         << "piece " << i << ": ready " << r->recvCompleted << " missing " << r->recvMissing;
     PumpPasses(20);  // and nothing further happens with what has come
     EXPECT_EQ(r->recvCompleted, ready) << "piece " << i;

@@ -66,6 +66,58 @@ TEST(Matrix, InvertRefusesANearSingularMatrixAndLeavesOutAlone) {
     for (int c = 0; c < 4; ++c) EXPECT_NEAR(prod.m[r][c], r == c ? 1.0 : 0.0, 1e-5);
 }
 
+// The singular test takes the determinant as the sum of all 24 products in
+// double, rounded to f32. Integer matrices / 4096 have determinants of n x 2^-48:
+// 1e-7f is n = 28147498, and 28147497 is the tie that rounds to the f32 below.
+// Their products reach 2^56, so the sum depends on the order of the terms; the
+// exact determinant and the first-row expansion of each case below fall on the
+// other side of the bound.
+struct InvertBoundCase {
+  const char* what;
+  Mat4 m;
+  int result;
+};
+
+Mat4 Over4096(const int (&v)[4][4]) {
+  Mat4 m;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) m.m[r][c] = static_cast<float>(v[r][c]) / 4096.0f;
+  return m;
+}
+
+Mat4 Diagonal(float d0) {
+  Mat4 m{};
+  m.m[0][0] = d0;
+  m.m[1][1] = m.m[2][2] = m.m[3][3] = 1.0f;
+  return m;
+}
+
+TEST(Matrix, InvertDecidesSingularityOnTheFullExpansion) {
+  const InvertBoundCase cases[] = {
+      {"exactly 28147496, summed to 28147500 (first row: 28147496)",
+       Over4096({{-8847, 7543, 10378, 11103}, {-5577, 5797, 8790, 15583}, {9894, -8138, -11117, -10489},
+                 {-14651, 8045, 8538, -15008}}),
+       0},
+      {"exactly 28147500, summed to 28147496 (first row: 28147500)",
+       Over4096({{-9337, 8087, 13480, 7376}, {10851, -12991, -15790, -7533}, {10147, 5413, -13840, -11876},
+                 {8977, -14117, -13300, -5351}}),
+       -1},
+      {"exactly 28147496, summed to 1e-7f itself (first row: 28147496)",
+       Over4096({{9377, -5242, 7188, 5351}, {-14352, 9185, 7889, -14528}, {-15421, 11199, -11194, -8354},
+                 {3327, -1297, -15921, 8535}}),
+       0},
+      {"det 1e-7f: the bound itself inverts", Diagonal(1e-7f), 0},
+      {"det just under 1e-7f", Diagonal(std::nextafter(1e-7f, 0.0f)), -1},
+      {"det -1e-7f inverts", Diagonal(-1e-7f), 0},
+      {"det just above -1e-7f", Diagonal(-std::nextafter(1e-7f, 0.0f)), -1},
+  };
+  for (const InvertBoundCase& c : cases) {
+    Mat4 out = Sample();
+    EXPECT_EQ(InvertMatrix(&out, &c.m), c.result) << c.what;
+    if (c.result != 0) ExpectSame(out, Sample());
+  }
+}
+
 TEST(Matrix, PerspectiveBoundsAndDefaultAspect) {
   Mat4 out = Sample();
   EXPECT_EQ(MakePerspectiveMatrix(&out, 1.0f, 10.0f, 10.0f, 1.0f), -1);

@@ -76,7 +76,17 @@ OsThread* CreateOsThread(OsThreadFunc fn, void* arg, bool startParked);
 int ResumeOsThread(OsThread* t);
 // Suspends the calling thread, which must be an OsThread; returns when resumed.
 void SuspendCurrentOsThread();
-// Win32 priority numbers (-2 lowest .. 2 highest); best effort through niceness.
+// Win32 thread priorities, mapped to niceness relative to the process's main
+// thread. Raising a thread needs rights on Linux; without them it gets the
+// highest niceness it is allowed, and that approximation counts as success.
+// A thread that has ended takes it as a no-op; false for another number.
+constexpr int THREAD_PRIORITY_IDLE = -15;
+constexpr int THREAD_PRIORITY_LOWEST = -2;
+constexpr int THREAD_PRIORITY_BELOW_NORMAL = -1;
+constexpr int THREAD_PRIORITY_NORMAL = 0;
+constexpr int THREAD_PRIORITY_ABOVE_NORMAL = 1;
+constexpr int THREAD_PRIORITY_HIGHEST = 2;
+constexpr int THREAD_PRIORITY_TIME_CRITICAL = 15;
 bool SetOsThreadPriority(OsThread* t, int priority);
 uint32_t GetOsThreadId(OsThread* t);
 bool OsThreadFinished(OsThread* t);

@@ -1,9 +1,11 @@
 #include "platform/os/os.h"
 
+#include <errno.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <thread>
@@ -150,18 +152,40 @@ void SuspendCurrentOsThread() {
 
 bool SetOsThreadPriority(OsThread* t, int priority) {
   if (!t) return false;
-  // Niceness per thread: lowest 10 .. highest -5 (raising needs privileges; best effort).
-  int nice;
+  // Niceness relative to the process's main thread, as Win32 priorities are
+  // relative to the process's class.
+  int offset;
   switch (priority) {
-    case -2: nice = 10; break;
-    case -1: nice = 5; break;
-    case 0: nice = 0; break;
-    case 1: nice = -2; break;
-    case 2: nice = -5; break;
+    case THREAD_PRIORITY_IDLE: offset = 19; break;
+    case THREAD_PRIORITY_LOWEST: offset = 10; break;
+    case THREAD_PRIORITY_BELOW_NORMAL: offset = 5; break;
+    case THREAD_PRIORITY_NORMAL: offset = 0; break;
+    case THREAD_PRIORITY_ABOVE_NORMAL: offset = -2; break;
+    case THREAD_PRIORITY_HIGHEST: offset = -5; break;
+    case THREAD_PRIORITY_TIME_CRITICAL: offset = -10; break;
     default: return false;
   }
-  setpriority(PRIO_PROCESS, static_cast<id_t>(t->tid.load()), nice);
-  return true;
+  // A thread that has ended keeps its handle, and the call succeeds as a no-op.
+  if (t->finished.load()) return true;
+  const id_t tid = t->tid.load();
+  errno = 0;
+  const int base = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+  if (base == -1 && errno != 0) return false;
+  const int wanted = std::clamp(base + offset, -20, 19);
+  if (setpriority(PRIO_PROCESS, tid, wanted) == 0) return true;
+  if (errno == ESRCH) return t->finished.load();
+  if (errno != EACCES && errno != EPERM) return false;
+  // Going above the niceness it has needs rights (CAP_SYS_NICE or RLIMIT_NICE):
+  // without them the thread gets the highest it is allowed, an approximation.
+  errno = 0;
+  const int current = getpriority(PRIO_PROCESS, tid);
+  if (current == -1 && errno != 0) return false;
+  int allowed = current;
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NICE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur <= 40)
+    allowed = std::min(allowed, 20 - static_cast<int>(limit.rlim_cur));
+  allowed = std::max(allowed, wanted);
+  return allowed == current || setpriority(PRIO_PROCESS, tid, allowed) == 0;
 }
 
 uint32_t GetOsThreadId(OsThread* t) { return t ? t->tid.load() : 0; }

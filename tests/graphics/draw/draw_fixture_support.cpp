@@ -13,6 +13,7 @@ void DrawTest::SetUp() {
 
 void DrawTest::TearDown() {
   EndMaskKind();
+  MaskState = MaskStateRec{};  // the flags a test set (reverse, used) too
   EndHandleKind(KindGraph);
   FreeMemImg(&ScreenMemImg);
   SoftDraw.target = nullptr;

@@ -1,7 +1,11 @@
 #include "platform/os/os.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <thread>
@@ -76,6 +80,71 @@ TEST(OsThreads, ResumeOfARunningThreadReportsZero) {
   JoinOsThread(t);
   EXPECT_EQ(c.runs.load(), 1);
   CloseOsEvent(c.done);
+}
+
+void Nothing(void*) {}
+
+struct PriorityCase {
+  int priority;
+  int offset;  // niceness from the main thread's
+};
+
+constexpr PriorityCase kPriorities[] = {
+    {THREAD_PRIORITY_IDLE, 19},  {THREAD_PRIORITY_LOWEST, 10}, {THREAD_PRIORITY_BELOW_NORMAL, 5},
+    {THREAD_PRIORITY_NORMAL, 0}, {THREAD_PRIORITY_ABOVE_NORMAL, -2}, {THREAD_PRIORITY_HIGHEST, -5},
+    {THREAD_PRIORITY_TIME_CRITICAL, -10},
+};
+
+int Niceness(OsThread* t) { return getpriority(PRIO_PROCESS, static_cast<id_t>(GetOsThreadId(t))); }
+
+// Each priority on a fresh parked thread: how many of them ended where asked
+// (lowering always does; raising only with the rights), -1 when a call failed or
+// a thread ended somewhere else than asked or where it started.
+int ApplyEveryPriority() {
+  const int base = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+  int exact = 0;
+  for (const PriorityCase& c : kPriorities) {
+    OsThread* t = CreateOsThread(Nothing, nullptr, true);
+    if (!t) return -1;
+    const int before = Niceness(t);
+    const int wanted = std::clamp(base + c.offset, -20, 19);
+    const bool ok = SetOsThreadPriority(t, c.priority);
+    const int after = Niceness(t);
+    ResumeOsThread(t);
+    JoinOsThread(t);
+    if (!ok || (after != wanted && (wanted >= before || after != before))) return -1;
+    if (after == wanted) ++exact;
+  }
+  return exact;
+}
+
+// Every Win32 priority the engine uses is taken. Without the rights to raise a
+// thread (a child process that gives them up when this one has them), raising
+// keeps the niceness it has and still succeeds; other numbers are refused.
+TEST(OsThreads, PrioritiesMapToNicenessTheProcessMayHave) {
+  const int count = static_cast<int>(std::size(kPriorities));
+  const int exact = ApplyEveryPriority();
+  ASSERT_GE(exact, 4) << "lowering and the normal priority always take";
+  if (geteuid() == 0) {
+    EXPECT_EQ(exact, count);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const rlimit none{0, 0};
+      if (setrlimit(RLIMIT_NICE, &none) != 0 || setuid(65534) != 0) _exit(2);
+      _exit(ApplyEveryPriority() == 4 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a raise failed or went elsewhere; 2: could not give up the rights";
+  }
+  OsThread* t = CreateOsThread(Nothing, nullptr, true);
+  ASSERT_NE(t, nullptr);
+  for (int bad : {-3, 3, 7, 14, 16}) EXPECT_FALSE(SetOsThreadPriority(t, bad)) << bad;
+  EXPECT_FALSE(SetOsThreadPriority(nullptr, THREAD_PRIORITY_NORMAL));
+  ResumeOsThread(t);
+  JoinOsThread(t);
 }
 
 struct Shared {
