@@ -37,7 +37,7 @@ bool SetUp() {
     SetLogEnabled(0);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("ZARVO_AUDIO", "null", 0);
-    setenv("ZARVO_D3D", "recording", 0);
+    setenv("ZARVO_D3D", "none", 0);
     SetClockMode(ClockMode::Virtual);
     SelectWindowBackend("sdl");
     SelectInputBackend("scripted");

@@ -44,7 +44,7 @@ targets=()
 for name in "${names[@]}"; do targets+=("fuzz_$name"); done
 cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
 
-export ZARVO_VIDEO=headless ZARVO_AUDIO=null ZARVO_CLOCK=virtual ZARVO_D3D=recording
+export ZARVO_VIDEO=headless ZARVO_AUDIO=null ZARVO_CLOCK=virtual ZARVO_D3D=none
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 failed=()
