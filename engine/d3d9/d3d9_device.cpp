@@ -36,6 +36,18 @@ class LayerDisplayDevice final : public DisplayDevice {
     if (args->vsyncWait) WaitNextVBlank();
     return PresentSoftwareScreen(args);
   }
+  void FlushVertexBatch(int flag) override { d3d9layer::FlushVertexBatch(flag); }
+  int SetD3D9SamplerFilter(int mode) override { return d3d9layer::SetD3D9SamplerFilter(mode); }
+  int SetD3D9Viewport(const D3DVIEWPORT9* vp) override { return d3d9layer::SetD3D9Viewport(vp); }
+  int SetD3D9ViewportRect(int x1, int y1, int x2, int y2) override {
+    return d3d9layer::SetD3D9ViewportRect(x1, y1, x2, y2);
+  }
+  int SetD3D9ScissorRect(const RECT* r) override { return d3d9layer::SetD3D9ScissorRect(r); }
+  int SetD3D9RenderTarget(const RenderTargetArgs* args) override {
+    return d3d9layer::SetD3D9RenderTarget(args->index, static_cast<IDirect3DSurface9*>(args->surface));
+  }
+  int SetD3D9Lighting(int on) override { return d3d9layer::SetD3D9Lighting(on); }
+  int SetD3D9ZEnable(int v) override { return d3d9layer::SetD3D9ZEnable(v); }
   int SetD3D9DialogMode(int flag) override { return d3d9layer::SetD3D9DialogMode(flag); }
   int GetD3D9DialogMode() override { return d3d9layer::GetD3D9DialogMode(); }
   int StartRedrawTimer(int flag) override {

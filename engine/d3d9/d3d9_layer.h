@@ -131,6 +131,75 @@ void ResetCachedShaderState();
 void ResetMaterialSourceCache();
 
 // ---------------------------------------------------------------------------
+// Device state cache: the last value sent for each device state the layer
+// changes. All zero before hardware mode.
+
+constexpr int kD3D9RenderTargetCount = 16;
+
+// A screen-space vertex with one texture coordinate set (28 bytes).
+struct BatchVertexTex1 {
+  float x, y, z, rhw;
+  uint32_t color;
+  float u, v;
+};
+static_assert(sizeof(BatchVertexTex1) == 28, "screen-space textured vertex");
+
+struct D3D9StateCacheRecord {
+  int32_t zEnable, zWriteEnable, zFunc, depthBias, fillMode, shadeMode, cullMode, lighting, specularEnable;
+  int32_t filterMode;     // 0 nearest, 1 bilinear, 2 anisotropic
+  int32_t maxAnisotropy;
+  uint32_t samplerFilter[8][3];  // mag, min, mip
+  uint32_t samplerMaxAnisotropy[8];
+  uint32_t samplerAddress[8][3];  // U, V, W
+  int32_t blendStageCount;        // stages of the current blend block
+  uint32_t fvf;
+  IDirect3DVertexDeclaration9* vertexDeclaration;
+  D3DVIEWPORT9 viewport;
+  RECT scissor;
+  IDirect3DSurface9* renderTargets[kD3D9RenderTargetCount];
+};
+extern D3D9StateCacheRecord D3D9StateCache;
+// While 1 every setter sends its value even when it equals the cached one.
+extern int ForceStateResend;
+// The setters set display.h's DrawStatesChanged where a draw must re-apply the
+// draw-kind states.
+
+// Draws the pending vertices (none are batched yet).
+void FlushVertexBatch(int flag);
+
+int SetD3D9ZEnable(int v);  // 1 on; any other value is sent as off and cached as given
+int SetD3D9ZWriteEnable(int v);
+int SetD3D9ZFunc(int v);
+int SetD3D9DepthBias(uint32_t bits);
+int SetD3D9FillMode(int v);
+int SetD3D9ShadeMode(int v);
+int SetD3D9CullMode(int v);  // 0 none, 2 clockwise, any other counter-clockwise
+int SetD3D9Lighting(int v);
+int SetD3D9SpecularEnable(int v);
+// 0 point, 1 linear, 2 anisotropic on stages 0 .. max(4, blend stages) - 1; another mode -1.
+int SetD3D9SamplerFilter(int mode);
+int SetD3D9MaxAnisotropy(int n);  // below 1 is sent as 1
+// Addressing of one stage 0-7 or of all (-1, sent stage 7 first); the result
+// of the last device call; -1 for another stage.
+int SetD3D9TextureAddress(uint32_t mode, int stage);
+int SetD3D9TextureAddressU(uint32_t mode, int stage);
+int SetD3D9TextureAddressV(uint32_t mode, int stage);
+int SetD3D9TextureAddressW(uint32_t mode, int stage);
+// Compared on X, Y, Width and Height; ends an open scene; a refused viewport is
+// logged, not cached, and gives -1.
+int SetD3D9Viewport(const D3DVIEWPORT9* vp);
+int SetD3D9ViewportRect(int x1, int y1, int x2, int y2);
+int SetD3D9ScissorRect(const RECT* r);
+// index 0-15, else -1; -1 and nothing cached when the device refuses. Index 0
+// also sets the viewport to the whole surface.
+int SetD3D9RenderTarget(int index, IDirect3DSurface9* surface);
+// A grid of columns x rows screen-space vertices (row after row) as indexed
+// strips of at most 1000 indices; -1 for fewer than 2 columns or rows or more
+// than 499 columns.
+int DrawD3D9VertexGrid(int columns, int rows, const BatchVertexTex1* vertices);
+void ResetD3D9StateCache();
+
+// ---------------------------------------------------------------------------
 // Accessors and wrappers
 
 IDirectDraw7* GetDirectDrawObject();
