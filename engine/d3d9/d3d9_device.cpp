@@ -36,6 +36,18 @@ class LayerDisplayDevice final : public DisplayDevice {
     if (args->vsyncWait) WaitNextVBlank();
     return PresentSoftwareScreen(args);
   }
+  ShaderConstManager* GetShaderConstManager() override { return d3d9layer::GetShaderConstManager(); }
+  int InitShaderConstManager() override { return d3d9layer::InitShaderConstManager(GetShaderConstManager()); }
+  int SelectShaderConstAreas(ShaderConstManager* m, int mask) override {
+    return d3d9layer::SelectShaderConstAreas(m, static_cast<uint32_t>(mask));
+  }
+  int SetShaderConstData(ShaderConstManager* m, int type, int area, int first, const void* data, int count,
+                         int declareUsed) override {
+    return d3d9layer::SetShaderConstData(m, type, area, first, data, count, declareUsed);
+  }
+  int ResetShaderConstUsage(ShaderConstManager* m, int type, int area, int first, int count) override {
+    return d3d9layer::ResetShaderConstUsage(m, type, area, first, count);
+  }
   void FlushVertexBatch(int flag) override { d3d9layer::FlushVertexBatch(flag); }
   int SetD3D9SamplerFilter(int mode) override { return d3d9layer::SetD3D9SamplerFilter(mode); }
   int SetD3D9Viewport(const D3DVIEWPORT9* vp) override { return d3d9layer::SetD3D9Viewport(vp); }

@@ -12,6 +12,32 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/ddraw.h"
 
+// Shader constants: six types (vertex float, integer, boolean, pixel float,
+// integer, boolean), written by four areas.
+constexpr int kShaderConstTypes = 6;
+constexpr int kShaderConstAreas = 4;
+
+struct ShaderConstRange {
+  uint16_t start, end;  // end exclusive
+};
+
+struct ShaderConstBlock {
+  ShaderConstRange ranges[256];  // sorted, disjoint and not touching
+  int32_t rangeCount;
+  int32_t capacity;     // registers of the type: 256, 16, 16, 224, 16, 16
+  int32_t elementSize;  // 16 bytes, or 4 for booleans
+  alignas(16) uint8_t data[256 * 16];
+};
+
+struct ShaderConstManager {
+  int32_t areaActive[4];
+  uint32_t areaMask;
+  ShaderConstBlock blocks[6][4];  // [type][area]: values written and ranges declared used
+  uint8_t useMap[6][4][256];      // [type][area][register]: written and not released
+  ShaderConstBlock resolved[6];   // data only: the value last sent for every register
+  uint8_t owner[6][256];          // the area whose value the device holds, 255 none
+};
+
 namespace d3d9layer {
 
 // ---------------------------------------------------------------------------
@@ -198,6 +224,20 @@ int SetD3D9RenderTarget(int index, IDirect3DSurface9* surface);
 // than 499 columns.
 int DrawD3D9VertexGrid(int columns, int rows, const BatchVertexTex1* vertices);
 void ResetD3D9StateCache();
+
+// ---------------------------------------------------------------------------
+// Shader constant manager. The layer owns one; the device calls are made only
+// while programmable shaders are in use (an area selection always sends).
+// A range outside the type's registers, an unknown type or area is logged and
+// refused with -1; nothing is stored.
+
+ShaderConstManager* GetShaderConstManager();
+int InitShaderConstManager(ShaderConstManager* m);
+// Activates the areas of mask bits 0-3 and sends every register whose owner changes.
+int SelectShaderConstAreas(ShaderConstManager* m, uint32_t mask);
+int SetShaderConstData(ShaderConstManager* m, int type, int area, int first, const void* data, int count,
+                       int declareUsed);
+int ResetShaderConstUsage(ShaderConstManager* m, int type, int area, int first, int count);
 
 // ---------------------------------------------------------------------------
 // Accessors and wrappers
