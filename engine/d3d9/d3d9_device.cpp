@@ -60,6 +60,9 @@ class LayerDisplayDevice final : public DisplayDevice {
   }
   int SetD3D9Lighting(int on) override { return d3d9layer::SetD3D9Lighting(on); }
   int SetD3D9ZEnable(int v) override { return d3d9layer::SetD3D9ZEnable(v); }
+  int SetD3D9FogVertexMode(int mode) override { return d3d9layer::SetD3D9FogVertexMode(mode); }
+  int SetD3D9FogColor(uint32_t colour) override { return d3d9layer::SetD3D9FogColor(colour); }
+  int SetD3D9FogStartEnd(float start, float end) override { return d3d9layer::SetD3D9FogStartEnd(start, end); }
   int SetD3D9DialogMode(int flag) override { return d3d9layer::SetD3D9DialogMode(flag); }
   int GetD3D9DialogMode() override { return d3d9layer::GetD3D9DialogMode(); }
   int StartRedrawTimer(int flag) override {

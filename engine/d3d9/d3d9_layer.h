@@ -172,6 +172,9 @@ static_assert(sizeof(BatchVertexTex1) == 28, "screen-space textured vertex");
 
 struct D3D9StateCacheRecord {
   int32_t zEnable, zWriteEnable, zFunc, depthBias, fillMode, shadeMode, cullMode, lighting, specularEnable;
+  int32_t fogEnable, fogVertexMode;
+  uint32_t fogColor;
+  float fogStart, fogEnd, fogDensity;
   int32_t filterMode;     // 0 nearest, 1 bilinear, 2 anisotropic
   int32_t maxAnisotropy;
   uint32_t samplerFilter[8][3];  // mag, min, mip
@@ -202,6 +205,13 @@ int SetD3D9ShadeMode(int v);
 int SetD3D9CullMode(int v);  // 0 none, 2 clockwise, any other counter-clockwise
 int SetD3D9Lighting(int v);
 int SetD3D9SpecularEnable(int v);
+// Fog: the render states and the built-in shaders' constants (vertex b0-b3,
+// vertex c10, pixel c8). Start and end are compared and sent one by one.
+int SetD3D9FogEnable(int v);
+int SetD3D9FogVertexMode(int mode);
+int SetD3D9FogColor(uint32_t colour);
+int SetD3D9FogStartEnd(float start, float end);
+int SetD3D9FogDensity(float density);
 // 0 point, 1 linear, 2 anisotropic on stages 0 .. max(4, blend stages) - 1; another mode -1.
 int SetD3D9SamplerFilter(int mode);
 int SetD3D9MaxAnisotropy(int n);  // below 1 is sent as 1

@@ -17,6 +17,9 @@ auto& C = D3D9StateCache;
 
 constexpr int32_t kRsZEnable = 7, kRsFillMode = 8, kRsShadeMode = 9, kRsZWriteEnable = 14, kRsCullMode = 22,
                   kRsZFunc = 23, kRsSpecularEnable = 29, kRsLighting = 137, kRsDepthBias = 195;
+constexpr int32_t kRsFogEnable = 28, kRsFogColor = 34, kRsFogStart = 36, kRsFogEnd = 37, kRsFogDensity = 38,
+                  kRsFogVertexMode = 140;
+constexpr int kFogNone = 0, kFogExp = 1, kFogExp2 = 2, kFogLinear = 3;
 constexpr uint32_t kCullNone = 1, kCullCw = 2, kCullCcw = 3;
 constexpr int32_t kSampAddress[3] = {1, 2, 3};
 constexpr int32_t kSampMagFilter = 5, kSampMinFilter = 6, kSampMipFilter = 7, kSampMaxAnisotropy = 10;
@@ -31,14 +34,19 @@ void FlushUnlessForced() {
 }
 
 // The common render-state setter: compare, flush, send, store.
+enum Flush { kNoFlush, kFlushUnlessForced, kFlushAlways };
+
 int SetCachedRenderState(int32_t& cached, int32_t v, int32_t state, uint32_t sent, int noDevice, bool deviceResult,
-                         bool flush) {
+                         int flush, bool marksChanged = true) {
   if (!HasD3D9Device()) return noDevice;
   if (Unchanged(cached == v)) return 0;
-  if (flush) FlushUnlessForced();
+  if (flush == kFlushAlways)
+    FlushVertexBatch(0);
+  else if (flush == kFlushUnlessForced)
+    FlushUnlessForced();
   const HRESULT hr = D3D9DevSetRenderState(state, sent);
   cached = v;
-  DrawStatesChanged = 1;
+  if (marksChanged) DrawStatesChanged = 1;
   return deviceResult && hr != D3D_OK ? -1 : 0;
 }
 
@@ -74,6 +82,23 @@ void CloseOpenScene() {
   }
 }
 
+uint32_t Bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+void WriteConstants(int type, int first, const void* data, int count) {
+  d3d9layer::SetShaderConstData(GetShaderConstManager(), type, 0, first, data, count, 1);
+}
+
+// Vertex c10: the linear fog terms, the density and e.
+void WriteFogConstants() {
+  const float range = C.fogEnd - C.fogStart;
+  const float c10[4] = {C.fogEnd / range, -1.0f / range, C.fogDensity, 2.7182817f};
+  WriteConstants(0, 10, c10, 1);
+}
+
 }  // namespace
 
 // Nothing is batched until the vertex batch exists; the setters already call
@@ -81,32 +106,84 @@ void CloseOpenScene() {
 void FlushVertexBatch(int) {}
 
 int SetD3D9ZEnable(int v) {
-  return SetCachedRenderState(C.zEnable, v, kRsZEnable, v == 1 ? 1u : 0u, -1, false, true);
+  return SetCachedRenderState(C.zEnable, v, kRsZEnable, v == 1 ? 1u : 0u, -1, false, kFlushUnlessForced);
 }
 int SetD3D9ZWriteEnable(int v) {
-  return SetCachedRenderState(C.zWriteEnable, v, kRsZWriteEnable, static_cast<uint32_t>(v), -1, false, true);
+  return SetCachedRenderState(C.zWriteEnable, v, kRsZWriteEnable, static_cast<uint32_t>(v), -1, false, kFlushUnlessForced);
 }
 int SetD3D9ZFunc(int v) {
-  return SetCachedRenderState(C.zFunc, v, kRsZFunc, static_cast<uint32_t>(v), -1, false, true);
+  return SetCachedRenderState(C.zFunc, v, kRsZFunc, static_cast<uint32_t>(v), -1, false, kFlushUnlessForced);
 }
 int SetD3D9DepthBias(uint32_t v) {
-  return SetCachedRenderState(C.depthBias, static_cast<int32_t>(v), kRsDepthBias, v, -1, false, true);
+  return SetCachedRenderState(C.depthBias, static_cast<int32_t>(v), kRsDepthBias, v, -1, false, kFlushUnlessForced);
 }
 int SetD3D9FillMode(int v) {
-  return SetCachedRenderState(C.fillMode, v, kRsFillMode, static_cast<uint32_t>(v), -1, false, true);
+  return SetCachedRenderState(C.fillMode, v, kRsFillMode, static_cast<uint32_t>(v), -1, false, kFlushUnlessForced);
 }
 int SetD3D9ShadeMode(int v) {
-  return SetCachedRenderState(C.shadeMode, v, kRsShadeMode, static_cast<uint32_t>(v), 0, true, true);
+  return SetCachedRenderState(C.shadeMode, v, kRsShadeMode, static_cast<uint32_t>(v), 0, true, kFlushUnlessForced);
 }
 int SetD3D9CullMode(int v) {
   const uint32_t sent = v == 0 ? kCullNone : v == 2 ? kCullCw : kCullCcw;
-  return SetCachedRenderState(C.cullMode, v, kRsCullMode, sent, 0, false, true);
+  return SetCachedRenderState(C.cullMode, v, kRsCullMode, sent, 0, false, kFlushUnlessForced);
 }
 int SetD3D9Lighting(int v) {
-  return SetCachedRenderState(C.lighting, v, kRsLighting, static_cast<uint32_t>(v), 0, true, false);
+  return SetCachedRenderState(C.lighting, v, kRsLighting, static_cast<uint32_t>(v), 0, true, kNoFlush);
 }
 int SetD3D9SpecularEnable(int v) {
-  return SetCachedRenderState(C.specularEnable, v, kRsSpecularEnable, static_cast<uint32_t>(v), 0, true, true);
+  return SetCachedRenderState(C.specularEnable, v, kRsSpecularEnable, static_cast<uint32_t>(v), 0, true, kFlushUnlessForced);
+}
+
+int SetD3D9FogEnable(int v) {
+  return SetCachedRenderState(C.fogEnable, v, kRsFogEnable, static_cast<uint32_t>(v), 0, true, kFlushAlways);
+}
+
+int SetD3D9FogVertexMode(int mode) {
+  if (!HasD3D9Device()) return 0;
+  if (Unchanged(mode == C.fogVertexMode)) return 0;
+  FlushVertexBatch(0);
+  if (UseProgrammableShaders) {
+    const BOOL b[4] = {mode == kFogLinear, mode == kFogExp, mode == kFogExp2, mode != kFogNone};
+    WriteConstants(2, 0, b, 4);
+  }
+  C.fogVertexMode = mode;
+  return D3D9DevSetRenderState(kRsFogVertexMode, static_cast<uint32_t>(mode)) == D3D_OK ? 0 : -1;
+}
+
+int SetD3D9FogColor(uint32_t colour) {
+  if (!HasD3D9Device()) return 0;
+  if (Unchanged(colour == C.fogColor)) return 0;
+  FlushVertexBatch(0);
+  const float c8[4] = {float(colour >> 16 & 0xFF) / 255.0f, float(colour >> 8 & 0xFF) / 255.0f,
+                       float(colour & 0xFF) / 255.0f, 1.0f};
+  WriteConstants(3, 8, c8, 1);
+  C.fogColor = colour;
+  return D3D9DevSetRenderState(kRsFogColor, colour) == D3D_OK ? 0 : -1;
+}
+
+int SetD3D9FogStartEnd(float start, float end) {
+  if (!HasD3D9Device()) return 0;
+  FlushVertexBatch(0);
+  if (start != C.fogStart || ForceStateResend) {
+    C.fogStart = start;
+    D3D9DevSetRenderState(kRsFogStart, Bits(start));
+    WriteFogConstants();
+  }
+  if (end != C.fogEnd || ForceStateResend) {
+    C.fogEnd = end;
+    D3D9DevSetRenderState(kRsFogEnd, Bits(end));
+    WriteFogConstants();
+  }
+  return 0;
+}
+
+int SetD3D9FogDensity(float density) {
+  if (!HasD3D9Device()) return 0;
+  if (Unchanged(density == C.fogDensity)) return 0;
+  FlushVertexBatch(0);
+  C.fogDensity = density;
+  WriteFogConstants();
+  return D3D9DevSetRenderState(kRsFogDensity, Bits(density)) == D3D_OK ? 0 : -1;
 }
 
 int SetD3D9SamplerFilter(int mode) {

@@ -1,6 +1,7 @@
 // The device state cache on the recording device: what each setter sends.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,62 @@ TEST_F(D3D9StateTest, VertexGridStrips) {
                        std::to_string(n) + ", INDEX16, 28) = S_OK");
     EXPECT_EQ(Take(), expect) << c.columns << "x" << c.rows;
   }
+}
+
+}  // namespace
+
+namespace {
+
+class D3D9FogTest : public D3D9StateTest {
+ protected:
+  void SetUp() override {
+    D3D9StateTest::SetUp();
+    L::UseProgrammableShaders = 1;
+    L::InitShaderConstManager(L::GetShaderConstManager());
+    L::SelectShaderConstAreas(L::GetShaderConstManager(), 1);
+    Take();
+  }
+  float VertexC10(int i) const {
+    float f;
+    std::memcpy(&f, L::GetShaderConstManager()->resolved[0].data + 10 * 16 + i * 4, 4);
+    return f;
+  }
+};
+
+TEST_F(D3D9FogTest, FogStatesAndTheirConstants) {
+  EXPECT_EQ(L::SetD3D9FogStartEnd(10.0f, 10.0f), 0);
+  EXPECT_EQ(Take(), (Lines{Rs(36, "0x41200000"), "SetVertexShaderConstantF(10, 1) = S_OK", Rs(37, "0x41200000"),
+                           "SetVertexShaderConstantF(10, 1) = S_OK"}));
+  // Both cached: nothing sent. Only the end changed: only the end.
+  EXPECT_EQ(L::SetD3D9FogStartEnd(10.0f, 10.0f), 0);
+  EXPECT_TRUE(Take().empty());
+  EXPECT_EQ(L::SetD3D9FogStartEnd(10.0f, 20.0f), 0);
+  EXPECT_EQ(Take(), (Lines{Rs(37, "0x41A00000"), "SetVertexShaderConstantF(10, 1) = S_OK"}));
+  EXPECT_FLOAT_EQ(VertexC10(0), 2.0f);
+  EXPECT_FLOAT_EQ(VertexC10(1), -0.1f);
+  EXPECT_EQ(L::SetD3D9FogDensity(0.5f), 0);
+  EXPECT_FLOAT_EQ(VertexC10(2), 0.5f);
+  EXPECT_FLOAT_EQ(VertexC10(3), 2.7182817f);
+  Take();
+
+  EXPECT_EQ(L::SetD3D9FogVertexMode(3), 0);  // linear: b0 and b3
+  EXPECT_EQ(Take(), (Lines{"SetVertexShaderConstantB(0, 4) = S_OK", Rs(140, "0x3")}));
+  const auto* b = reinterpret_cast<const BOOL*>(L::GetShaderConstManager()->resolved[2].data);
+  EXPECT_EQ((std::vector<int>{b[0], b[1], b[2], b[3]}), (std::vector<int>{1, 0, 0, 1}));
+  EXPECT_EQ(L::SetD3D9FogVertexMode(3), 0);
+  EXPECT_TRUE(Take().empty());
+
+  EXPECT_EQ(L::SetD3D9FogColor(0xFF336699u), 0);
+  EXPECT_EQ(Take(), (Lines{"SetPixelShaderConstantF(8, 1) = S_OK", Rs(34, "0xFF336699")}));
+  DrawStatesChanged = 0;
+  EXPECT_EQ(L::SetD3D9FogEnable(1), 0);
+  EXPECT_EQ(Take(), Lines{Rs(28, "0x1")});
+  EXPECT_EQ(DrawStatesChanged, 1);
+  // Forced, the fog colour is sent again.
+  L::ForceStateResend = 1;
+  EXPECT_EQ(L::SetD3D9FogColor(0xFF336699u), 0);
+  L::ForceStateResend = 0;
+  EXPECT_EQ(Take().size(), 2u);
 }
 
 }  // namespace
