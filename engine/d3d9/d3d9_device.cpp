@@ -60,6 +60,13 @@ class LayerDisplayDevice final : public DisplayDevice {
   }
   int SetD3D9Lighting(int on) override { return d3d9layer::SetD3D9Lighting(on); }
   int SetD3D9ZEnable(int v) override { return d3d9layer::SetD3D9ZEnable(v); }
+  int SetD3D9BlendTexture(void* texture, int w, int h) override {
+    return d3d9layer::SetD3D9BlendTexture(static_cast<IDirect3DTexture9*>(texture), w, h);
+  }
+  int SetD3D9BlendGraphParam(int mode, int param1, int param2) override {
+    const int params[2] = {param1, param2};
+    return d3d9layer::SetD3D9BlendGraphParam(mode, params);
+  }
   int SetD3D9FogVertexMode(int mode) override { return d3d9layer::SetD3D9FogVertexMode(mode); }
   int SetD3D9FogColor(uint32_t colour) override { return d3d9layer::SetD3D9FogColor(colour); }
   int SetD3D9FogStartEnd(float start, float end) override { return d3d9layer::SetD3D9FogStartEnd(start, end); }

@@ -175,6 +175,16 @@ struct D3D9StateCacheRecord {
   int32_t fogEnable, fogVertexMode;
   uint32_t fogColor;
   float fogStart, fogEnd, fogDensity;
+  int32_t blendStatesDirty, blendTexturesDirty;  // the blend states must be derived again
+  IDirect3DTexture9* drawTexture;
+  IDirect3DTexture9* blendTexture;
+  float blendTextureWidth, blendTextureHeight, blendTextureInvWidth, blendTextureInvHeight;
+  // Pending blend inputs (no device state of their own).
+  int32_t blendMode, imageFlag16, imageFlag15, useVertexColor, useVertexAlpha, blendExtraInput;
+  int32_t alphaTestFunc, alphaTestRef;  // function -1: the blend mode decides
+  int32_t blendGraphMode;               // 0 one parameter, 1 two, 2 no blend graph
+  int32_t blendGraphParams[2];
+  int32_t kindBit17;
   int32_t filterMode;     // 0 nearest, 1 bilinear, 2 anisotropic
   int32_t maxAnisotropy;
   uint32_t samplerFilter[8][3];  // mag, min, mip
@@ -205,6 +215,18 @@ int SetD3D9ShadeMode(int v);
 int SetD3D9CullMode(int v);  // 0 none, 2 clockwise, any other counter-clockwise
 int SetD3D9Lighting(int v);
 int SetD3D9SpecularEnable(int v);
+// The two textures of the next primitive and the pending blend inputs: stored
+// only (no device call), marking the blend states for derivation. A blend-graph
+// mode outside 0-2 is stored without comparison or flush.
+int SetD3D9DrawTexture(IDirect3DTexture9* texture);
+int SetD3D9BlendTexture(IDirect3DTexture9* texture, int width, int height);
+int SetD3D9BlendGraphParam(int mode, const int* params);
+int SetD3D9BlendModeInput(int mode, int imageFlag16, int imageFlag15);
+int SetD3D9BlendExtraInput(int v);
+int SetD3D9AlphaTestInput(int function, int reference);
+int SetD3D9VertexAlphaInput(int flag);
+int SetD3D9VertexColorInput(int flag);
+int SetD3D9KindBit17Input(int flag);
 // Fog: the render states and the built-in shaders' constants (vertex b0-b3,
 // vertex c10, pixel c8). Start and end are compared and sent one by one.
 int SetD3D9FogEnable(int v);

@@ -186,6 +186,94 @@ int SetD3D9FogDensity(float density) {
   return D3D9DevSetRenderState(kRsFogDensity, Bits(density)) == D3D_OK ? 0 : -1;
 }
 
+namespace {
+
+// The pending blend inputs: compared, flushed always, stored; the blend states
+// must be derived again.
+template <class Store>
+int SetBlendInput(bool equal, bool marksChanged, Store store) {
+  if (!HasD3D9Device()) return -1;
+  if (Unchanged(equal)) return 0;
+  FlushVertexBatch(0);
+  store();
+  C.blendStatesDirty = 1;
+  if (marksChanged) DrawStatesChanged = 1;
+  return 0;
+}
+
+}  // namespace
+
+int SetD3D9DrawTexture(IDirect3DTexture9* texture) {
+  if (!HasD3D9Device()) return -1;
+  if (Unchanged(texture == C.drawTexture)) return 0;
+  FlushUnlessForced();
+  C.blendTexturesDirty = 1;
+  if ((texture == nullptr) != (C.drawTexture == nullptr)) C.blendStatesDirty = 1;
+  C.drawTexture = texture;
+  DrawStatesChanged = 1;
+  return 0;
+}
+
+int SetD3D9BlendTexture(IDirect3DTexture9* texture, int width, int height) {
+  if (!HasD3D9Device()) return -1;
+  if (Unchanged(texture == C.blendTexture)) return 0;
+  FlushUnlessForced();
+  C.blendTexturesDirty = 1;
+  if ((texture == nullptr) != (C.blendTexture == nullptr)) C.blendStatesDirty = 1;
+  C.blendTexture = texture;
+  if (texture) {
+    C.blendTextureWidth = static_cast<float>(width);
+    C.blendTextureHeight = static_cast<float>(height);
+    C.blendTextureInvWidth = 1.0f / static_cast<float>(width);
+    C.blendTextureInvHeight = 1.0f / static_cast<float>(height);
+  }
+  DrawStatesChanged = 1;
+  return 0;
+}
+
+int SetD3D9BlendGraphParam(int mode, const int* params) {
+  if (!HasD3D9Device()) return -1;
+  const int n = mode == 0 ? 1 : mode == 1 ? 2 : 0;
+  if (mode >= 0 && mode <= 2) {
+    bool equal = mode == C.blendGraphMode;
+    for (int i = 0; i < n && equal; ++i) equal = params[i] == C.blendGraphParams[i];
+    if (Unchanged(equal)) return 0;
+    FlushUnlessForced();
+  }
+  C.blendGraphMode = mode;
+  for (int i = 0; i < n; ++i) C.blendGraphParams[i] = params[i];
+  C.blendStatesDirty = 1;
+  DrawStatesChanged = 1;
+  return 0;
+}
+
+int SetD3D9BlendModeInput(int mode, int imageFlag16, int imageFlag15) {
+  return SetBlendInput(
+      mode == C.blendMode && imageFlag16 == C.imageFlag16 && imageFlag15 == C.imageFlag15, true, [&] {
+        C.blendMode = mode;
+        C.imageFlag16 = imageFlag16;
+        C.imageFlag15 = imageFlag15;
+      });
+}
+int SetD3D9BlendExtraInput(int v) {
+  return SetBlendInput(v == C.blendExtraInput, true, [&] { C.blendExtraInput = v; });
+}
+int SetD3D9AlphaTestInput(int function, int reference) {
+  return SetBlendInput(function == C.alphaTestFunc && reference == C.alphaTestRef, true, [&] {
+    C.alphaTestFunc = function;
+    C.alphaTestRef = reference;
+  });
+}
+int SetD3D9VertexAlphaInput(int flag) {
+  return SetBlendInput(flag == C.useVertexAlpha, true, [&] { C.useVertexAlpha = flag; });
+}
+int SetD3D9VertexColorInput(int flag) {
+  return SetBlendInput(flag == C.useVertexColor, true, [&] { C.useVertexColor = flag; });
+}
+int SetD3D9KindBit17Input(int flag) {
+  return SetBlendInput(flag == C.kindBit17, false, [&] { C.kindBit17 = flag; });
+}
+
 int SetD3D9SamplerFilter(int mode) {
   if (!HasD3D9Device()) return -1;
   if (Unchanged(mode == C.filterMode)) return 0;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -283,6 +284,52 @@ TEST_F(D3D9FogTest, FogStatesAndTheirConstants) {
   EXPECT_EQ(L::SetD3D9FogColor(0xFF336699u), 0);
   L::ForceStateResend = 0;
   EXPECT_EQ(Take().size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(D3D9StateTest, TexturesAndBlendInputsOnlyMarkTheBlendStates) {
+  auto& c = L::D3D9StateCache;
+  auto* t1 = reinterpret_cast<IDirect3DTexture9*>(0x1000);
+  auto* t2 = reinterpret_cast<IDirect3DTexture9*>(0x2000);
+  struct Case {
+    const char* what;
+    std::function<int()> set;
+    int statesDirty, texturesDirty, changed;
+  };
+  const int one[2] = {5, 0}, two[2] = {5, 7};
+  const Case cases[] = {
+      {"draw texture from null", [&] { return L::SetD3D9DrawTexture(t1); }, 1, 1, 1},
+      {"the same texture", [&] { return L::SetD3D9DrawTexture(t1); }, 0, 0, 0},
+      {"another texture", [&] { return L::SetD3D9DrawTexture(t2); }, 0, 1, 1},
+      {"back to null", [&] { return L::SetD3D9DrawTexture(nullptr); }, 1, 1, 1},
+      {"blend texture", [&] { return L::SetD3D9BlendTexture(t1, 64, 32); }, 1, 1, 1},
+      {"blend graph one parameter", [&] { return L::SetD3D9BlendGraphParam(0, one); }, 1, 0, 1},
+      {"the same parameter", [&] { return L::SetD3D9BlendGraphParam(0, two); }, 0, 0, 0},
+      {"two parameters", [&] { return L::SetD3D9BlendGraphParam(1, two); }, 1, 0, 1},
+      {"mode 3 is stored regardless", [&] { return L::SetD3D9BlendGraphParam(3, two); }, 1, 0, 1},
+      {"mode 3 again", [&] { return L::SetD3D9BlendGraphParam(3, two); }, 1, 0, 1},
+      {"blend mode", [&] { return L::SetD3D9BlendModeInput(2, 1, 0); }, 1, 0, 1},
+      {"the same blend mode", [&] { return L::SetD3D9BlendModeInput(2, 1, 0); }, 0, 0, 0},
+      {"alpha test", [&] { return L::SetD3D9AlphaTestInput(5, 128); }, 1, 0, 1},
+      {"vertex colour", [&] { return L::SetD3D9VertexColorInput(1); }, 1, 0, 1},
+      {"vertex alpha", [&] { return L::SetD3D9VertexAlphaInput(1); }, 1, 0, 1},
+      {"extra input", [&] { return L::SetD3D9BlendExtraInput(1); }, 1, 0, 1},
+      {"bit 17 leaves the draw states", [&] { return L::SetD3D9KindBit17Input(1); }, 1, 0, 0},
+  };
+  for (const Case& k : cases) {
+    c.blendStatesDirty = c.blendTexturesDirty = DrawStatesChanged = 0;
+    EXPECT_EQ(k.set(), 0) << k.what;
+    EXPECT_EQ(c.blendStatesDirty, k.statesDirty) << k.what;
+    EXPECT_EQ(c.blendTexturesDirty, k.texturesDirty) << k.what;
+    EXPECT_EQ(DrawStatesChanged, k.changed) << k.what;
+  }
+  EXPECT_FLOAT_EQ(c.blendTextureInvWidth, 1.0f / 64);
+  EXPECT_FLOAT_EQ(c.blendTextureHeight, 32.0f);
+  EXPECT_EQ(c.blendGraphMode, 3);
+  EXPECT_TRUE(Take().empty());  // nothing reaches the device
 }
 
 }  // namespace
