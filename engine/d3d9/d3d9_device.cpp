@@ -36,6 +36,40 @@ class LayerDisplayDevice final : public DisplayDevice {
     if (args->vsyncWait) WaitNextVBlank();
     return PresentSoftwareScreen(args);
   }
+  ShaderConstManager* GetShaderConstManager() override { return d3d9layer::GetShaderConstManager(); }
+  int InitShaderConstManager() override { return d3d9layer::InitShaderConstManager(GetShaderConstManager()); }
+  int SelectShaderConstAreas(ShaderConstManager* m, int mask) override {
+    return d3d9layer::SelectShaderConstAreas(m, static_cast<uint32_t>(mask));
+  }
+  int SetShaderConstData(ShaderConstManager* m, int type, int area, int first, const void* data, int count,
+                         int declareUsed) override {
+    return d3d9layer::SetShaderConstData(m, type, area, first, data, count, declareUsed);
+  }
+  int ResetShaderConstUsage(ShaderConstManager* m, int type, int area, int first, int count) override {
+    return d3d9layer::ResetShaderConstUsage(m, type, area, first, count);
+  }
+  void FlushVertexBatch(int flag) override { d3d9layer::FlushVertexBatch(flag); }
+  int SetD3D9SamplerFilter(int mode) override { return d3d9layer::SetD3D9SamplerFilter(mode); }
+  int SetD3D9Viewport(const D3DVIEWPORT9* vp) override { return d3d9layer::SetD3D9Viewport(vp); }
+  int SetD3D9ViewportRect(int x1, int y1, int x2, int y2) override {
+    return d3d9layer::SetD3D9ViewportRect(x1, y1, x2, y2);
+  }
+  int SetD3D9ScissorRect(const RECT* r) override { return d3d9layer::SetD3D9ScissorRect(r); }
+  int SetD3D9RenderTarget(const RenderTargetArgs* args) override {
+    return d3d9layer::SetD3D9RenderTarget(args->index, static_cast<IDirect3DSurface9*>(args->surface));
+  }
+  int SetD3D9Lighting(int on) override { return d3d9layer::SetD3D9Lighting(on); }
+  int SetD3D9ZEnable(int v) override { return d3d9layer::SetD3D9ZEnable(v); }
+  int SetD3D9BlendTexture(void* texture, int w, int h) override {
+    return d3d9layer::SetD3D9BlendTexture(static_cast<IDirect3DTexture9*>(texture), w, h);
+  }
+  int SetD3D9BlendGraphParam(int mode, int param1, int param2) override {
+    const int params[2] = {param1, param2};
+    return d3d9layer::SetD3D9BlendGraphParam(mode, params);
+  }
+  int SetD3D9FogVertexMode(int mode) override { return d3d9layer::SetD3D9FogVertexMode(mode); }
+  int SetD3D9FogColor(uint32_t colour) override { return d3d9layer::SetD3D9FogColor(colour); }
+  int SetD3D9FogStartEnd(float start, float end) override { return d3d9layer::SetD3D9FogStartEnd(start, end); }
   int SetD3D9DialogMode(int flag) override { return d3d9layer::SetD3D9DialogMode(flag); }
   int GetD3D9DialogMode() override { return d3d9layer::GetD3D9DialogMode(); }
   int StartRedrawTimer(int flag) override {

@@ -12,6 +12,32 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/ddraw.h"
 
+// Shader constants: six types (vertex float, integer, boolean, pixel float,
+// integer, boolean), written by four areas.
+constexpr int kShaderConstTypes = 6;
+constexpr int kShaderConstAreas = 4;
+
+struct ShaderConstRange {
+  uint16_t start, end;  // end exclusive
+};
+
+struct ShaderConstBlock {
+  ShaderConstRange ranges[256];  // sorted, disjoint and not touching
+  int32_t rangeCount;
+  int32_t capacity;     // registers of the type: 256, 16, 16, 224, 16, 16
+  int32_t elementSize;  // 16 bytes, or 4 for booleans
+  alignas(16) uint8_t data[256 * 16];
+};
+
+struct ShaderConstManager {
+  int32_t areaActive[4];
+  uint32_t areaMask;
+  ShaderConstBlock blocks[6][4];  // [type][area]: values written and ranges declared used
+  uint8_t useMap[6][4][256];      // [type][area][register]: written and not released
+  ShaderConstBlock resolved[6];   // data only: the value last sent for every register
+  uint8_t owner[6][256];          // the area whose value the device holds, 255 none
+};
+
 namespace d3d9layer {
 
 // ---------------------------------------------------------------------------
@@ -129,6 +155,121 @@ int ReleaseAllModelDeviceObjects();
 int GetShaderModelVersion();
 void ResetCachedShaderState();
 void ResetMaterialSourceCache();
+
+// ---------------------------------------------------------------------------
+// Device state cache: the last value sent for each device state the layer
+// changes. All zero before hardware mode.
+
+constexpr int kD3D9RenderTargetCount = 16;
+
+// A screen-space vertex with one texture coordinate set (28 bytes).
+struct BatchVertexTex1 {
+  float x, y, z, rhw;
+  uint32_t color;
+  float u, v;
+};
+static_assert(sizeof(BatchVertexTex1) == 28, "screen-space textured vertex");
+
+struct D3D9StateCacheRecord {
+  int32_t zEnable, zWriteEnable, zFunc, depthBias, fillMode, shadeMode, cullMode, lighting, specularEnable;
+  int32_t fogEnable, fogVertexMode;
+  uint32_t fogColor;
+  float fogStart, fogEnd, fogDensity;
+  int32_t blendStatesDirty, blendTexturesDirty;  // the blend states must be derived again
+  IDirect3DTexture9* drawTexture;
+  IDirect3DTexture9* blendTexture;
+  float blendTextureWidth, blendTextureHeight, blendTextureInvWidth, blendTextureInvHeight;
+  // Pending blend inputs (no device state of their own).
+  int32_t blendMode, imageFlag16, imageFlag15, useVertexColor, useVertexAlpha, blendExtraInput;
+  int32_t alphaTestFunc, alphaTestRef;  // function -1: the blend mode decides
+  int32_t blendGraphMode;               // 0 one parameter, 1 two, 2 no blend graph
+  int32_t blendGraphParams[2];
+  int32_t kindBit17;
+  int32_t filterMode;     // 0 nearest, 1 bilinear, 2 anisotropic
+  int32_t maxAnisotropy;
+  uint32_t samplerFilter[8][3];  // mag, min, mip
+  uint32_t samplerMaxAnisotropy[8];
+  uint32_t samplerAddress[8][3];  // U, V, W
+  int32_t blendStageCount;        // stages of the current blend block
+  uint32_t fvf;
+  IDirect3DVertexDeclaration9* vertexDeclaration;
+  D3DVIEWPORT9 viewport;
+  RECT scissor;
+  IDirect3DSurface9* renderTargets[kD3D9RenderTargetCount];
+};
+extern D3D9StateCacheRecord D3D9StateCache;
+// While 1 every setter sends its value even when it equals the cached one.
+extern int ForceStateResend;
+// The setters set display.h's DrawStatesChanged where a draw must re-apply the
+// draw-kind states.
+
+// Draws the pending vertices (none are batched yet).
+void FlushVertexBatch(int flag);
+
+int SetD3D9ZEnable(int v);  // 1 on; any other value is sent as off and cached as given
+int SetD3D9ZWriteEnable(int v);
+int SetD3D9ZFunc(int v);
+int SetD3D9DepthBias(uint32_t bits);
+int SetD3D9FillMode(int v);
+int SetD3D9ShadeMode(int v);
+int SetD3D9CullMode(int v);  // 0 none, 2 clockwise, any other counter-clockwise
+int SetD3D9Lighting(int v);
+int SetD3D9SpecularEnable(int v);
+// The two textures of the next primitive and the pending blend inputs: stored
+// only (no device call), marking the blend states for derivation. A blend-graph
+// mode outside 0-2 is stored without comparison or flush.
+int SetD3D9DrawTexture(IDirect3DTexture9* texture);
+int SetD3D9BlendTexture(IDirect3DTexture9* texture, int width, int height);
+int SetD3D9BlendGraphParam(int mode, const int* params);
+int SetD3D9BlendModeInput(int mode, int imageFlag16, int imageFlag15);
+int SetD3D9BlendExtraInput(int v);
+int SetD3D9AlphaTestInput(int function, int reference);
+int SetD3D9VertexAlphaInput(int flag);
+int SetD3D9VertexColorInput(int flag);
+int SetD3D9KindBit17Input(int flag);
+// Fog: the render states and the built-in shaders' constants (vertex b0-b3,
+// vertex c10, pixel c8). Start and end are compared and sent one by one.
+int SetD3D9FogEnable(int v);
+int SetD3D9FogVertexMode(int mode);
+int SetD3D9FogColor(uint32_t colour);
+int SetD3D9FogStartEnd(float start, float end);
+int SetD3D9FogDensity(float density);
+// 0 point, 1 linear, 2 anisotropic on stages 0 .. max(4, blend stages) - 1; another mode -1.
+int SetD3D9SamplerFilter(int mode);
+int SetD3D9MaxAnisotropy(int n);  // below 1 is sent as 1
+// Addressing of one stage 0-7 or of all (-1, sent stage 7 first); the result
+// of the last device call; -1 for another stage.
+int SetD3D9TextureAddress(uint32_t mode, int stage);
+int SetD3D9TextureAddressU(uint32_t mode, int stage);
+int SetD3D9TextureAddressV(uint32_t mode, int stage);
+int SetD3D9TextureAddressW(uint32_t mode, int stage);
+// Compared on X, Y, Width and Height; ends an open scene; a refused viewport is
+// logged, not cached, and gives -1.
+int SetD3D9Viewport(const D3DVIEWPORT9* vp);
+int SetD3D9ViewportRect(int x1, int y1, int x2, int y2);
+int SetD3D9ScissorRect(const RECT* r);
+// index 0-15, else -1; -1 and nothing cached when the device refuses. Index 0
+// also sets the viewport to the whole surface.
+int SetD3D9RenderTarget(int index, IDirect3DSurface9* surface);
+// A grid of columns x rows screen-space vertices (row after row) as indexed
+// strips of at most 1000 indices; -1 for fewer than 2 columns or rows or more
+// than 499 columns.
+int DrawD3D9VertexGrid(int columns, int rows, const BatchVertexTex1* vertices);
+void ResetD3D9StateCache();
+
+// ---------------------------------------------------------------------------
+// Shader constant manager. The layer owns one; the device calls are made only
+// while programmable shaders are in use (an area selection always sends).
+// A range outside the type's registers, an unknown type or area is logged and
+// refused with -1; nothing is stored.
+
+ShaderConstManager* GetShaderConstManager();
+int InitShaderConstManager(ShaderConstManager* m);
+// Activates the areas of mask bits 0-3 and sends every register whose owner changes.
+int SelectShaderConstAreas(ShaderConstManager* m, uint32_t mask);
+int SetShaderConstData(ShaderConstManager* m, int type, int area, int first, const void* data, int count,
+                       int declareUsed);
+int ResetShaderConstUsage(ShaderConstManager* m, int type, int area, int first, int count);
 
 // ---------------------------------------------------------------------------
 // Accessors and wrappers

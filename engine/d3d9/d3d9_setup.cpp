@@ -163,6 +163,7 @@ void ResetD3D9LayerState() {
   UseProgrammableShaders = 0;
   D3D9SceneOpen = 0;
   hardwareMode = 0;
+  ResetD3D9StateCache();
 }
 
 #undef S

@@ -19,7 +19,9 @@ TEST(SoftwareDisplay, FallsBackToSoftwareAndAnswersNoDevice) {
   EXPECT_EQ(IsD3D9DeviceLost(), 0);
   const Mat4 m{};
   EXPECT_EQ(D3D9DevSetTransform(D3DTS_PROJECTION, &m), -1);
-  EXPECT_EQ(SetD3D9Lighting(1), -1);
+  // The cached states answer as without a device: -1, or 0 for lighting.
+  EXPECT_EQ(SetD3D9Lighting(1), 0);
+  EXPECT_EQ(SetD3D9ZEnable(1), -1);
   const GraphDrawArgs draw{};
   EXPECT_EQ(DrawD3D9Graph(&draw), -1);
   EXPECT_EQ(DrawD3D9BoxFilled(0, 0, 1, 1, 0), -1);
