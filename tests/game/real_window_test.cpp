@@ -221,6 +221,13 @@ class RealWindowTest : public ::testing::Test {
   // the folder and with it the single-instance lock.
   void StartGame(const std::string& display_name) {
     const std::string out_path = GameOut(games_.size());
+    // The system's D-Bus library, which SDL's X11 video opens, keeps a buffer
+    // that a program ending at once leaves behind: not ours to free.
+    const std::string suppressions = folder_ + "/lsan.supp";
+    if (FILE* f = std::fopen(suppressions.c_str(), "w")) {
+      std::fputs("leak:libdbus-1.so\n", f);
+      std::fclose(f);
+    }
     games_.emplace_back();
     std::fflush(nullptr);
     Child& game = games_.back();
@@ -242,6 +249,7 @@ class RealWindowTest : public ::testing::Test {
       setenv("SDL_AUDIODRIVER", "dummy", 1);
       setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
       setenv("TMPDIR", folder_.c_str(), 1);
+      setenv("LSAN_OPTIONS", ("print_suppressions=0:suppressions=" + suppressions).c_str(), 1);
       execl(ZARVO_GAME_PROGRAM, "mogurokka", static_cast<char*>(nullptr));
       _exit(127);
     }
