@@ -35,5 +35,3 @@ int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, i
 void SetPresentVSync(int on);
 // Ends the renderer and its texture; the next present makes them again.
 void EndPresentation();
-// The desktop's refresh rate in Hz; 60 headless or when the display does not say.
-int GetDesktopRefreshRate();

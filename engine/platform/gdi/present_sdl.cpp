@@ -105,10 +105,3 @@ void EndSdlOutput() {
 
 const char* SdlOutputRendererName() { return g_out.renderer ? g_out.name : nullptr; }
 int SdlOutputVSync() { return g_out.vsync < 0 ? 0 : g_out.vsync; }
-
-int GetDesktopRefreshRate() {
-  if (std::strcmp(GetWindowBackendName(), "sdl") != 0 || !SDL_WasInit(SDL_INIT_VIDEO)) return 60;
-  SDL_DisplayMode mode;
-  if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.refresh_rate <= 0) return 60;
-  return mode.refresh_rate;
-}

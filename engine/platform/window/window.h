@@ -409,6 +409,8 @@ const char* GetWindowBackendName();
 void ShutdownWindowSystem();
 // The desktop's colour depth: bytes per pixel x 8.
 int GetDesktopColorBits();
+// The desktop's refresh rate in Hz; 60 headless or when the display does not say.
+int GetDesktopRefreshRate();
 // A message sent by the system (activation, focus): delivered to the window
 // procedure by the next PeekMessageA, before any posted message, and never
 // returned by it.

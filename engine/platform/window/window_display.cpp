@@ -1,6 +1,8 @@
-#include <atomic>
+#include <SDL.h>
 
-#include "platform/gdi/present.h"  // GetDesktopRefreshRate
+#include <atomic>
+#include <cstring>
+
 #include "platform/window/window_display_hooks.h"
 
 namespace {
@@ -62,4 +64,11 @@ LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD) {
         (rate == 0 || m.dmDisplayFrequency == rate))
       return DISP_CHANGE_SUCCESSFUL;
   }
+}
+
+int GetDesktopRefreshRate() {
+  if (std::strcmp(GetWindowBackendName(), "sdl") != 0 || !SDL_WasInit(SDL_INIT_VIDEO)) return 60;
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.refresh_rate <= 0) return 60;
+  return mode.refresh_rate;
 }
