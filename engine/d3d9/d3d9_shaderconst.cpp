@@ -124,7 +124,7 @@ int SetShaderConstData(ShaderConstManager* m, int type, int area, int first, con
   if (!ValidRange("SetShaderConstData", type, area, first, count)) return -1;
   ShaderConstBlock& b = m->blocks[type][area];
   if (declareUsed) UpdateShaderConstRanges(b, true, first, count);
-  std::memcpy(Element(b, type, first), data, static_cast<size_t>(count) * kElementSize[type]);
+  if (count > 0) std::memcpy(Element(b, type, first), data, static_cast<size_t>(count) * kElementSize[type]);
   bool higherHolds = false;
   for (int r = first; r < first + count; ++r) {
     m->useMap[type][area][r] = 1;
