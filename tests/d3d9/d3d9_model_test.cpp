@@ -479,6 +479,22 @@ TEST_F(ModelDeviceTest, ReleaseAndRestoreRebuildBasesAndModels) {
   EXPECT_EQ(BaseRecord(b2)->built, 0);
 }
 
+TEST_F(ModelDeviceTest, TheFrontEndReachesTheModelsThroughTheDisplayDevice) {
+  ASSERT_EQ(GetDisplayDevice(), L::LayerDisplayDevice());
+  const Handle b = build_.Base({{0, 0, 0, 3, 3, 0}});
+  const Handle m = build_.Model(b);
+  ASSERT_EQ(L::BuildModelBaseBuffers(b, 0, 0), 0);
+  ASSERT_EQ(L::ReleaseAllModelBuffers(), 0);
+  EXPECT_EQ(::RestoreModelVertexBuffers(), 0);
+  EXPECT_EQ(BaseRecord(b)->built, 1);
+  EXPECT_NE(ModelRecordOf(m)->meshEntries[0].dynamicBuffer, nullptr);
+  EXPECT_EQ(::DeleteAllModels(), 0);
+  EXPECT_EQ(GetHandleRecord(m), nullptr);
+  EXPECT_NE(GetHandleRecord(b), nullptr);
+  EXPECT_EQ(::DeleteAllModelBases(), 0);
+  EXPECT_EQ(GetHandleRecord(b), nullptr);
+}
+
 TEST_F(ModelDeviceTest, RestoreNeedsTheBaseKind) {
   ASSERT_EQ(L::TermModelHandles(), 0);
   EXPECT_EQ(L::RestoreModelVertexBuffers(0), -1);
