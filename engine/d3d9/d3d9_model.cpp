@@ -71,6 +71,12 @@ int GroupOf(const ModelMesh& m) {
   return ModelBufferGroup(m.skinKind, m.source->tangentFrame ? 1 : 0, sets);
 }
 
+// Bytes of count elements of the given size, or 0 when they do not fit a buffer.
+UINT BufferLength(int elementSize, int count) {
+  const uint64_t n = static_cast<uint64_t>(elementSize) * static_cast<uint64_t>(count > 0 ? count : 0);
+  return n <= UINT32_MAX ? static_cast<UINT>(n) : 0;
+}
+
 template <typename F>
 void ForEachRecord(int kind, F f) {
   HandleKindManager* m = GetHandleKindManager(kind);
@@ -181,15 +187,16 @@ bool CreateBlockBuffers(ModelBaseRecord* b, int onLoaderThread) {
           block->fvf = FvfOf(s, t, sets);
           if ((s > 0 || t == 1) && !UseProgrammableShaders) continue;
           // A block with nothing to hold gets no buffers and is dropped afterwards.
-          if (block->vertexCount <= 0 || block->indexCount <= 0) continue;
+          const UINT vertexBytes = BufferLength(block->stride, block->vertexCount);
+          if (vertexBytes == 0 || block->indexCount <= 0) continue;
           void* p = nullptr;
-          if (CreateVertexBufferOnMainThread(static_cast<UINT>(block->stride * block->vertexCount), D3DUSAGE_WRITEONLY,
-                                             block->fvf, D3DPOOL_DEFAULT, &block->vertexBuffer, onLoaderThread) != 0 ||
+          if (CreateVertexBufferOnMainThread(vertexBytes, D3DUSAGE_WRITEONLY, block->fvf, D3DPOOL_DEFAULT,
+                                             &block->vertexBuffer, onLoaderThread) != 0 ||
               LockBufferOnMainThread(block->vertexBuffer, 0, 0, &p, 0, onLoaderThread) != D3D_OK)
             return false;
           block->lockedVertices = static_cast<uint8_t*>(p);
           p = nullptr;
-          if (CreateIndexBufferOnMainThread(static_cast<UINT>(2 * block->indexCount), D3DUSAGE_WRITEONLY,
+          if (CreateIndexBufferOnMainThread(BufferLength(2, block->indexCount), D3DUSAGE_WRITEONLY,
                                             D3DFMT_INDEX16, D3DPOOL_DEFAULT, &block->indexBuffer,
                                             onLoaderThread) != 0 ||
               LockBufferOnMainThread(block->indexBuffer, 0, 0, &p, 0, onLoaderThread) != D3D_OK)
@@ -394,9 +401,9 @@ int CreateModelBuffers(Handle model, int onLoaderThread) {
       const ModelMesh& mesh = b->meshes[mi];
       ModelMeshEntry& e = r->meshEntries[mi];
       if (e.dynamicBuffer || !mesh.block || !(mesh.skinKind == 0 ? rigid : skinned)) continue;
-      if (CreateVertexBufferOnMainThread(static_cast<UINT>(mesh.block->stride * mesh.vertexCount),
-                                         D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, mesh.block->fvf, D3DPOOL_DEFAULT,
-                                         &e.dynamicBuffer, onLoaderThread) != 0) {
+      const UINT bytes = BufferLength(mesh.block->stride, mesh.vertexCount);
+      if (bytes == 0 || CreateVertexBufferOnMainThread(bytes, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, mesh.block->fvf,
+                                                       D3DPOOL_DEFAULT, &e.dynamicBuffer, onLoaderThread) != 0) {
         e.dynamicBuffer = nullptr;
         continue;
       }

@@ -383,6 +383,19 @@ TEST_F(ModelDeviceTest, BlocksSplitAtTheirLimits) {
   }
 }
 
+TEST_F(ModelDeviceTest, AMeshTooLargeForABufferGetsNone) {
+  const Handle b = build_.Base({{0, 0, 0, 3, 3, 0}, {0, 0, 1, 3, 3, 0}});
+  const Handle m = build_.Model(b);
+  BaseRecord(b)->meshes[1].vertexCount = 200000000;  // 6.4 GB of vertices; the arrays hold 3
+  ASSERT_EQ(L::BuildModelBaseBuffers(b, 0, 0), 0);
+  const L::ModelBaseRecord* r = BaseRecord(b);
+  EXPECT_NE(r->meshes[0].block, nullptr);
+  EXPECT_EQ(r->meshes[1].block, nullptr);
+  EXPECT_EQ(r->blockCount, 1);
+  EXPECT_NE(ModelRecordOf(m)->meshEntries[0].dynamicBuffer, nullptr);
+  EXPECT_EQ(ModelRecordOf(m)->meshEntries[1].dynamicBuffer, nullptr);
+}
+
 TEST_F(ModelDeviceTest, AFailedCreationOrLockLeavesTheBaseUnbuilt) {
   struct Case {
     const char* key;
