@@ -5,7 +5,6 @@
 // records hold what these operations use. Every pointer a record holds is owned
 // by it (tracked memory) unless its comment says otherwise. Main thread only.
 #pragma once
-#include <cstddef>
 #include <cstdint>
 
 #include "core/handle.h"
@@ -43,7 +42,7 @@ struct ModelBufferBlock {
   uint16_t* lockedIndices;
   uint32_t fvf;  // 0: described by a vertex declaration
   int32_t stride;
-  ModelBufferBlock* next;
+  ModelBufferBlock* next;  // the group's chain
   ModelBufferBlock* previous;
 };
 
@@ -130,7 +129,7 @@ struct ModelBaseRecord {
   HandleHead head;
   void* data;
   int32_t modelCount;
-  ModelRecord* lastModel;
+  ModelRecord* lastModel;  // the models' list; not owned
   ModelRecord* firstModel;
   int32_t refCount;  // its own handle and every model
   ModelPart* parts;
@@ -179,10 +178,10 @@ struct ModelMeshEntry {
 struct ModelRecord {
   HandleHead head;
   void* data;
-  ModelRecord* previous;
+  ModelRecord* previous;  // the base's list; not owned
   ModelRecord* next;
   Handle baseHandle;  // holds a reference on the base
-  ModelBaseRecord* base;
+  ModelBaseRecord* base;  // not owned
   int32_t dynamicBuffers;
   ModelRigidBody* rigidBodies;  // the base's rigidBodyCount
   ModelJoint* joints;           // the base's jointCount
