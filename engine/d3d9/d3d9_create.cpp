@@ -341,7 +341,6 @@ int ReleaseBuiltinShaders() { return 0; }
 int CreateVertexDeclarations() { return 0; }
 int ReleaseVertexDeclarations() { return 0; }
 int CreateRgbMaxVolumeTexture() { return -1; }
-int ReleaseAllModelDeviceObjects() { return 0; }
 void ResetCachedShaderState() {}
 void ResetMaterialSourceCache() {}
 
