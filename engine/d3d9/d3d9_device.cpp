@@ -4,6 +4,7 @@
 #include "core/services.h"
 #include "core/window.h"
 #include "d3d9/d3d9_layer.h"
+#include "d3d9/d3d9_texture.h"
 #include "platform/gdi/present.h"
 
 namespace d3d9layer {
@@ -76,6 +77,17 @@ class LayerDisplayDevice final : public DisplayDevice {
     if (flag) SetTimer(GetMainWindow(), kRedrawTimerId, kRedrawTimerMs, RedrawTimerProc);
     return 0;
   }
+  // Graph textures (d3d9_texture.cpp).
+  int CreateOriginalImageTextures(OriginalImage* o) override { return DeviceCreateOriginalImageTextures(o); }
+  void ReleaseOriginalImageTextures(OriginalImage* o) override { DeviceReleaseOriginalImageTextures(o); }
+  void ReleaseAllD3D9MemTextures() override { d3d9layer::ReleaseAllD3D9MemTextures(); }
+  int AcquirePieceMemTexture(OriginalImagePiece* p, int, OriginalImage* o) override {
+    return DeviceAcquirePieceMemTexture(p, o);
+  }
+  int ReleaseD3D9MemTexture(int slot, int) override { return DeviceReleaseD3D9MemTexture(slot); }
+  int TransferImageToD3D9Texture(const TextureTransferArgs* a) override { return DeviceTransferImage(a, 0); }
+  int TransferImageToD3D9TextureMips(const TextureTransferArgs* a) override { return DeviceTransferImage(a, 1); }
+  int UpdateTextureOnMainThread(void* src, void* dst) override { return DeviceUpdateTexture(src, dst); }
 };
 
 LayerDisplayDevice g_layerDevice;

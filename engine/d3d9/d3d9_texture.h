@@ -1,0 +1,83 @@
+// Graph textures: the device objects of an image's pieces, the system-memory
+// staging pool that every upload goes through, and the uploads of base-image
+// rectangles (one level, or a mip chain). Main thread only; the *OnLoaderThread
+// flags send the device work to the main thread.
+#pragma once
+#include <cstdint>
+
+#include "d3d9/d3d9_layer.h"
+#include "d3d9/texture_image.h"
+#include "types/image_records.h"
+
+namespace d3d9layer {
+
+constexpr int kMemTextureSlotCount = 2048;
+constexpr int kMemTextureSameKindMax = 16;  // uploads of one size and format at once
+
+struct MemTextureSlot {
+  IDirect3DTexture9* texture;
+  int32_t width, height, levels, formatIndex;
+  int32_t valid, inUse, useCount;
+  const OriginalImagePiece* piece;  // the piece whose upload holds the slot, or null
+};
+
+struct MemTexturePoolRecord {
+  MemTextureSlot slots[kMemTextureSlotCount];
+  int32_t count;  // valid slots
+};
+extern MemTexturePoolRecord MemTexturePool;
+
+// The front-end's OriginalImage has OriginalImageTextures as its first and only
+// base, so both share one address.
+inline OriginalImageTextures* ImageTexturesOf(OriginalImage* image) {
+  return reinterpret_cast<OriginalImageTextures*>(image);
+}
+
+// Creates what the pieces lack (textures, level-0 surfaces, draw targets'
+// multisample and depth surfaces); 0, or -1 (logged). Serves re-creation too.
+int CreateOriginalImageTextures(OriginalImageTextures* image, int onLoaderThread);
+// Releases every piece's device objects and clears their fields.
+int ReleaseOriginalImageTextures(OriginalImageTextures* image);
+
+// A staging texture of this size, level count and format index, marked in use:
+// its slot, or -1 when all like ones (16) or all 2048 slots are in use, or the
+// texture cannot be made (logged). piece: the upload that holds it.
+int AcquireD3D9MemTexture(int width, int height, int levels, int formatIndex, int onLoaderThread,
+                          const OriginalImagePiece* piece = nullptr);
+// The slot is free again; its texture is kept for the next like upload.
+int ReleaseD3D9MemTexture(int slot);
+int ReleaseAllD3D9MemTextures();
+// The in-use slot that an upload into this piece holds, or -1.
+int FindPieceMemTexture(const OriginalImagePiece* piece);
+
+// One upload: a rectangle of the colour image (alpha from the alpha image when it
+// has pixels) written at (dstX, dstY) of the texture, clipped to the image and to
+// the piece's texture.
+struct TextureUpload {
+  IDirect3DTexture9* texture;
+  const OriginalImageTextures* image;  // format index and mip levels
+  const OriginalImagePiece* piece;     // used and texture size
+  const BaseImage* colour;
+  const BaseImage* alpha;  // null: none
+  RECT srcRect;
+  int dstX, dstY;
+  int keyToAlpha;  // pixels of the transparent colour get alpha 0
+  uint32_t transColor;
+  int onLoaderThread;
+};
+// Level 0, with the spare column and row past the used size for bilinear edges.
+int TransferImageToD3D9Texture(const TextureUpload& u);
+// Every level of the image: copied from the image's own levels, else halved.
+int TransferImageToD3D9TextureMips(const TextureUpload& u);
+
+// The display device's methods (display.h), on whichever thread calls them.
+int DeviceCreateOriginalImageTextures(OriginalImage* image);
+void DeviceReleaseOriginalImageTextures(OriginalImage* image);
+int DeviceAcquirePieceMemTexture(OriginalImagePiece* piece, OriginalImage* image);
+int DeviceReleaseD3D9MemTexture(int slot);
+// texture null: the staging texture the piece's upload holds.
+int DeviceTransferImage(const TextureTransferArgs* args, int mips);
+// src null: the staging texture held by the upload into dst's piece.
+int DeviceUpdateTexture(void* src, void* dst);
+
+}  // namespace d3d9layer
