@@ -69,7 +69,8 @@ struct DisplayModeInfo {
   X(int, ConvertPixelRect, (const ConvertPixelRectArgs* args), MinusOne)                             \
   X(int, HalveImage,                                                                                 \
     (const ColorFormat* format, uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, int w, int h), \
-    MinusOne)
+    MinusOne)                                                                                        \
+  X(int, GetDepthGraphHandle, (), MinusOne) /* the user depth graph; negative: none */
 
 // The display device (Direct3D 9 and DirectDraw).
 #define ZARVO_DISPLAY_SLOTS(X)                                 \

@@ -88,6 +88,13 @@ class LayerDisplayDevice final : public DisplayDevice {
   int TransferImageToD3D9Texture(const TextureTransferArgs* a) override { return DeviceTransferImage(a, 0); }
   int TransferImageToD3D9TextureMips(const TextureTransferArgs* a) override { return DeviceTransferImage(a, 1); }
   int UpdateTextureOnMainThread(void* src, void* dst) override { return DeviceUpdateTexture(src, dst); }
+  // Depth, resolve and the draw-screen lock (d3d9_surface.cpp).
+  int SelectD3D9DepthSurface() override { return d3d9layer::SelectD3D9DepthSurface(); }
+  int ResolveD3D9RenderTarget(OriginalImagePiece* p) override { return d3d9layer::ResolveD3D9RenderTarget(p); }
+  int LockDrawScreenImage(const RECT* r, BaseImage* out, int screen, int readOnly, int piece) override {
+    return d3d9layer::LockDrawScreenImage(r, out, screen, readOnly, piece);
+  }
+  int UnlockDrawScreenImage() override { return d3d9layer::UnlockDrawScreenImage(); }
 };
 
 LayerDisplayDevice g_layerDevice;

@@ -70,6 +70,27 @@ int TransferImageToD3D9Texture(const TextureUpload& u);
 // Every level of the image: copied from the image's own levels, else halved.
 int TransferImageToD3D9TextureMips(const TextureUpload& u);
 
+// ---------------------------------------------------------------------------
+// Depth surfaces, render-target resolve and the draw-screen lock
+
+// Sets the depth surface that goes with the current draw screen.
+int SelectD3D9DepthSurface();
+// The piece's multisample render target copied into its texture.
+int ResolveD3D9RenderTarget(OriginalImagePiece* piece);
+
+struct ScreenLockStateRecord {
+  int32_t locked;
+  IDirect3DSurface9* lockedSurface;  // the screen's own surface, locked directly
+  IDirect3DSurface9* copySurface;    // or the system-memory copy that was locked
+};
+extern ScreenLockStateRecord ScreenLockState;
+// A rectangle of a draw screen (-1: the current one; a graph: its piece
+// pieceIndex, the rectangle in that piece) as a base image to read; -1 for a bad
+// rectangle or piece, a failed read (nothing left alive), a lock already held,
+// or software mode (whose screens the front-end reads itself).
+int LockDrawScreenImage(const RECT* rect, BaseImage* image, int screen, int readOnly, int pieceIndex);
+int UnlockDrawScreenImage();
+
 // The display device's methods (display.h), on whichever thread calls them.
 int DeviceCreateOriginalImageTextures(OriginalImage* image);
 void DeviceReleaseOriginalImageTextures(OriginalImage* image);

@@ -119,6 +119,7 @@ int DrawKeyInputField(int, int, const KeyInputRecord*, const KeyInputColors*, in
 int GetGraphTextureView(int, int, GraphTextureView*) { return -1; }
 int ConvertPixelRect(const ConvertPixelRectArgs*) { return -1; }
 int HalveImage(const ColorFormat*, uint8_t*, int, const uint8_t*, int, int, int) { return -1; }
+int GetDepthGraphHandle() { return -1; }
 
 // ---- display device ----
 void* GetDirectDrawObject() { return S().directDrawObject; }

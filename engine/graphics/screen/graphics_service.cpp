@@ -47,4 +47,5 @@ constinit const GraphicsService kGraphicsServiceTable = {
     .ConvertPixelRect = [](const ConvertPixelRectArgs* args) { return ConvertPixelRect(*args); },
     .HalveImage = [](const ColorFormat* f, uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, int w,
                      int h) { return HalveImage(f, dst, dstPitch, src, srcPitch, 0, 0, 0, 0, w, h); },
+    .GetDepthGraphHandle = [] { return DrawSettings.depthGraph; },
 };
