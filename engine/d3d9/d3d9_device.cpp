@@ -95,6 +95,9 @@ class LayerDisplayDevice final : public DisplayDevice {
     return d3d9layer::LockDrawScreenImage(r, out, screen, readOnly, piece);
   }
   int UnlockDrawScreenImage() override { return d3d9layer::UnlockDrawScreenImage(); }
+  // Release and restore walks (d3d9_restore.cpp).
+  void ReleaseAllD3D9Resources() override { d3d9layer::ReleaseAllD3D9Resources(); }
+  void RestoreD3D9Resources() override { d3d9layer::RestoreD3D9Resources(); }
 };
 
 LayerDisplayDevice g_layerDevice;

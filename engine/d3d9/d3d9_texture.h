@@ -71,6 +71,19 @@ int TransferImageToD3D9Texture(const TextureUpload& u);
 int TransferImageToD3D9TextureMips(const TextureUpload& u);
 
 // ---------------------------------------------------------------------------
+// Release and restore around a device rebuild
+
+// Releases the staging textures (the slots stay, in use or not), every graph's
+// piece objects (telling each graph's movie that its frame surface is lost),
+// then the buffers and shaders. Records and system-memory copies stay.
+int ReleaseAllD3D9Resources();
+// Creates them again from the records; failures are logged and skipped.
+int RestoreD3D9Resources();
+// The buffer and shader steps of the two walks.
+int ReleaseD3D9BufferAndShaderObjects();
+int RestoreD3D9BufferAndShaderObjects();
+
+// ---------------------------------------------------------------------------
 // Depth surfaces, render-target resolve and the draw-screen lock
 
 // Sets the depth surface that goes with the current draw screen.
