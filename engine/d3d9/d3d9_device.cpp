@@ -32,8 +32,7 @@ class LayerDisplayDevice final : public DisplayDevice {
     return d3d9layer::GetDisplayModeList(count, list);
   }
   int PresentScreen(const PresentArgs* args) override {
-    // The hardware present comes with the frame work; no picture until then.
-    if (hardwareMode) return 0;
+    if (hardwareMode) return PresentHardwareScreen(args);
     if (args->vsyncWait) WaitNextVBlank();
     return PresentSoftwareScreen(args);
   }

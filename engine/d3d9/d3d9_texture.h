@@ -104,6 +104,24 @@ extern ScreenLockStateRecord ScreenLockState;
 int LockDrawScreenImage(const RECT* rect, BaseImage* image, int screen, int readOnly, int pieceIndex);
 int UnlockDrawScreenImage();
 
+// ---------------------------------------------------------------------------
+// Hardware presentation
+
+struct PresentRects {
+  RECT source;         // of the back buffer
+  RECT dest;           // of the client area
+  int emulate320x240;  // a 320 x 240 flag on a 640 x 480 screen
+};
+// Source: the screen, or its 320 x 240 quarter under the emulation. Destination:
+// window mode the screen times the window scale (truncated; args->dest when
+// given), full screen the screen, under the emulation 640 x 480.
+PresentRects ComputePresentRects(const PresentArgs* args);
+// Flushes, ends the scene, copies the sub back buffer into the back buffer and
+// presents swap chain 0 (not while minimised); with always-run and the frame's
+// vertical-sync wait, a present that took under 0.5 ms is followed by a wait for
+// the blank. 0, or -1 when the copy or the present fails.
+int PresentHardwareScreen(const PresentArgs* args);
+
 // The display device's methods (display.h), on whichever thread calls them.
 int DeviceCreateOriginalImageTextures(OriginalImage* image);
 void DeviceReleaseOriginalImageTextures(OriginalImage* image);
