@@ -18,6 +18,7 @@ class LayerDisplayDevice final : public DisplayDevice {
     const int r = d3d9layer::SetupDisplayDevice();
     ProgrammableShadersOn = UseProgrammableShaders;
     BackBufferFormat = hardwareMode ? D3D9Caps.backBufferFormat : D3DFMT_UNKNOWN;
+    FillFrontEndTextureCaps();
     return r;
   }
   void TermDisplayDevice() override {
@@ -87,6 +88,18 @@ class LayerDisplayDevice final : public DisplayDevice {
   int TransferImageToD3D9Texture(const TextureTransferArgs* a) override { return DeviceTransferImage(a, 0); }
   int TransferImageToD3D9TextureMips(const TextureTransferArgs* a) override { return DeviceTransferImage(a, 1); }
   int UpdateTextureOnMainThread(void* src, void* dst) override { return DeviceUpdateTexture(src, dst); }
+  int ReleaseD3D9Object(void* o) override { return DeviceReleaseObject(o); }
+  int CreateOffscreenSurfaceOnMainThread(int w, int h, D3DFORMAT f, void** out) override {
+    return DeviceCreateOffscreenSurface(w, h, f, out);
+  }
+  int LockSurfaceOnMainThread(void* s, const RECT* r, void** bits, int* pitch, uint32_t flags) override {
+    return DeviceLockSurface(s, r, bits, pitch, flags);
+  }
+  int UnlockSurfaceOnMainThread(void* s) override { return DeviceUnlockSurface(s); }
+  int UpdateSurfaceOnMainThread(void* src, const RECT* r, void* dst, const POINT* p) override {
+    return DeviceUpdateSurface(src, r, dst, p);
+  }
+  int ColorFillOnMainThread(void* s, const RECT* r, uint32_t colour) override { return DeviceColorFill(s, r, colour); }
   // Depth, resolve and the draw-screen lock (d3d9_surface.cpp).
   int SelectD3D9DepthSurface() override { return d3d9layer::SelectD3D9DepthSurface(); }
   int ResolveD3D9RenderTarget(OriginalImagePiece* p) override { return d3d9layer::ResolveD3D9RenderTarget(p); }

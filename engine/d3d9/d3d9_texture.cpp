@@ -473,11 +473,26 @@ int FindTextureOnMain(const uintptr_t* a) {
 
 IDirect3DTexture9* SlotTexture(int slot) { return slot < 0 ? nullptr : MemTexturePool.slots[slot].texture; }
 
+// A default-pool texture that is not dynamic does not lock (an extended device
+// creates graph textures there): it is written through a staging texture.
+bool Lockable(IDirect3DTexture9* t) {
+  D3DSURFACE_DESC d{};
+  return t->GetLevelDesc(0, &d) == D3D_OK && (d.Pool != D3DPOOL_DEFAULT || (d.Usage & D3DUSAGE_DYNAMIC) != 0);
+}
+
 int Upload(const TextureTransferArgs* args, int mips) {
   if (args == nullptr || args->orig == nullptr || args->piece == nullptr) return -1;
   const int onLoader = IsAsyncLoadThread() ? 1 : 0;
   TextureUpload u{};
   u.texture = static_cast<IDirect3DTexture9*>(args->texture);
+  int staged = -1;
+  if (u.texture != nullptr && !Lockable(u.texture)) {
+    const OriginalImageTextures* t = ImageTexturesOf(args->orig);
+    staged = AcquireD3D9MemTexture(args->piece->texW, args->piece->texH, t->mipLevels, t->formatIndex, onLoader,
+                                   args->piece);
+    if (staged == -1) return -1;
+    u.texture = SlotTexture(staged);
+  }
   if (u.texture == nullptr)
     u.texture = SlotTexture(PoolCall<&FindPieceOnMain>(onLoader, {reinterpret_cast<uintptr_t>(args->piece)}));
   if (u.texture == nullptr) return -1;
@@ -491,7 +506,14 @@ int Upload(const TextureTransferArgs* args, int mips) {
   u.keyToAlpha = args->useTransColor;
   u.transColor = args->transColor;
   u.onLoaderThread = onLoader;
-  return mips ? TransferImageToD3D9TextureMips(u) : TransferImageToD3D9Texture(u);
+  int r = mips ? TransferImageToD3D9TextureMips(u) : TransferImageToD3D9Texture(u);
+  if (staged != -1) {
+    if (r == 0 && UpdateTextureOnMainThread(u.texture, static_cast<IDirect3DTexture9*>(args->texture), onLoader) !=
+                      D3D_OK)
+      r = -1;
+    PoolCall<&ReleaseSlotOnMain>(onLoader, {static_cast<uintptr_t>(staged)});
+  }
+  return r;
 }
 
 }  // namespace
@@ -520,6 +542,72 @@ int DeviceUpdateTexture(void* src, void* dst) {
   if (src == nullptr || dst == nullptr) return -1;
   return UpdateTextureOnMainThread(static_cast<IDirect3DBaseTexture9*>(src), static_cast<IDirect3DBaseTexture9*>(dst),
                                    onLoader) == D3D_OK
+             ? 0
+             : -1;
+}
+
+void FillFrontEndTextureCaps() {
+  D3D9DeviceCapsRec& f = D3D9DeviceCaps;
+  f = D3D9DeviceCapsRec{};
+  if (!hardwareMode) return;
+  const D3DCAPS9& c = D3D9Caps.caps;
+  f.maxTextureWidth = static_cast<int>(c.MaxTextureWidth);
+  f.maxTextureHeight = static_cast<int>(c.MaxTextureHeight);
+  f.pow2Required = D3D9Caps.pow2Only;
+  f.nonPow2Conditional = D3D9Caps.nonPow2Conditional;
+  f.squareOnly = (c.TextureCaps & 0x20) ? 1 : 0;
+  f.reverseSubtract = D3D9Caps.nativeBlendOp;
+  f.simultaneousRenderTargets = D3D9Caps.maxRenderTargets > 0 ? D3D9Caps.maxRenderTargets : 1;
+  f.shadersUsable = D3D9Caps.vertexShader20 && D3D9Caps.pixelShader20 ? 1 : 0;
+}
+
+int DeviceReleaseObject(void* object) {
+  if (object == nullptr) return 0;
+  return static_cast<int>(ReleaseD3D9ObjectOnMainThread(static_cast<IUnknown*>(object), IsAsyncLoadThread() ? 1 : 0));
+}
+
+int DeviceCreateOffscreenSurface(int w, int h, D3DFORMAT format, void** out) {
+  if (out == nullptr) return -1;
+  *out = nullptr;
+  if (!HasD3D9Device() || w < 1 || h < 1) return -1;
+  IDirect3DSurface9* s = nullptr;
+  if (CreateOffscreenSurfaceOnMainThread(static_cast<UINT>(w), static_cast<UINT>(h), format, D3DPOOL_SYSTEMMEM, &s,
+                                         nullptr, IsAsyncLoadThread() ? 1 : 0) != D3D_OK)
+    return -1;
+  *out = s;
+  return 0;
+}
+
+int DeviceLockSurface(void* surface, const RECT* rect, void** bits, int* pitch, uint32_t flags) {
+  if (surface == nullptr || bits == nullptr || pitch == nullptr) return -1;
+  D3DLOCKED_RECT locked{};
+  if (LockSurfaceOnMainThread(static_cast<IDirect3DSurface9*>(surface), &locked, rect, flags,
+                              IsAsyncLoadThread() ? 1 : 0) != D3D_OK)
+    return -1;
+  *bits = locked.pBits;
+  *pitch = locked.Pitch;
+  return 0;
+}
+
+int DeviceUnlockSurface(void* surface) {
+  if (surface == nullptr) return -1;
+  return UnlockSurfaceOnMainThread(static_cast<IDirect3DSurface9*>(surface), IsAsyncLoadThread() ? 1 : 0) == D3D_OK
+             ? 0
+             : -1;
+}
+
+int DeviceUpdateSurface(void* src, const RECT* srcRect, void* dst, const POINT* dstPoint) {
+  if (src == nullptr || dst == nullptr) return -1;
+  return UpdateSurfaceOnMainThread(static_cast<IDirect3DSurface9*>(src), srcRect, static_cast<IDirect3DSurface9*>(dst),
+                                   dstPoint, IsAsyncLoadThread() ? 1 : 0) == D3D_OK
+             ? 0
+             : -1;
+}
+
+int DeviceColorFill(void* surface, const RECT* rect, uint32_t colour) {
+  if (surface == nullptr || !HasD3D9Device()) return -1;
+  return ColorFillOnMainThread(static_cast<IDirect3DSurface9*>(surface), rect, colour, IsAsyncLoadThread() ? 1 : 0) ==
+                 D3D_OK
              ? 0
              : -1;
 }

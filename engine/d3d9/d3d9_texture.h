@@ -123,6 +123,9 @@ PresentRects ComputePresentRects(const PresentArgs* args);
 int PresentHardwareScreen(const PresentArgs* args);
 
 // The display device's methods (display.h), on whichever thread calls them.
+// The front-end's capability record (display.h) from the device's, zero
+// without a device: the texture sizes and rules the graph set-up splits by.
+void FillFrontEndTextureCaps();
 int DeviceCreateOriginalImageTextures(OriginalImage* image);
 void DeviceReleaseOriginalImageTextures(OriginalImage* image);
 int DeviceAcquirePieceMemTexture(OriginalImagePiece* piece, OriginalImage* image);
@@ -131,5 +134,13 @@ int DeviceReleaseD3D9MemTexture(int slot);
 int DeviceTransferImage(const TextureTransferArgs* args, int mips);
 // src null: the staging texture held by the upload into dst's piece.
 int DeviceUpdateTexture(void* src, void* dst);
+// The surface work of uploads into draw targets: a system-memory surface,
+// its lock, its copy into a piece's level-0 surface, its release; and fills.
+int DeviceReleaseObject(void* object);
+int DeviceCreateOffscreenSurface(int w, int h, D3DFORMAT format, void** out);
+int DeviceLockSurface(void* surface, const RECT* rect, void** bits, int* pitch, uint32_t flags);
+int DeviceUnlockSurface(void* surface);
+int DeviceUpdateSurface(void* src, const RECT* srcRect, void* dst, const POINT* dstPoint);
+int DeviceColorFill(void* surface, const RECT* rect, uint32_t colour);
 
 }  // namespace d3d9layer

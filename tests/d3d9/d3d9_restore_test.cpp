@@ -158,3 +158,61 @@ TEST_F(D3D9RestoreTest, FailedStagingTextureIsLoggedAndTheWalkGoesOn) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The whole engine on the layer and the recording device.
+
+#include "core/winproc.h"
+#include "graphics/draw/graph.h"
+#include "graphics/draw/graphload.h"
+#include "graphics/screen/screen_fixture.h"
+
+namespace {
+
+class LayerEngineTest : public ScreenFixture {
+ protected:
+  void SetUp() override {
+    ScreenFixture::SetUp();
+    setenv("ZARVO_D3D", "recording", 1);
+    SetD3D9LibraryRemoved(false);
+    ResetD3D9Recorder();
+    L::ResetD3D9LayerState();
+    SetDisplayDevice(L::LayerDisplayDevice());
+  }
+  void TearDown() override {
+    ScreenFixture::TearDown();
+    EXPECT_EQ(D3D9LiveObjectCount(), 0u) << D3D9LiveObjectList();
+    ResetD3D9Recorder();
+  }
+};
+
+TEST_F(LayerEngineTest, GraphsComeBackAfterADeviceLossAndNothingIsLeftAtTheEnd) {
+  ASSERT_EQ(InitEngine(), 0);
+  ASSERT_EQ(hardwareMode, 1);
+  const std::string sheet = Path("sheet.png");
+  ASSERT_TRUE(WritePngFile(sheet, 8, 8, 3, [](int x, int y) -> uint32_t { return 0x102030u + x * 0x10 + y; }));
+  const int g = LoadGraphFromFile(sheet.c_str(), 0);
+  ASSERT_NE(g, -1) << Log();
+  const OriginalImagePiece* piece = &GetGraphRecord(g, 0)->orig->pieces[0];
+  ASSERT_NE(piece->texture, nullptr);
+  // The upload went through a staging texture, now free.
+  EXPECT_EQ(L::MemTexturePool.count, 1) << Log();
+  EXPECT_EQ(L::MemTexturePool.slots[0].inUse, 0);
+
+  SetD3D9CallLogging(true);
+  SetD3D9DeviceLost(true);
+  HandleActivation(0, 0);
+  HandleActivation(1, 0);  // a lost device found on activation: the rebuild
+  SetD3D9DeviceLost(false);
+  EXPECT_EQ(IsD3D9DeviceLost(), 0);
+  ASSERT_NE(piece->texture, nullptr);
+  const std::string texture = "#" + std::to_string(D3D9ObjectId(piece->texture));
+  bool updated = false;
+  for (const std::string& line : D3D9CallLog())
+    if (line.rfind("UpdateTexture(", 0) == 0 && line.find(", " + texture + ")") != std::string::npos) updated = true;
+  EXPECT_TRUE(updated) << "the graph's pixels were not uploaded again";
+  EXPECT_NE(L::MemTexturePool.slots[0].texture, nullptr);
+  EXPECT_EQ(L::MemTexturePool.count, 1);
+}
+
+}  // namespace

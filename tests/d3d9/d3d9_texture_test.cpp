@@ -354,6 +354,18 @@ TEST_F(D3D9TextureTest, UploadThroughTheDisplayDeviceUsesAStagingTexture) {
   ASSERT_EQ(d->ReleaseD3D9MemTexture(slot, 0), 0);
   EXPECT_EQ(L::MemTexturePool.slots[0].inUse, 0);
   EXPECT_EQ(d->UpdateTextureOnMainThread(nullptr, p->texture), -1);  // no upload holds a slot
+
+  // Written directly: the piece's texture is in the default pool of an extended
+  // device and does not lock, so a staging texture carries the pixels.
+  t.texture = p->texture;
+  ClearD3D9CallLog();
+  ASSERT_EQ(d->TransferImageToD3D9Texture(&t), 0);
+  std::vector<std::string> updates;
+  for (const std::string& line : D3D9CallLog())
+    if (line.rfind("UpdateTexture(", 0) == 0) updates.push_back(line);
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_NE(updates[0].find(", #" + std::to_string(D3D9ObjectId(p->texture)) + ") = S_OK"), std::string::npos);
+  EXPECT_EQ(L::MemTexturePool.slots[0].inUse, 0);
   d->ReleaseOriginalImageTextures(o);
 }
 
