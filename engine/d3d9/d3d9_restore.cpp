@@ -1,5 +1,7 @@
 // Release and restore of the device objects around a device rebuild: the
 // staging pool, the graph textures, then the buffers and shaders.
+#include <vector>
+
 #include "core/handle.h"
 #include "core/lock.h"
 #include "core/log.h"
@@ -48,10 +50,13 @@ int ReleaseAllD3D9Resources() {
       s.texture = nullptr;
     }
   });
-  ForEachGraph([](const GraphTextureView& v) {
+  // The movies are told after the walk, outside the graph kind's lock.
+  std::vector<int> movies;
+  ForEachGraph([&movies](const GraphTextureView& v) {
     if (v.image != nullptr) ReleaseOriginalImageTextures(v.image);
-    if (v.movieHandle != -1) Services().movies.MarkMovieSurfaceLost(v.movieHandle);
+    if (v.movieHandle != -1) movies.push_back(v.movieHandle);
   });
+  for (int movie : movies) Services().movies.MarkMovieSurfaceLost(movie);
   ReleaseD3D9BufferAndShaderObjects();
   return 0;
 }

@@ -136,6 +136,7 @@ struct Clipped {
 bool ClipUpload(const TextureUpload& u, Clipped* c) {
   const RECT& r = u.srcRect;
   if (u.colour == nullptr || u.colour->pixels == nullptr || u.piece == nullptr || u.texture == nullptr) return false;
+  if (u.image == nullptr || u.image->formatIndex < 0 || u.image->formatIndex >= kTextureFormatCount) return false;
   if (r.left < 0 || r.top < 0 || u.dstX < 0 || u.dstY < 0) return false;
   c->sx = r.left;
   c->sy = r.top;
@@ -475,9 +476,14 @@ IDirect3DTexture9* SlotTexture(int slot) { return slot < 0 ? nullptr : MemTextur
 
 // A default-pool texture that is not dynamic does not lock (an extended device
 // creates graph textures there): it is written through a staging texture.
-bool Lockable(IDirect3DTexture9* t) {
+int LockableOnMain(const uintptr_t* a) {
   D3DSURFACE_DESC d{};
+  auto* t = reinterpret_cast<IDirect3DTexture9*>(a[0]);
   return t->GetLevelDesc(0, &d) == D3D_OK && (d.Pool != D3DPOOL_DEFAULT || (d.Usage & D3DUSAGE_DYNAMIC) != 0);
+}
+
+bool Lockable(IDirect3DTexture9* t, int onLoader) {
+  return PoolCall<&LockableOnMain>(onLoader, {reinterpret_cast<uintptr_t>(t)}) != 0;
 }
 
 int Upload(const TextureTransferArgs* args, int mips) {
@@ -486,7 +492,7 @@ int Upload(const TextureTransferArgs* args, int mips) {
   TextureUpload u{};
   u.texture = static_cast<IDirect3DTexture9*>(args->texture);
   int staged = -1;
-  if (u.texture != nullptr && !Lockable(u.texture)) {
+  if (u.texture != nullptr && !Lockable(u.texture, onLoader)) {
     const OriginalImageTextures* t = ImageTexturesOf(args->orig);
     staged = AcquireD3D9MemTexture(args->piece->texW, args->piece->texH, t->mipLevels, t->formatIndex, onLoader,
                                    args->piece);
