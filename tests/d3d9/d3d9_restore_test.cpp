@@ -1,6 +1,6 @@
 // A device loss on the recording device: release, teardown, set-up and restore
 // of the staging pool and the graph textures, with graph handles of a test
-// graphics table and a test movie table.
+// graphics table and a test movie table; then the whole engine on the layer.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,8 +9,12 @@
 
 #include "core/handle.h"
 #include "core/services.h"
+#include "core/winproc.h"
 #include "d3d9/d3d9_layer_fixture.h"
 #include "d3d9/d3d9_texture.h"
+#include "graphics/draw/graph.h"
+#include "graphics/draw/graphload.h"
+#include "graphics/screen/screen_fixture.h"
 
 namespace L = d3d9layer;
 
@@ -161,11 +165,6 @@ TEST_F(D3D9RestoreTest, FailedStagingTextureIsLoggedAndTheWalkGoesOn) {
 
 // ---------------------------------------------------------------------------
 // The whole engine on the layer and the recording device.
-
-#include "core/winproc.h"
-#include "graphics/draw/graph.h"
-#include "graphics/draw/graphload.h"
-#include "graphics/screen/screen_fixture.h"
 
 namespace {
 
