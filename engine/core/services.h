@@ -19,6 +19,10 @@
 #include "platform/window/window.h"
 #include "core/movie_view.h"
 
+struct GraphTextureView;
+struct ConvertPixelRectArgs;
+struct ColorFormat;
+
 struct DisplayModeInfo {
   int width, height, colorBitDepth, refreshRate;
 };
@@ -59,7 +63,14 @@ struct DisplayModeInfo {
   X(int, IsMaskScreenUsed, (), NullIsMaskScreenUsed)                                                 \
   /* Draws a key-input field with its cursor (visible or not) in the given colours. */               \
   X(int, DrawKeyInputField,                                                                          \
-    (int x, int y, const KeyInputRecord* record, const KeyInputColors* colors, int cursorVisible))
+    (int x, int y, const KeyInputRecord* record, const KeyInputColors* colors, int cursorVisible)) \
+  /* What the display device reads of a graph; allowLoading 0 refuses one with a load pending. */   \
+  X(int, GetGraphTextureView, (int handle, int allowLoading, GraphTextureView* out), MinusOne)       \
+  X(int, ConvertPixelRect, (const ConvertPixelRectArgs* args), MinusOne)                             \
+  X(int, HalveImage,                                                                                 \
+    (const ColorFormat* format, uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, int w, int h), \
+    MinusOne)                                                                                        \
+  X(int, GetDepthGraphHandle, (), MinusOne) /* the user depth graph; negative: none */
 
 // The display device (Direct3D 9 and DirectDraw).
 #define ZARVO_DISPLAY_SLOTS(X)                                 \

@@ -5,6 +5,7 @@
 #include "core/window.h"
 #include "d3d9/d3d9_layer.h"
 #include "d3d9/d3d9_model.h"
+#include "d3d9/d3d9_texture.h"
 #include "platform/gdi/present.h"
 
 namespace d3d9layer {
@@ -18,6 +19,7 @@ class LayerDisplayDevice final : public DisplayDevice {
     const int r = d3d9layer::SetupDisplayDevice();
     ProgrammableShadersOn = UseProgrammableShaders;
     BackBufferFormat = hardwareMode ? D3D9Caps.backBufferFormat : D3DFMT_UNKNOWN;
+    FillFrontEndTextureCaps();
     return r;
   }
   void TermDisplayDevice() override {
@@ -32,8 +34,7 @@ class LayerDisplayDevice final : public DisplayDevice {
     return d3d9layer::GetDisplayModeList(count, list);
   }
   int PresentScreen(const PresentArgs* args) override {
-    // The hardware present comes with the frame work; no picture until then.
-    if (hardwareMode) return 0;
+    if (hardwareMode) return PresentHardwareScreen(args);
     if (args->vsyncWait) WaitNextVBlank();
     return PresentSoftwareScreen(args);
   }
@@ -80,6 +81,39 @@ class LayerDisplayDevice final : public DisplayDevice {
   int DeleteAllModels() override { return d3d9layer::DeleteAllModels(); }
   int DeleteAllModelBases() override { return d3d9layer::DeleteAllModelBases(); }
   int RestoreModelVertexBuffers() override { return d3d9layer::RestoreModelVertexBuffers(0); }
+  // Graph textures (d3d9_texture.cpp).
+  int CreateOriginalImageTextures(OriginalImage* o) override { return DeviceCreateOriginalImageTextures(o); }
+  void ReleaseOriginalImageTextures(OriginalImage* o) override { DeviceReleaseOriginalImageTextures(o); }
+  void ReleaseAllD3D9MemTextures() override { d3d9layer::ReleaseAllD3D9MemTextures(); }
+  int AcquirePieceMemTexture(OriginalImagePiece* p, int, OriginalImage* o) override {
+    return DeviceAcquirePieceMemTexture(p, o);
+  }
+  int ReleaseD3D9MemTexture(int slot, int) override { return DeviceReleaseD3D9MemTexture(slot); }
+  int TransferImageToD3D9Texture(const TextureTransferArgs* a) override { return DeviceTransferImage(a, 0); }
+  int TransferImageToD3D9TextureMips(const TextureTransferArgs* a) override { return DeviceTransferImage(a, 1); }
+  int UpdateTextureOnMainThread(void* src, void* dst) override { return DeviceUpdateTexture(src, dst); }
+  int ReleaseD3D9Object(void* o) override { return DeviceReleaseObject(o); }
+  int CreateOffscreenSurfaceOnMainThread(int w, int h, D3DFORMAT f, void** out) override {
+    return DeviceCreateOffscreenSurface(w, h, f, out);
+  }
+  int LockSurfaceOnMainThread(void* s, const RECT* r, void** bits, int* pitch, uint32_t flags) override {
+    return DeviceLockSurface(s, r, bits, pitch, flags);
+  }
+  int UnlockSurfaceOnMainThread(void* s) override { return DeviceUnlockSurface(s); }
+  int UpdateSurfaceOnMainThread(void* src, const RECT* r, void* dst, const POINT* p) override {
+    return DeviceUpdateSurface(src, r, dst, p);
+  }
+  int ColorFillOnMainThread(void* s, const RECT* r, uint32_t colour) override { return DeviceColorFill(s, r, colour); }
+  // Depth, resolve and the draw-screen lock (d3d9_surface.cpp).
+  int SelectD3D9DepthSurface() override { return d3d9layer::SelectD3D9DepthSurface(); }
+  int ResolveD3D9RenderTarget(OriginalImagePiece* p) override { return d3d9layer::ResolveD3D9RenderTarget(p); }
+  int LockDrawScreenImage(const RECT* r, BaseImage* out, int screen, int readOnly, int piece) override {
+    return d3d9layer::LockDrawScreenImage(r, out, screen, readOnly, piece);
+  }
+  int UnlockDrawScreenImage() override { return d3d9layer::UnlockDrawScreenImage(); }
+  // Release and restore walks (d3d9_restore.cpp).
+  void ReleaseAllD3D9Resources() override { d3d9layer::ReleaseAllD3D9Resources(); }
+  void RestoreD3D9Resources() override { d3d9layer::RestoreD3D9Resources(); }
 };
 
 LayerDisplayDevice g_layerDevice;

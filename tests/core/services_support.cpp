@@ -116,6 +116,10 @@ int SetMaskScreenUsed(int on) {
 }
 int IsMaskScreenUsed() { return S().maskScreenUsed; }
 int DrawKeyInputField(int, int, const KeyInputRecord*, const KeyInputColors*, int) { return 0; }
+int GetGraphTextureView(int, int, GraphTextureView*) { return -1; }
+int ConvertPixelRect(const ConvertPixelRectArgs*) { return -1; }
+int HalveImage(const ColorFormat*, uint8_t*, int, const uint8_t*, int, int, int) { return -1; }
+int GetDepthGraphHandle() { return -1; }
 
 // ---- display device ----
 void* GetDirectDrawObject() { return S().directDrawObject; }

@@ -7,6 +7,7 @@
 #include "graphics/draw/drawcalls.h"
 #include "graphics/draw/drawsettings.h"
 #include "graphics/draw/graph.h"
+#include "graphics/draw/graphload.h"
 #include "graphics/draw/mask.h"
 #include "graphics/draw/memimg_transfer.h"
 #include "graphics/draw/soft_dispatch.h"
@@ -161,9 +162,28 @@ int CopyTargetRectToGraph(int target, int x1, int y1, int x2, int y2, int dstX, 
     if (from == nullptr) return -1;
     return D3D9DevStretchRect(from, &src, g->orig->pieces[0].surfaces[0], &dst, 0) == 0 ? 0 : -1;
   }
-  // Another hardware graph: the rectangle is read through LockDrawScreenImage and
-  // transferred into the graph by the graph-transfer code, not here yet.
-  return -1;
+  // Another hardware graph: the rectangle read through the draw-screen lock and
+  // written with the graph transfer. A graph source gives it from the one piece
+  // that holds the whole rectangle.
+  RECT lock{x1, y1, x2, y2};
+  int piece = 0;
+  if (const GraphRecord* src = GetGraphRecord(target, 0); src != nullptr) {
+    piece = -1;
+    for (int i = 0; i < src->pieceCount && src->orig != nullptr; ++i) {
+      const GraphDrawInfo& d = src->drawInfo[i];
+      if (d.piece == nullptr || x1 < d.dstX || y1 < d.dstY || x2 > d.dstX + d.w || y2 > d.dstY + d.h) continue;
+      piece = static_cast<int>(d.piece - src->orig->pieces);
+      lock = RECT{d.texX + x1 - d.dstX, d.texY + y1 - d.dstY, d.texX + x2 - d.dstX, d.texY + y2 - d.dstY};
+      break;
+    }
+    if (piece == -1) return -1;
+  }
+  BaseImage image{};
+  if (LockDrawScreenImage(&lock, &image, target, 1, piece) != 0) return -1;
+  const int whole[4] = {0, 0, x2 - x1, y2 - y1};
+  const int result = TransferImageToGraphCore(handle, whole, dstX, dstY, &image, nullptr, 0, 0, 0);
+  UnlockDrawScreenImage();
+  return result;
 }
 
 int FillGraph(int handle, int r, int g, int b, int a, int allowLoading) {

@@ -55,6 +55,17 @@ GraphRecord* GetGraphRecord(int handle, int allowLoading) {
   return AsGraph(CheckHandle(KindGraph, handle, allowLoading ? 1 : 0));
 }
 
+int GetGraphTextureView(int handle, int allowLoading, GraphTextureView* out) {
+  const GraphRecord* g = GetGraphRecord(handle, allowLoading);
+  if (g == nullptr || out == nullptr) return -1;
+  out->width = g->w;
+  out->height = g->h;
+  out->image = g->orig;
+  out->firstPiece = g->pieceCount > 0 && g->drawInfo != nullptr ? g->drawInfo[0].piece : nullptr;
+  out->movieHandle = g->movieHandle;
+  return 0;
+}
+
 int IsGraphReady(int handle) { return GetGraphRecord(handle, 0) != nullptr ? 1 : 0; }
 
 int IsMultiSampleTargetGraph(int handle) {

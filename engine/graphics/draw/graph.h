@@ -7,31 +7,16 @@
 #include <cstdint>
 
 #include "core/handle.h"
+#include "d3d9/texture_image.h"
 #include "d3d9/texture_request.h"
 #include "graphics/draw/graphcreate.h"
 #include "softrender/softrender.h"
 
 struct GraphRestoreInfo;
 
-struct OriginalImagePiece {
-  void* texture;
-  void* surfaces[3];  // level 0, render target, depth
-  int32_t x, y;       // position in the image
-  int32_t w, h;       // the part of the image it covers
-  int32_t texW, texH;
-};
-
-struct OriginalImage {
-  int32_t refs;
-  int32_t formatIndex;  // hardware: TextureFormatTable index; software 27-30
-  TextureFormatRequest req;
-  uint32_t transColor;
-  int32_t width, height;
-  int32_t ownDepth;
-  int32_t mipLevels;
-  int32_t pieceCount;
-  OriginalImagePiece* pieces;  // in the same block, after the record
-  MEMIMG image;                // software
+// The device part first (d3d9/texture_image.h), then the software image.
+struct OriginalImage : OriginalImageTextures {
+  MEMIMG image;  // software
 };
 
 struct GraphDrawCorner {
@@ -88,6 +73,8 @@ int InitGraphRecord(HandleHead* record);
 int DeleteGraphRecord(HandleHead* record);
 GraphRecord* GetGraphRecord(int handle, int allowLoading);
 int IsGraphReady(int handle);
+// The device's view of a graph (graphics service slot); -1 for no such graph.
+int GetGraphTextureView(int handle, int allowLoading, GraphTextureView* out);
 int IsMultiSampleTargetGraph(int handle);
 int QueryGraphTextureSize(int handle, int* w, int* h);
 int SetGraphDeletedFlag(int handle, int* flag);

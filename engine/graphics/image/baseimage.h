@@ -3,15 +3,8 @@
 #include <cstdint>
 
 #include "types/colorformat.h"
+#include "types/image_records.h"
 
-struct BaseImage {
-  ColorFormat format;
-  int32_t width;
-  int32_t height;
-  int32_t pitch;     // 0 for a DXT image
-  uint8_t* pixels;   // tracked memory owned by the image; NULL when empty
-  int32_t mipCount;  // levels stored in pixels (0 or 1: the top level only)
-};
 
 // Largest pixel block a base image may hold; larger images are refused.
 constexpr int64_t kBaseImageMaxBytes = 0x7FFFFFFF;

@@ -7,6 +7,7 @@
 #include "graphics/draw/graph.h"
 #include "graphics/draw/mask.h"
 #include "graphics/image/baseimage.h"
+#include "graphics/image/pixelconvert.h"
 #include "graphics/screen/screen.h"
 #include "graphics/text/keyinput_draw.h"
 
@@ -42,4 +43,9 @@ constinit const GraphicsService kGraphicsServiceTable = {
     .SetMaskScreenUsed = SetMaskScreenUsed,
     .IsMaskScreenUsed = IsMaskScreenUsed,
     .DrawKeyInputField = DrawKeyInputField,
+    .GetGraphTextureView = GetGraphTextureView,
+    .ConvertPixelRect = [](const ConvertPixelRectArgs* args) { return ConvertPixelRect(*args); },
+    .HalveImage = [](const ColorFormat* f, uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, int w,
+                     int h) { return HalveImage(f, dst, dstPitch, src, srcPitch, 0, 0, 0, 0, w, h); },
+    .GetDepthGraphHandle = [] { return DrawSettings.depthGraph; },
 };

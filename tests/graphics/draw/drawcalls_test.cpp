@@ -5,6 +5,7 @@
 
 #include "core/system_hooks.h"
 #include "graphics/draw/draw_fixture.h"
+#include "types/image_records.h"
 
 namespace {
 
@@ -270,6 +271,83 @@ TEST_F(DrawRoadTest, ClearOnTheDeviceClearsTheRectangleThenReturnsToTheClip) {
   const int part[4] = {2, 3, 12, 13};
   ClearDrawingTarget(part);
   EXPECT_EQ(device.Find("SetD3D9ViewportRect")[2]->Arg("y2"), 13);
+}
+
+}  // namespace
+
+namespace {
+
+// Answers the draw-screen lock with a 32-bit picture whose pixel (x, y) is
+// 0x00yyxx (in the locked screen's coordinates) and keeps what each texture
+// transfer is handed.
+class ScreenReadDevice : public RecordingDisplayDevice {
+ public:
+  struct Transfer {
+    RECT src;
+    int dstX, dstY;
+    uint32_t first;  // the image's pixel at the source rectangle's corner
+  };
+  std::vector<Transfer> transfers;
+  RECT locked{};
+  int lockedPiece = -9;
+  bool refuseLock = false;
+
+  int LockDrawScreenImage(const RECT* r, BaseImage* out, int target, int readOnly, int piece) override {
+    RecordingDisplayDevice::LockDrawScreenImage(r, out, target, readOnly, piece);
+    if (refuseLock) return -1;
+    locked = *r;
+    lockedPiece = piece;
+    const int w = r->right - r->left, h = r->bottom - r->top;
+    pixels_.assign(static_cast<size_t>(w) * h, 0);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        pixels_[static_cast<size_t>(y) * w + x] = static_cast<uint32_t>(r->top + y) << 8 | static_cast<uint32_t>(r->left + x);
+    *out = BaseImage{};
+    SetColorFormatXRGB8(&out->format);
+    out->width = w, out->height = h, out->pitch = w * 4;
+    out->pixels = reinterpret_cast<uint8_t*>(pixels_.data());
+    return 0;
+  }
+  int TransferImageToD3D9Texture(const TextureTransferArgs* a) override {
+    uint32_t first;
+    std::memcpy(&first, a->image->pixels + a->srcRect.top * a->image->pitch + a->srcRect.left * 4, 4);
+    transfers.push_back(Transfer{a->srcRect, a->dstX, a->dstY, first});
+    return RecordingDisplayDevice::TransferImageToD3D9Texture(a);
+  }
+
+ private:
+  std::vector<uint32_t> pixels_;
+};
+
+class TargetCopyTest : public DrawTest {
+ protected:
+  ScreenReadDevice device;
+};
+
+TEST_F(TargetCopyTest, CopyIntoAHardwareGraphReadsTheScreenAndTransfersTheRectangle) {
+  StartDevice(&device);
+  const int g = MakeGraph(16, 8);
+  ASSERT_NE(g, -1);
+  ASSERT_EQ(Graph(g)->orig->req.drawTarget, 0);
+  device.Clear();
+  ASSERT_EQ(CopyTargetToGraph(100, 50, 116, 58, g, 0), 0);
+  EXPECT_EQ(device.locked.left, 100);
+  EXPECT_EQ(device.locked.bottom, 58);
+  EXPECT_EQ(device.lockedPiece, 0);
+  ASSERT_EQ(device.transfers.size(), 1u);
+  const ScreenReadDevice::Transfer& t = device.transfers[0];
+  EXPECT_EQ(t.src.left, 0);
+  EXPECT_EQ(t.src.top, 0);
+  EXPECT_EQ(t.src.right, 16);
+  EXPECT_EQ(t.src.bottom, 8);
+  EXPECT_EQ(t.dstX, 0);
+  EXPECT_EQ(t.dstY, 0);
+  EXPECT_EQ(t.first, 50u << 8 | 100u);
+  EXPECT_EQ(device.Find("UnlockDrawScreenImage").size(), 1u);
+  // A lock the device refuses: nothing transferred.
+  device.refuseLock = true;
+  EXPECT_EQ(CopyTargetToGraph(100, 50, 116, 58, g, 0), -1);
+  EXPECT_EQ(device.transfers.size(), 1u);
 }
 
 }  // namespace
