@@ -4,6 +4,7 @@
 #include "core/services.h"
 #include "core/window.h"
 #include "d3d9/d3d9_layer.h"
+#include "d3d9/d3d9_shader.h"
 #include "platform/gdi/present.h"
 
 namespace d3d9layer {
@@ -72,6 +73,8 @@ class LayerDisplayDevice final : public DisplayDevice {
   int SetD3D9FogStartEnd(float start, float end) override { return d3d9layer::SetD3D9FogStartEnd(start, end); }
   int SetD3D9DialogMode(int flag) override { return d3d9layer::SetD3D9DialogMode(flag); }
   int GetD3D9DialogMode() override { return d3d9layer::GetD3D9DialogMode(); }
+  int LoadBuiltinShaderArchives() override { return d3d9layer::LoadBuiltinShaderArchives(); }
+  void FreeBuiltinShaderArchives() override { d3d9layer::FreeBuiltinShaderArchives(); }
   int StartRedrawTimer(int flag) override {
     if (flag) SetTimer(GetMainWindow(), kRedrawTimerId, kRedrawTimerMs, RedrawTimerProc);
     return 0;

@@ -318,6 +318,15 @@ int SetShaderConstData(ShaderConstManager* manager, int type, int area, int firs
 int ResetShaderConstUsage(ShaderConstManager* manager, int type, int area, int firstRegister, int count);
 int LoadBuiltinShaderArchives();
 void FreeBuiltinShaderArchives();
+// The built-in filter shaders, open while the built-in archives are loaded,
+// and the RGBA-mix table: code (null for size 0) and size of each [entry][component].
+struct ArchiveState;
+extern ArchiveState FilterShaderArchive;
+struct RgbaMixShaderTableRecord {
+  const uint8_t* code[64][4];
+  uint16_t size[64][4];
+};
+extern RgbaMixShaderTableRecord RgbaMixShaderTable;
 
 void BeginD3D9Scene();
 void EndD3D9Scene();

@@ -1,0 +1,83 @@
+// Built-in shaders, vertex declarations and the colour volume texture; the
+// shader, vertex-buffer and index-buffer handles (kinds 12, 15 and 16) with their
+// steps of the device release and restore. Main thread only, but for the shader
+// code given on a loader thread.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "core/archive.h"
+#include "core/handle.h"
+#include "d3d9/d3d9_layer.h"
+
+namespace d3d9layer {
+
+// ---------------------------------------------------------------------------
+// Built-in shader blobs and archives
+
+// An LZ block as compiled in (u32 unpacked size, u32 packed size, escape, tokens).
+struct ShaderBlob {
+  const uint8_t* data;
+  uint32_t size;
+};
+// The blobs the build made from engine/d3d9/shaders.
+extern const uint8_t BaseShaderBlob[], FilterShaderBlob[], RgbaMixShaderBlob[], FixedShaderBlob[];
+extern const uint32_t BaseShaderBlobSize, FilterShaderBlobSize, RgbaMixShaderBlobSize, FixedShaderBlobSize;
+
+constexpr int kFixedVertexEntries = 16384 * 6;
+constexpr int kFixedPixelEntries = 20736 * 6;
+constexpr int kFixedVertexShaderEntry = 32774;  // the only entries ever created
+constexpr int kFixedPixelShaderEntry = 2454;
+
+// The fixed-function tables: code and size of every entry (null / 0 for an
+// empty entry) and one object slot each.
+struct FixedShaderTablesRecord {
+  const uint8_t* vertexCode[kFixedVertexEntries];
+  uint16_t vertexSize[kFixedVertexEntries];
+  const uint8_t* pixelCode[kFixedPixelEntries];
+  uint16_t pixelSize[kFixedPixelEntries];
+  IDirect3DVertexShader9* vertexShaders[kFixedVertexEntries];
+  IDirect3DPixelShader9* pixelShaders[kFixedPixelEntries];
+};
+extern FixedShaderTablesRecord FixedShaderTables;
+extern ArchiveState BaseShaderArchive;
+extern int ShaderArchivesLoaded;
+
+// 1 loaded (or already loaded), 0 failure: nothing is kept and the flag stays 0.
+// A table whose sizes run past its unpacked data fails the load.
+int LoadBuiltinShaderArchives();
+int FreeBuiltinShaderArchives();  // 1
+
+// Test hook: blobs used by the next load in place of the built-in ones; null
+// for any of them (or for all) takes the built-in one.
+void SetBuiltinShaderBlobs(const ShaderBlob* base, const ShaderBlob* filter, const ShaderBlob* mix,
+                           const ShaderBlob* fixed);
+
+// ---------------------------------------------------------------------------
+// Built-in shader objects, declarations, the volume texture
+
+struct BasePixelShadersRecord {
+  IDirect3DPixelShader9* nonetex[4];
+  IDirect3DPixelShader9* blend[64];  // [B * 16 + T * 4 + C * 2 + A]
+  IDirect3DPixelShader9* mask;
+};
+extern BasePixelShadersRecord BasePixelShaders;
+
+constexpr int kModelVertexDeclCount = 54;
+// [(tangent * 3 + skin) * 9 + texture-coordinate count]
+extern IDirect3DVertexDeclaration9* ModelVertexDeclTable[kModelVertexDeclCount];
+extern IDirect3DVertexDeclaration9* ShaderVertexDecl[2];
+
+// The elements of a model declaration kind (ended by D3DDECL_END) into out,
+// which holds at least 32; the count without the end. Its vertex size in bytes.
+int BuildModelVertexDecl(int tangent, int skin, int texCoords, D3DVERTEXELEMENT9* out);
+int ModelVertexDeclStride(int tangent, int skin, int texCoords);
+// The two user-shader declarations (entry 0 or 1), as above.
+int BuildShaderVertexDecl(int entry, D3DVERTEXELEMENT9* out);
+
+void ComputeFullValueColour(int r, int g, int b, uint8_t* outR, uint8_t* outG, uint8_t* outB);
+
+// SetupBuiltinShaders, ReleaseBuiltinShaders, CreateVertexDeclarations,
+// ReleaseVertexDeclarations and CreateRgbMaxVolumeTexture: d3d9_layer.h.
+
+}  // namespace d3d9layer
