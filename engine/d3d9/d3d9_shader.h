@@ -77,6 +77,12 @@ int BuildShaderVertexDecl(int entry, D3DVERTEXELEMENT9* out);
 
 void ComputeFullValueColour(int r, int g, int b, uint8_t* outR, uint8_t* outG, uint8_t* outB);
 
+// 0 when size bytes of code form a shader container of the kind (vertex 1,
+// pixel 0): the version token, one comment block tagged "GLSL" whose text ends
+// inside it, then the end token; else -1. Anything else is refused before it
+// reaches the device.
+int CheckShaderContainer(const uint8_t* code, size_t size, int vertex);
+
 // SetupBuiltinShaders, ReleaseBuiltinShaders, CreateVertexDeclarations,
 // ReleaseVertexDeclarations and CreateRgbMaxVolumeTexture: d3d9_layer.h.
 
