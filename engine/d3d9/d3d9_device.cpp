@@ -73,6 +73,12 @@ class LayerDisplayDevice final : public DisplayDevice {
   int SetD3D9FogStartEnd(float start, float end) override { return d3d9layer::SetD3D9FogStartEnd(start, end); }
   int SetD3D9DialogMode(int flag) override { return d3d9layer::SetD3D9DialogMode(flag); }
   int GetD3D9DialogMode() override { return d3d9layer::GetD3D9DialogMode(); }
+  int SetShaderHandleCode(int handle, const void* code, int size, int vertex, int onLoaderThread) override {
+    return d3d9layer::SetShaderHandleCode(handle, onLoaderThread, size, vertex, code, 0);
+  }
+  int LoadPixelShaderFromMem(const void* code, int size) override {
+    return d3d9layer::LoadPixelShaderFromMem(code, size);
+  }
   int LoadBuiltinShaderArchives() override { return d3d9layer::LoadBuiltinShaderArchives(); }
   void FreeBuiltinShaderArchives() override { d3d9layer::FreeBuiltinShaderArchives(); }
   int StartRedrawTimer(int flag) override {

@@ -86,4 +86,56 @@ int CheckShaderContainer(const uint8_t* code, size_t size, int vertex);
 // SetupBuiltinShaders, ReleaseBuiltinShaders, CreateVertexDeclarations,
 // ReleaseVertexDeclarations and CreateRgbMaxVolumeTexture: d3d9_layer.h.
 
+// ---------------------------------------------------------------------------
+// Shader, vertex-buffer and index-buffer handles
+
+struct ShaderRecord {
+  HandleHead head;
+  int32_t isVertexShader;
+  uint8_t* code;      // owned copy
+  uint32_t codeSize;
+  IUnknown* shader;   // IDirect3DVertexShader9 or IDirect3DPixelShader9; null while the device is lost
+  int32_t constantCount;        // entries of the code's constant table, 0 when none
+  const uint8_t* constantInfo;  // the first entry (into code), null when none
+};
+
+struct VertexBufferRecord {
+  HandleHead head;
+  int32_t elementSize;
+  int32_t elementCount;
+  uint8_t* systemCopy;  // elementSize x elementCount bytes, the master data
+  IDirect3DVertexBuffer9* buffer;
+};
+struct IndexBufferRecord {
+  HandleHead head;
+  int32_t elementSize;
+  int32_t elementCount;
+  uint8_t* systemCopy;
+  IDirect3DIndexBuffer9* buffer;
+};
+
+// Bytes of one constant-information entry of a constant table.
+constexpr int kShaderConstantInfoBytes = 20;
+// The constant table of size bytes of code: a comment block right after the
+// version token tagged "CTAB", at least 40 bytes of code, and count entries
+// that lie inside the comment; otherwise count 0 and no pointer.
+void FindShaderConstantTable(const uint8_t* code, size_t size, int32_t* count, const uint8_t** info);
+
+int LoadPixelShaderFromMem(const void* code, int size);
+int CreateShaderHandleFromMem(int vertex, const void* code, int size, int freeCode, int async);
+// freeCode: the code is a TrackedAlloc block the call frees, on success and failure.
+int SetShaderHandleCode(int handle, int onLoaderThread, int size, int vertex, const void* code, int freeCode);
+int WriteVertexBufferData(int first, const void* data, int count, int handle);
+int WriteIndexBufferData(int first, const void* data, int count, int handle);
+// Delete callbacks of kinds 12, and 15 and 16.
+int DeleteShaderHandleRecord(HandleHead* record);
+int DeleteBufferHandleRecord(HandleHead* record);
+
+// Steps of the device release and restore walks: every buffer record's device
+// buffer and every shader record's object released; and created again from the
+// system copies and code (buffers only when the caps allow vertex processing
+// in hardware or vertex shader 2.0).
+void ReleaseD3D9BufferAndShaderObjects();
+void RestoreD3D9BufferAndShaderObjects();
+
 }  // namespace d3d9layer
