@@ -4,6 +4,7 @@
 // listed here, or a slot it leaves empty, answers as a machine without it.
 #include "core/services.h"
 #include "d3d9/d3d9_layer.h"
+#include "d3d9/d3d9_model.h"
 #include "d3d9/display_service.h"
 #include "graphics/screen/graphics_service.h"
 #include "graphics/text/screenlog_service.h"
@@ -19,6 +20,7 @@ void RegisterEngineServices() {
   SetDisplayDevice(d3d9layer::LayerDisplayDevice());
   RegisterSoundService(&kSoundServiceTable);
   RegisterMovieService(&kMovieServiceTable);
+  RegisterModelService(&kModelServiceTable);
   RegisterScreenLogService(&kScreenLogServiceTable);
   RegisterNetworkService(&kNetworkServiceTable);
 }

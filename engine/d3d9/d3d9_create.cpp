@@ -331,7 +331,6 @@ int CreateSubBackBuffer() {
   return 0;
 }
 
-int ReleaseAllModelDeviceObjects() { return 0; }
 void ResetCachedShaderState() {}
 void ResetMaterialSourceCache() {}
 

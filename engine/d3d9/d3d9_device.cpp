@@ -4,6 +4,7 @@
 #include "core/services.h"
 #include "core/window.h"
 #include "d3d9/d3d9_layer.h"
+#include "d3d9/d3d9_model.h"
 #include "d3d9/d3d9_shader.h"
 #include "platform/gdi/present.h"
 
@@ -85,6 +86,9 @@ class LayerDisplayDevice final : public DisplayDevice {
     if (flag) SetTimer(GetMainWindow(), kRedrawTimerId, kRedrawTimerMs, RedrawTimerProc);
     return 0;
   }
+  int DeleteAllModels() override { return d3d9layer::DeleteAllModels(); }
+  int DeleteAllModelBases() override { return d3d9layer::DeleteAllModelBases(); }
+  int RestoreModelVertexBuffers() override { return d3d9layer::RestoreModelVertexBuffers(0); }
 };
 
 LayerDisplayDevice g_layerDevice;

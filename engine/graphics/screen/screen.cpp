@@ -161,9 +161,19 @@ int SetupDisplayForScreen() {
   GetScreenSizeVars(&d.width, &d.height);
   const int depth = QueryColorDepth();
   d.colorDepth = depth;
+  d.refreshRate = ScreenState.refreshRate;
   d.emulate320x240 = ScreenState.emulate320x240;
+  d.halfSizeMode = DrawSettings.mode320x240;
   d.vsyncWait = IsVSyncWait();
   const int made = SetupDisplayDevice();
+  // A refused refresh rate is dropped; a 320 x 240 mode the display lacks is
+  // drawn at half size in 640 x 480.
+  ScreenState.refreshRate = d.refreshRate;
+  if (d.halfSizeMode && !DrawSettings.mode320x240) {
+    SetScreenSizeVars(d.width, d.height);
+    Set320x240Mode(1);
+    SyncGraphScreen();
+  }
   // A window's device takes the desktop's depth: the software images follow it.
   if (d.colorDepth != depth && (d.colorDepth == 16 || d.colorDepth == 32)) {
     ScreenState.colorBitDepth = d.colorDepth;

@@ -342,6 +342,55 @@ TEST_F(ScreenLifecycle, DeviceSetUpGetsTheModeAndGivesBackItsDepth) {
   }
 }
 
+// What the device set-up changes in the mode comes back: a refused refresh
+// rate is dropped, and a 320 x 240 mode the display lacks becomes 640 x 480 at
+// half size.
+TEST_F(ScreenLifecycle, DeviceSetUpGivesBackADroppedRateAndTheHalfSizeFallback) {
+  struct FallbackDevice : FlakyDevice {
+    bool dropRate = false, halve = false;
+    DisplayScreenSettings seen{};
+    int SetupDisplayDevice() override {
+      seen = DisplayScreen;
+      if (dropRate) DisplayScreen.refreshRate = 0;
+      if (halve) {
+        DisplayScreen.width = 640;
+        DisplayScreen.height = 480;
+        DisplayScreen.halfSizeMode = 1;
+      }
+      return FlakyDevice::SetupDisplayDevice();
+    }
+  };
+  struct Case {
+    int w, h, rate;
+    bool dropRate, halve;
+    int rateAfter, wAfter, hAfter, half;
+  };
+  const Case cases[] = {
+      {800, 600, 75, false, false, 75, 800, 600, 0},
+      {800, 600, 75, true, false, 0, 800, 600, 0},
+      {320, 240, 0, false, true, 0, 640, 480, 1},
+  };
+  for (const Case& c : cases) {
+    FallbackDevice device;
+    device.dropRate = c.dropRate;
+    device.halve = c.halve;
+    SetDisplayDevice(&device);
+    ASSERT_EQ(SetScreenMode(c.w, c.h, 32, c.rate), 0);
+    ASSERT_EQ(InitEngine(), 0) << c.w;
+    EXPECT_EQ(device.seen.refreshRate, c.rate);
+    EXPECT_EQ(device.seen.halfSizeMode, 0);
+    EXPECT_EQ(ScreenState.refreshRate, c.rateAfter) << c.w;
+    int w = 0, h = 0;
+    GetScreenSizeVars(&w, &h);
+    EXPECT_EQ(w, c.wAfter);
+    EXPECT_EQ(h, c.hAfter);
+    EXPECT_EQ(DrawSettings.mode320x240, c.half);
+    ASSERT_EQ(EndEngine(), 0);
+    SetDisplayDevice(nullptr);
+    Set320x240Mode(0);
+  }
+}
+
 // The fallbacks of a mode change whose start-up fails: (a) a 320 x 240 screen
 // as 640 x 480 with the 320 x 240 mode, (b) the previous mode, (c) 640 x 480 at
 // 16 bits and the default rate.
