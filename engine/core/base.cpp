@@ -16,12 +16,6 @@ int GetCharSet() { return g_charSet; }
 void SetCodePage(int codePage) { g_codePage = codePage; }
 int GetCodePage() { return g_codePage; }
 
-int IsLeadByte(uint8_t byte, int charSet) {
-  if (charSet >= 2 && charSet <= 4) return (byte & 0x80) ? 1 : 0;
-  uint8_t x = byte ^ 0x20;
-  return (x >= 0xA1 && x <= 0xDC) ? 1 : 0;
-}
-
 int GetCharKindAt(const char* s, int pos, int charSet) {
   if (!s || pos < 0) return -1;
   int i = 0;

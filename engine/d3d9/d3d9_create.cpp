@@ -331,16 +331,6 @@ int CreateSubBackBuffer() {
   return 0;
 }
 
-// The built-in shaders, declarations and the colour volume come with the
-// shader work; until then the layer draws on the fixed-function path.
-int SetupBuiltinShaders() {
-  UseProgrammableShaders = 0;
-  return 0;
-}
-int ReleaseBuiltinShaders() { return 0; }
-int CreateVertexDeclarations() { return 0; }
-int ReleaseVertexDeclarations() { return 0; }
-int CreateRgbMaxVolumeTexture() { return -1; }
 void ResetCachedShaderState() {}
 void ResetMaterialSourceCache() {}
 

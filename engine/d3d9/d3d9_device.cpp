@@ -5,6 +5,7 @@
 #include "core/window.h"
 #include "d3d9/d3d9_layer.h"
 #include "d3d9/d3d9_model.h"
+#include "d3d9/d3d9_shader.h"
 #include "d3d9/d3d9_texture.h"
 #include "platform/gdi/present.h"
 
@@ -74,6 +75,14 @@ class LayerDisplayDevice final : public DisplayDevice {
   int SetD3D9FogStartEnd(float start, float end) override { return d3d9layer::SetD3D9FogStartEnd(start, end); }
   int SetD3D9DialogMode(int flag) override { return d3d9layer::SetD3D9DialogMode(flag); }
   int GetD3D9DialogMode() override { return d3d9layer::GetD3D9DialogMode(); }
+  int SetShaderHandleCode(int handle, const void* code, int size, int vertex, int onLoaderThread) override {
+    return d3d9layer::SetShaderHandleCode(handle, onLoaderThread, size, vertex, code, 0);
+  }
+  int LoadPixelShaderFromMem(const void* code, int size) override {
+    return d3d9layer::LoadPixelShaderFromMem(code, size);
+  }
+  int LoadBuiltinShaderArchives() override { return d3d9layer::LoadBuiltinShaderArchives(); }
+  void FreeBuiltinShaderArchives() override { d3d9layer::FreeBuiltinShaderArchives(); }
   int StartRedrawTimer(int flag) override {
     if (flag) SetTimer(GetMainWindow(), kRedrawTimerId, kRedrawTimerMs, RedrawTimerProc);
     return 0;

@@ -106,7 +106,7 @@ extern D3D9CreationSettings D3D9Creation;
 using D3D9ScreenSettings = DisplayScreenSettings;
 extern D3D9ScreenSettings& D3D9Screen;
 
-// 1 while programmable shaders are in use (set up later; 0 here).
+// 1 while the built-in shaders are in use (SetupBuiltinShaders).
 extern int UseProgrammableShaders;
 // Clear as the layer does at every device creation (state cache, later).
 extern int D3D9SceneOpen;

@@ -6,6 +6,7 @@
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/services.h"
+#include "d3d9/d3d9_shader.h"
 #include "d3d9/d3d9_texture.h"
 
 namespace d3d9layer {
@@ -38,10 +39,6 @@ void ForEachValidSlot(Visit visit) {
 }
 
 }  // namespace
-
-// Stub until the buffer and shader records come: their release and restore steps.
-int ReleaseD3D9BufferAndShaderObjects() { return 0; }
-int RestoreD3D9BufferAndShaderObjects() { return 0; }
 
 int ReleaseAllD3D9Resources() {
   ForEachValidSlot([](MemTextureSlot& s) {

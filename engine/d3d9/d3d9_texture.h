@@ -79,9 +79,6 @@ int TransferImageToD3D9TextureMips(const TextureUpload& u);
 int ReleaseAllD3D9Resources();
 // Creates them again from the records; failures are logged and skipped.
 int RestoreD3D9Resources();
-// The buffer and shader steps of the two walks.
-int ReleaseD3D9BufferAndShaderObjects();
-int RestoreD3D9BufferAndShaderObjects();
 
 // ---------------------------------------------------------------------------
 // Depth surfaces, render-target resolve and the draw-screen lock

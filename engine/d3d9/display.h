@@ -318,6 +318,26 @@ int SetShaderConstData(ShaderConstManager* manager, int type, int area, int firs
 int ResetShaderConstUsage(ShaderConstManager* manager, int type, int area, int firstRegister, int count);
 int LoadBuiltinShaderArchives();
 void FreeBuiltinShaderArchives();
+// The built-in filter shaders, open while the built-in archives are loaded,
+// and the RGBA-mix table: code (null for size 0) and size of each [entry][component].
+struct ArchiveState;
+extern ArchiveState FilterShaderArchive;
+struct RgbaMixShaderTableRecord {
+  const uint8_t* code[64][4];
+  uint16_t size[64][4];
+};
+extern RgbaMixShaderTableRecord RgbaMixShaderTable;
+// Record size and delete callback of the device handle kinds (shader 12,
+// vertex buffer 15, index buffer 16), for their registration.
+struct HandleHead;
+struct DeviceHandleKindInfo {
+  int recordSize;
+  int (*deleteRecord)(HandleHead* record);
+};
+DeviceHandleKindInfo GetDeviceHandleKindInfo(int kind);
+// The front-end's current user vertex and pixel shader handles: deleting a
+// shader handle sets the one that equals it to 0. Null: none kept.
+void SetUserShaderHandleRefs(int* vertexHandle, int* pixelHandle);
 
 void BeginD3D9Scene();
 void EndD3D9Scene();

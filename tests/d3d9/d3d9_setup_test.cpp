@@ -71,7 +71,8 @@ TEST_F(D3D9LayerTest, HardwareSetUpOnTheDefaultProfileLogsEveryStep) {
       "ピクセルシェーダーバージョンコード：104\n"
       "バックバッファロック転送の時間:0nsec  一時的な描画可能バッファを使用した転送の時間:0nsec\n"
       "バックバッファロックを使用しません\n"
-      "Ｚバッファを作成します.... 成功\n";
+      "Ｚバッファを作成します.... 成功\n"
+      "プログラマブルシェーダーを使用しません\n";
   EXPECT_EQ(Log(), expected);
   EXPECT_EQ(TextureFormatTable[11], D3DFMT_X1R5G5B5);
   EXPECT_EQ(L::ScreenDrawFormat, D3DFMT_X8R8G8B8);

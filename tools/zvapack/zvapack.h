@@ -75,4 +75,23 @@ std::string ArchivePathFor(const std::string& folder, const std::string& extensi
 bool WriteArchiveFile(const std::string& path, const std::vector<uint8_t>& image, std::string* error);
 bool PackFolder(const std::string& folder, const std::string& outPath, const Options& options, std::string* error);
 
+// ---- built-in shaders ----
+// Shader code as the engine carries it: the version token (0xFFFE0200 vertex,
+// 0xFFFF0200 pixel), one comment block tagged "GLSL" holding the source text
+// (zero-padded to whole words, at least one zero), the end token 0x0000FFFF.
+// Empty when the text is too long for one comment block.
+std::vector<uint8_t> WrapShaderSource(const std::string& source, bool vertex);
+
+struct ShaderFile {
+  std::string name;           // archive member name
+  std::vector<uint8_t> code;  // stored as it is
+};
+// A version 5 archive with the built-in key, every member stored unpacked,
+// wrapped in one LZ block.
+bool PackShaderArchive(const std::vector<ShaderFile>& files, std::vector<uint8_t>* blob, std::string* error);
+// A table of u16 code sizes, one per entry, then the code of each entry in
+// entry order, wrapped in one LZ block. codes[i] empty: an entry of size 0.
+bool PackShaderTable(const std::vector<std::vector<uint8_t>>& codes, std::vector<uint8_t>* blob,
+                     std::string* error);
+
 }  // namespace zvapack

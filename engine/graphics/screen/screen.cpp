@@ -63,9 +63,13 @@ int StartWith(int w, int h, int bpp, int rate) {
 }
 
 void InitDeviceKinds() {
-  InitHandleKind(KindShader, sizeof(HandleHead), kShaderHandleMax, nullptr, nullptr, "シェーダー");
-  InitHandleKind(KindVertexBuffer, sizeof(HandleHead), kBufferHandleMax, nullptr, nullptr, "頂点バッファ");
-  InitHandleKind(KindIndexBuffer, sizeof(HandleHead), kBufferHandleMax, nullptr, nullptr, "インデックスバッファ");
+  const DeviceHandleKindInfo shader = GetDeviceHandleKindInfo(KindShader);
+  const DeviceHandleKindInfo vertex = GetDeviceHandleKindInfo(KindVertexBuffer);
+  const DeviceHandleKindInfo index = GetDeviceHandleKindInfo(KindIndexBuffer);
+  InitHandleKind(KindShader, shader.recordSize, kShaderHandleMax, nullptr, shader.deleteRecord, "シェーダー");
+  InitHandleKind(KindVertexBuffer, vertex.recordSize, kBufferHandleMax, nullptr, vertex.deleteRecord, "頂点バッファ");
+  InitHandleKind(KindIndexBuffer, index.recordSize, kBufferHandleMax, nullptr, index.deleteRecord,
+                 "インデックスバッファ");
 }
 
 }  // namespace

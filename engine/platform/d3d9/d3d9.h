@@ -209,6 +209,27 @@ struct D3DVERTEXELEMENT9 {
   uint8_t Type, Method, Usage, UsageIndex;
 };
 
+enum : uint8_t {
+  D3DDECLTYPE_FLOAT1 = 0, D3DDECLTYPE_FLOAT2 = 1, D3DDECLTYPE_FLOAT3 = 2, D3DDECLTYPE_FLOAT4 = 3,
+  D3DDECLTYPE_D3DCOLOR = 4, D3DDECLTYPE_UBYTE4 = 5, D3DDECLTYPE_UNUSED = 17
+};
+constexpr uint8_t D3DDECLMETHOD_DEFAULT = 0;
+enum : uint8_t {
+  D3DDECLUSAGE_POSITION = 0, D3DDECLUSAGE_BLENDWEIGHT = 1, D3DDECLUSAGE_BLENDINDICES = 2, D3DDECLUSAGE_NORMAL = 3,
+  D3DDECLUSAGE_TEXCOORD = 5, D3DDECLUSAGE_TANGENT = 6, D3DDECLUSAGE_BINORMAL = 7, D3DDECLUSAGE_COLOR = 10
+};
+constexpr D3DVERTEXELEMENT9 D3DDECL_END{0xFF, 0, D3DDECLTYPE_UNUSED, 0, 0, 0};
+
+constexpr uint32_t D3DFVF_XYZ = 0x2;
+constexpr uint32_t D3DFVF_NORMAL = 0x10;
+constexpr uint32_t D3DFVF_DIFFUSE = 0x40;
+constexpr uint32_t D3DFVF_SPECULAR = 0x80;
+constexpr uint32_t D3DFVF_TEX2 = 0x200;
+
+struct D3DBOX {
+  UINT Left, Top, Right, Bottom, Front, Back;
+};
+
 // ---------------------------------------------------------------------------
 // Interfaces
 

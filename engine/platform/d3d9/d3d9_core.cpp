@@ -240,18 +240,27 @@ HRESULT Texture::UnlockRect(UINT level) {
 
 // ---- volume textures, buffers, swap chains ----
 
-VolumeTexture::VolumeTexture(UINT w, UINT h, UINT d, D3DFORMAT, int bytes)
-    : Counted("VolumeTexture"), w_(w), h_(h), d_(d), bytes_(bytes),
+VolumeTexture::VolumeTexture(UINT w, UINT h, UINT d, D3DFORMAT format, int bytes, D3DPOOL pool)
+    : Counted("VolumeTexture"), w_(w), h_(h), d_(d), bytes_(bytes), format_(format), pool_(pool),
       bits_(static_cast<size_t>(w) * h * d * static_cast<size_t>(bytes)) {}
 
 HRESULT VolumeTexture::LockBox(UINT level, D3DLOCKED_BOX* locked, const void* box, uint32_t flags) {
   return RunD3D9Call(
       {"LockBox", "VolumeTexture"}, [&] { return D3D9ArgText{}.Object(this).Int(level).Hex(flags).text; },
       [&] {
-        if (level != 0 || !locked || box || locked_) return D3DERR_INVALIDCALL;
+        // A box lies inside and holds at least one texel.
+        const auto* b = static_cast<const D3DBOX*>(box);
+        if (level != 0 || !locked || locked_) return D3DERR_INVALIDCALL;
+        if (b && (b->Left >= b->Right || b->Top >= b->Bottom || b->Front >= b->Back || b->Right > w_ ||
+                  b->Bottom > h_ || b->Back > d_))
+          return D3DERR_INVALIDCALL;
         locked->RowPitch = static_cast<int32_t>(w_) * bytes_;
         locked->SlicePitch = locked->RowPitch * static_cast<int32_t>(h_);
-        locked->pBits = bits_.data();
+        const size_t at = b ? static_cast<size_t>(b->Front) * static_cast<size_t>(locked->SlicePitch) +
+                                  static_cast<size_t>(b->Top) * static_cast<size_t>(locked->RowPitch) +
+                                  static_cast<size_t>(b->Left) * static_cast<size_t>(bytes_)
+                            : 0;
+        locked->pBits = bits_.data() + at;
         locked_ = true;
         return D3D_OK;
       });

@@ -81,14 +81,14 @@ class Device final : public Counted<IDirect3DDevice9Ex> {
     *out = t;
     return D3D_OK;
   }
-  HRESULT CreateVolumeTexture(UINT w, UINT h, UINT d, UINT levels, uint32_t, D3DFORMAT format, D3DPOOL,
+  HRESULT CreateVolumeTexture(UINT w, UINT h, UINT d, UINT levels, uint32_t, D3DFORMAT format, D3DPOOL pool,
                               IDirect3DVolumeTexture9** out, HANDLE*) override {
     if (!out) return D3DERR_INVALIDCALL;
     *out = nullptr;
     D3D9FormatLayout l{};
     if (w == 0 || h == 0 || d == 0 || levels > 1 || !GetD3D9FormatLayout(format, &l) || l.blocks)
       return D3DERR_INVALIDCALL;
-    *out = new VolumeTexture(w, h, d, format, l.bytes);
+    *out = new VolumeTexture(w, h, d, format, l.bytes, pool);
     return D3D_OK;
   }
   HRESULT CreateVertexBuffer(UINT length, uint32_t, uint32_t, D3DPOOL, IDirect3DVertexBuffer9** out,
@@ -184,6 +184,15 @@ class Device final : public Counted<IDirect3DDevice9Ex> {
     return D3D_OK;
   }
   HRESULT UpdateTexture(IDirect3DBaseTexture9* srcI, IDirect3DBaseTexture9* dstI) override {
+    auto* srcV = dynamic_cast<VolumeTexture*>(srcI);
+    auto* dstV = dynamic_cast<VolumeTexture*>(dstI);
+    if (srcV || dstV) {
+      if (!srcV || !dstV || srcV == dstV || srcV->Pool() != D3DPOOL_SYSTEMMEM || dstV->Pool() != D3DPOOL_DEFAULT ||
+          !srcV->SameShape(*dstV) || srcV->Locked() || dstV->Locked())
+        return D3DERR_INVALIDCALL;
+      dstV->CopyFrom(*srcV);
+      return D3D_OK;
+    }
     auto* src = dynamic_cast<Texture*>(srcI);
     auto* dst = dynamic_cast<Texture*>(dstI);
     if (!src || !dst || src == dst) return D3DERR_INVALIDCALL;
@@ -347,12 +356,17 @@ class Device final : public Counted<IDirect3DDevice9Ex> {
     return D3D_OK;
   }
   HRESULT SetFVF(uint32_t) override { return D3D_OK; }
-  // Shader model 2.0 code needs a device that offers it.
-  bool ShaderAllowed(const uint32_t* code, uint32_t have) const {
-    return code && (code[0] & 0xFFFF) <= (have & 0xFFFF);
+  // Code of the right kind (0xFFFE vertex, 0xFFFF pixel in the version token's
+  // high half); shader model 2.0 code needs a device that offers it. The code
+  // may sit at any byte address.
+  bool ShaderAllowed(const uint32_t* code, uint32_t have, uint32_t kind) const {
+    if (!code) return false;
+    uint32_t version = 0;
+    std::memcpy(&version, code, sizeof version);
+    return (version >> 16) == kind && (version & 0xFFFF) <= (have & 0xFFFF);
   }
   HRESULT CreateVertexShader(const uint32_t* code, IDirect3DVertexShader9** out) override {
-    if (!out || !ShaderAllowed(code, profile_.caps.VertexShaderVersion)) return D3DERR_INVALIDCALL;
+    if (!out || !ShaderAllowed(code, profile_.caps.VertexShaderVersion, 0xFFFE)) return D3DERR_INVALIDCALL;
     *out = new Plain<IDirect3DVertexShader9>("VertexShader");
     return D3D_OK;
   }
@@ -364,7 +378,7 @@ class Device final : public Counted<IDirect3DDevice9Ex> {
   HRESULT SetVertexShaderConstantI(UINT, const int* d, UINT) override { return d ? D3D_OK : D3DERR_INVALIDCALL; }
   HRESULT SetVertexShaderConstantB(UINT, const BOOL* d, UINT) override { return d ? D3D_OK : D3DERR_INVALIDCALL; }
   HRESULT CreatePixelShader(const uint32_t* code, IDirect3DPixelShader9** out) override {
-    if (!out || !ShaderAllowed(code, profile_.caps.PixelShaderVersion)) return D3DERR_INVALIDCALL;
+    if (!out || !ShaderAllowed(code, profile_.caps.PixelShaderVersion, 0xFFFF)) return D3DERR_INVALIDCALL;
     *out = new Plain<IDirect3DPixelShader9>("PixelShader");
     return D3D_OK;
   }

@@ -89,14 +89,22 @@ class Texture final : public Counted<IDirect3DTexture9> {
 
 class VolumeTexture final : public Counted<IDirect3DVolumeTexture9> {
  public:
-  VolumeTexture(UINT w, UINT h, UINT d, D3DFORMAT format, int bytes);
+  VolumeTexture(UINT w, UINT h, UINT d, D3DFORMAT format, int bytes, D3DPOOL pool = D3DPOOL_DEFAULT);
   uint32_t GetLevelCount() override { return 1; }
   HRESULT LockBox(UINT level, D3DLOCKED_BOX* locked, const void* box, uint32_t flags) override;
   HRESULT UnlockBox(UINT level) override;
 
+  // UpdateTexture: the whole volume from another of the same size and format.
+  bool SameShape(const VolumeTexture& o) const { return w_ == o.w_ && h_ == o.h_ && d_ == o.d_ && format_ == o.format_; }
+  D3DPOOL Pool() const { return pool_; }
+  bool Locked() const { return locked_; }
+  void CopyFrom(const VolumeTexture& o) { bits_ = o.bits_; }
+
  private:
   UINT w_, h_, d_;
   int bytes_;
+  D3DFORMAT format_;
+  D3DPOOL pool_;
   std::vector<uint8_t> bits_;
   bool locked_ = false;
 };

@@ -70,6 +70,34 @@ class CoreDevice : public ::testing::Test {
     return s;
   }
 
+  // A 4 x 4 x 4 volume call: with how 0 a LockBox of the box on a system-memory
+  // volume; else an UpdateTexture of a system-memory volume into a default one
+  // (1), from a default one (2), into one 4 x 4 x 2 (3), or into a texture (4).
+  HRESULT VolumeCall(const D3DBOX& box, int how) {
+    IDirect3DVolumeTexture9 *sys = nullptr, *def = nullptr, *other = nullptr;
+    device->CreateVolumeTexture(4, 4, 4, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &sys, nullptr);
+    device->CreateVolumeTexture(4, 4, 4, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &def, nullptr);
+    device->CreateVolumeTexture(4, 4, 2, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &other, nullptr);
+    HRESULT hr = D3DERR_INVALIDCALL;
+    if (how == 0) {
+      D3DLOCKED_BOX l{};
+      hr = sys->LockBox(0, &l, &box, 0);
+      if (hr == D3D_OK) sys->UnlockBox(0);
+    } else if (how == 1) {
+      hr = device->UpdateTexture(sys, def);
+    } else if (how == 2) {
+      hr = device->UpdateTexture(def, sys);
+    } else if (how == 3) {
+      hr = device->UpdateTexture(sys, other);
+    } else {
+      hr = device->UpdateTexture(sys, defTex);
+    }
+    sys->Release();
+    def->Release();
+    other->Release();
+    return hr;
+  }
+
   IDirect3D9Ex* d3d = nullptr;
   IDirect3DDevice9* device = nullptr;
   IDirect3DSurface9 *back = nullptr, *sysSurf = nullptr, *defSurf = nullptr, *rt = nullptr, *lockableRt = nullptr,
@@ -203,6 +231,32 @@ TEST_F(CoreDevice, AllowsAndRefusesCallsByTheRules) {
          return f.device->CreateOffscreenPlainSurface(16, 16, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &s, nullptr);
        },
        D3DERR_INVALIDCALL},
+      // Volume textures: boxes inside, updates from system memory of the same shape.
+      {"lock box inside", [](CoreDevice& f) { return f.VolumeCall(D3DBOX{1, 2, 4, 4, 0, 4}, 0); }, D3D_OK},
+      {"lock box past the back", [](CoreDevice& f) { return f.VolumeCall(D3DBOX{0, 0, 4, 4, 2, 5}, 0); },
+       D3DERR_INVALIDCALL},
+      {"lock empty box", [](CoreDevice& f) { return f.VolumeCall(D3DBOX{2, 0, 2, 4, 0, 4}, 0); }, D3DERR_INVALIDCALL},
+      {"update volume", [](CoreDevice& f) { return f.VolumeCall({}, 1); }, D3D_OK},
+      {"update volume from default pool", [](CoreDevice& f) { return f.VolumeCall({}, 2); }, D3DERR_INVALIDCALL},
+      {"update volume of another size", [](CoreDevice& f) { return f.VolumeCall({}, 3); }, D3DERR_INVALIDCALL},
+      {"update volume into a texture", [](CoreDevice& f) { return f.VolumeCall({}, 4); }, D3DERR_INVALIDCALL},
+      // Shaders: code of the right kind, at any byte address.
+      {"pixel code as vertex shader",
+       [](CoreDevice& f) {
+         IDirect3DVertexShader9* s = nullptr;
+         const uint32_t code[] = {0xFFFF0101u, 0x0000FFFFu};
+         return f.device->CreateVertexShader(code, &s);
+       },
+       D3DERR_INVALIDCALL},
+      {"vertex shader at an odd address",
+       [](CoreDevice& f) {
+         IDirect3DVertexShader9* s = nullptr;
+         alignas(4) uint8_t bytes[12] = {0, 0x01, 0x01, 0xFE, 0xFF, 0xFF, 0xFF, 0, 0};
+         const HRESULT hr = f.device->CreateVertexShader(reinterpret_cast<const uint32_t*>(bytes + 1), &s);
+         if (s) s->Release();
+         return hr;
+       },
+       D3D_OK},
   };
   for (const RuleCase& c : cases) EXPECT_EQ(c.call(*this), c.expected) << c.what;
 }
