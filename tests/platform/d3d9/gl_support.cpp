@@ -15,3 +15,6 @@ bool GLRequiredForTest() {
   const char* v = std::getenv("ZARVO_REQUIRE_GL");
   return v && std::strcmp(v, "1") == 0;
 }
+
+// Read by LeakSanitizer at start-up, where it runs.
+extern "C" const char* __lsan_default_suppressions() { return kMesaLeakSuppressions; }

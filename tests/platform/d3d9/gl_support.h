@@ -7,6 +7,20 @@
 bool GLContextForTest();
 bool GLRequiredForTest();
 
+// LeakSanitizer lines for Mesa's own allocations, kept to the end of a
+// program: its EGL and GL libraries, the dispatch layers and the drivers.
+// Programs that link this support answer them as their default suppressions.
+inline constexpr const char kMesaLeakSuppressions[] =
+    "leak:libEGL_mesa.so\n"
+    "leak:libGLX_mesa.so\n"
+    "leak:libglapi.so\n"
+    "leak:_dri.so\n"
+    "leak:libLLVM\n"
+    "leak:libGLdispatch.so\n"
+    "leak:libEGL.so\n"
+    "leak:libOpenGL.so\n"
+    "leak:libGLX.so\n";
+
 #define ZARVO_NEED_GL()                                                 \
   do {                                                                  \
     if (!GLContextForTest()) {                                          \
