@@ -74,13 +74,20 @@ void LevelMirror::Upload(d3d9core::Surface* s, const RECT* rect) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   std::vector<uint8_t> tight;
   const uint8_t* from = s->Bits() + static_cast<size_t>(r.top) * s->Pitch() + static_cast<size_t>(r.left) * f.bytes;
-  if (s->Pitch() % f.bytes == 0) {
+  if (s->Pitch() % f.bytes == 0 && !f.xMask) {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, s->Pitch() / f.bytes);
   } else {
     const size_t row = static_cast<size_t>(r.right - r.left) * static_cast<size_t>(f.bytes);
     tight.resize(row * static_cast<size_t>(r.bottom - r.top));
     for (LONG y = 0; y < r.bottom - r.top; ++y)
       std::memcpy(tight.data() + static_cast<size_t>(y) * row, from + static_cast<size_t>(y) * s->Pitch(), row);
+    // Unused bits go in as ones: a target's alpha then reads one in a blend.
+    for (size_t i = 0; f.xMask && i + f.bytes <= tight.size(); i += static_cast<size_t>(f.bytes)) {
+      uint32_t v = 0;
+      std::memcpy(&v, &tight[i], static_cast<size_t>(f.bytes));
+      v |= f.xMask;
+      std::memcpy(&tight[i], &v, static_cast<size_t>(f.bytes));
+    }
     from = tight.data();
   }
   glTexSubImage2D(GL_TEXTURE_2D, lv, r.left, r.top, r.right - r.left, r.bottom - r.top, f.format, f.type, from);
@@ -401,6 +408,11 @@ RECT Device::ViewportRect() const {
 void Device::BindTarget() {
   context_->DrainDeletes();
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+  // A surface made where a released one was is another image.
+  if (attachedGone_ != context_->ImagesGone()) {
+    attachedTarget_ = attachedDepth_ = nullptr;
+    attachedGone_ = context_->ImagesGone();
+  }
   if (attachedTarget_ != target_) {
     AttachColour(GL_DRAW_FRAMEBUFFER, target_);
     attachedTarget_ = target_;
@@ -551,6 +563,7 @@ HRESULT Device::PresentFrame(const RECT* source, const RECT* dest, HWND window) 
 HRESULT Device::DrawPrimitiveUP(int32_t type, UINT count, const void* data, UINT stride) {
   const HRESULT hr = inner_->DrawPrimitiveUP(type, count, data, stride);
   if (hr != D3D_OK) return hr;
+  if (count > kMaxPrimitives) return D3DERR_INVALIDCALL;
   return Draw(type, count, data, stride, VertexCount(type, count), nullptr, D3DFMT_INDEX16);
 }
 
@@ -560,6 +573,15 @@ HRESULT Device::DrawIndexedPrimitiveUP(int32_t type, UINT minIndex, UINT vertexC
       inner_->DrawIndexedPrimitiveUP(type, minIndex, vertexCount, count, indices, indexFormat, data, stride);
   if (hr != D3D_OK) return hr;
   if (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32) return D3DERR_INVALIDCALL;
+  // Every index must name one of the vertices given.
+  const UINT n = VertexCount(type, count);
+  const UINT end = minIndex + vertexCount;
+  if (count > kMaxPrimitives || end < minIndex) return D3DERR_INVALIDCALL;
+  for (UINT i = 0; i < n; ++i) {
+    const uint32_t v = indexFormat == D3DFMT_INDEX32 ? static_cast<const uint32_t*>(indices)[i]
+                                                     : static_cast<const uint16_t*>(indices)[i];
+    if (v < minIndex || v >= end) return D3DERR_INVALIDCALL;
+  }
   return Draw(type, count, data, stride, minIndex + vertexCount, indices, indexFormat);
 }
 

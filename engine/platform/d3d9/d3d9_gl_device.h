@@ -8,6 +8,7 @@ namespace d3d9gl {
 
 constexpr GLuint kScratchUnit = 8;  // texture unit for uploads and read-backs
 constexpr uint32_t kStages = 8;
+constexpr UINT kMaxPrimitives = 0xFFFFF;  // the caps' MaxPrimitiveCount
 
 enum : int32_t {
   kRsZEnable = 7, kRsShadeMode = 9, kRsZWriteEnable = 14, kRsAlphaTestEnable = 15, kRsSrcBlend = 19,
@@ -175,6 +176,7 @@ class Device final : public IDirect3DDevice9Ex {
   IDirect3DBaseTexture9* textures_[kStages] = {};
   const void* attachedTarget_ = nullptr;
   const void* attachedDepth_ = nullptr;
+  uint64_t attachedGone_ = 0;  // the context's count of images gone when they were attached
   uint32_t rs_[kRsCount];
   uint32_t tss_[kStages][kTssCount];
   uint32_t samp_[kStages][kSampCount];

@@ -3,6 +3,7 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,9 @@ class Context {
   GLuint Make(NameKind kind);
   void Delete(NameKind kind, GLuint name);
   void DrainDeletes();
+  // Counts images gone, so that a framebuffer never keeps one that went.
+  void ImageGone() { ++imagesGone_; }
+  uint64_t ImagesGone() const { return imagesGone_; }
 
  private:
   Context() = default;
@@ -34,6 +38,7 @@ class Context {
   std::unique_ptr<Egl> egl_;
   std::mutex deleteMutex_;
   std::vector<std::pair<NameKind, GLuint>> deletes_;
+  std::atomic<uint64_t> imagesGone_{0};
 };
 
 // How a Direct3D format lives in GL.
@@ -55,7 +60,10 @@ struct GLImage {
   bool renderbuffer = false;
   const FormatMap* format = nullptr;
   std::vector<bool> glNewer;  // per level: GL holds pixels the memory lacks
-  ~GLImage() { context->Delete(renderbuffer ? NameKind::Renderbuffer : NameKind::Texture, name); }
+  ~GLImage() {
+    context->ImageGone();
+    context->Delete(renderbuffer ? NameKind::Renderbuffer : NameKind::Texture, name);
+  }
 };
 
 // One level of a GLImage on its memory-core surface.

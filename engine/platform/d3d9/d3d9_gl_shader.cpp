@@ -98,7 +98,7 @@ D3D9Profile MakeGLProfile(const GLInfo& info) {
   c.PrimitiveMiscCaps = D3DPMISCCAPS_BLENDOP | D3DPMISCCAPS_TSSARGTEMP;
   c.TextureCaps = D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_NONPOW2CONDITIONAL;
   c.MaxTextureWidth = c.MaxTextureHeight = static_cast<uint32_t>(std::max(info.maxTexture, 1));
-  c.MaxPrimitiveCount = 0xFFFFF;
+  c.MaxPrimitiveCount = 0xFFFFF;  // kMaxPrimitives
   c.MaxVertexIndex = 0xFFFFF;
   c.NumSimultaneousRTs = 1;
   // Below shader model 2.0: the layer draws through the fixed-function stages.

@@ -249,6 +249,17 @@ TEST_F(GLScene, XByteOfATextureReadsAsOpaque) {
   EXPECT_EQ(At(px, 1, 0), 0xFF0000u);
   EXPECT_EQ(At(px, 0, 1), 0x00FF00u);
   EXPECT_EQ(At(px, 1, 1), 0x000080u);
+  // An X target's alpha reads one in a blend, cleared or not.
+  IDirect3DSurface9* rt = nullptr;
+  ASSERT_EQ(dev->CreateRenderTarget(4, 4, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, 1, &rt, nullptr), D3D_OK);
+  ASSERT_EQ(dev->SetRenderTarget(0, rt), D3D_OK);
+  Untextured();
+  dev->SetRenderState(kSrcBlend, 7);   // destination alpha
+  dev->SetRenderState(kDestBlend, 1);  // zero
+  Draw(Quad(0, 0, 4, 4, 0x00FFFFFFu), 0x44);
+  ASSERT_EQ(dev->SetRenderTarget(0, back), D3D_OK);
+  EXPECT_EQ(Pixels(rt)[5], 0xFFFFFFu);
+  rt->Release();
 }
 
 TEST_F(GLScene, DepthTestsAgainstALargerDepthSurface) {
@@ -430,6 +441,13 @@ TEST_F(GLScene, IndexedStripsOfTheTwoTextureVertexKind) {
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x)
       EXPECT_EQ(At(px, x, y), x < 16 && y < 6 ? 0x20A040u : 0u) << x << "," << y;
+  // An index past the vertices given, or below the first, is refused.
+  const uint16_t past[] = {0, 3, 1, 4, 2, 6};
+  EXPECT_EQ(dev->DrawIndexedPrimitiveUP(kTriangleStrip, 0, 6, 4, past, D3DFMT_INDEX16, v.data(), sizeof(Tex2Vertex)),
+            D3DERR_INVALIDCALL);
+  const uint32_t below[] = {0, 3, 1, 4, 2, 5};
+  EXPECT_EQ(dev->DrawIndexedPrimitiveUP(kTriangleStrip, 1, 5, 4, below, D3DFMT_INDEX32, v.data(), sizeof(Tex2Vertex)),
+            D3DERR_INVALIDCALL);
 }
 
 TEST_F(GLScene, StretchRectAndColorFillMatchTheMemoryCore) {
