@@ -5,7 +5,6 @@
 #include <EGL/eglext.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -24,9 +23,6 @@ struct EglState {
 };
 
 bool MakeEgl(EglState* out) {
-  // The same pictures on machines with and without AVX2.
-  setenv("GALLIUM_DRIVER", "llvmpipe", 0);
-  setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
   auto getDisplay =
       reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
   if (!getDisplay) return false;
@@ -76,6 +72,12 @@ std::shared_ptr<Context> Context::Get() {
 }
 
 bool Context::Current() const { return egl_ && eglGetCurrentContext() == egl_->context; }
+
+bool Context::Bind() {
+  if (!egl_) return false;
+  if (eglGetCurrentContext() == egl_->context) return true;
+  return eglMakeCurrent(egl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, egl_->context) == EGL_TRUE;
+}
 
 Context::~Context() {
   if (egl_ && eglMakeCurrent(egl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, egl_->context)) {

@@ -46,7 +46,7 @@ std::vector<uint8_t> ReadLevel(const GLImage& image, UINT level, UINT w, UINT h)
 
 void LevelMirror::SyncToMemory(d3d9core::Surface* s) {
   GLImage& img = *image_;
-  if (!img.glNewer[level_] || img.renderbuffer || img.format->compressed || !img.context->Current()) return;
+  if (!img.glNewer[level_] || img.renderbuffer || img.format->compressed || !img.context->Bind()) return;
   const D3DSURFACE_DESC& d = s->Desc();
   const std::vector<uint8_t> px = ReadLevel(img, level_, d.Width, d.Height);
   const size_t row = static_cast<size_t>(d.Width) * static_cast<size_t>(img.format->bytes);
@@ -57,7 +57,7 @@ void LevelMirror::SyncToMemory(d3d9core::Surface* s) {
 
 void LevelMirror::Upload(d3d9core::Surface* s, const RECT* rect) {
   GLImage& img = *image_;
-  if (img.renderbuffer || !img.context->Current()) return;
+  if (img.renderbuffer || !img.context->Bind()) return;
   const FormatMap& f = *img.format;
   const D3DSURFACE_DESC& d = s->Desc();
   const RECT whole = WholeOf(d);
@@ -107,6 +107,7 @@ HRESULT SwapChain::Present(const RECT* source, const RECT* dest, HWND window, co
 
 Device::Device(std::shared_ptr<Context> context, IDirect3DDevice9Ex* inner, const D3DPRESENT_PARAMETERS& params)
     : context_(std::move(context)), inner_(inner), params_(params) {
+  context_->Bind();
   fbo_ = context_->Make(NameKind::Framebuffer);
   readFbo_ = context_->Make(NameKind::Framebuffer);
   vao_ = context_->Make(NameKind::VertexArray);
@@ -182,6 +183,7 @@ void Device::DefaultStates() {
 }
 
 bool Device::Attach(d3d9core::Surface* s, UINT) {
+  context_->Bind();
   const FormatMap* f = FindFormat(s->Desc().Format);
   if (!f || f->compressed) return false;
   auto img = std::make_shared<GLImage>();
@@ -237,6 +239,7 @@ HRESULT Device::CreateTexture(UINT w, UINT h, UINT levels, uint32_t usage, D3DFO
   if (hr != D3D_OK || pool == D3DPOOL_SYSTEMMEM || pool == D3DPOOL_SCRATCH) return hr;
   auto* t = static_cast<d3d9core::Texture*>(*out);
   const FormatMap* f = FindFormat(format);
+  context_->Bind();
   if (!f || f->depth) {
     (*out)->Release();
     *out = nullptr;
@@ -328,6 +331,7 @@ HRESULT Device::StretchRect(IDirect3DSurface9* src, const RECT* srcRect, IDirect
   if (hr != D3D_OK) return hr;
   const RECT sr = srcRect ? *srcRect : WholeOf(Core(src)->Desc());
   const RECT dr = dstRect ? *dstRect : WholeOf(Core(dst)->Desc());
+  context_->Bind();
   context_->DrainDeletes();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
   AttachColour(GL_READ_FRAMEBUFFER, src);
@@ -381,6 +385,7 @@ HRESULT Device::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR
   LevelMirror* m = MirrorOf(surface);
   if (!m) return D3D_OK;
   const RECT r = rect ? *rect : WholeOf(Core(surface)->Desc());
+  context_->Bind();
   context_->DrainDeletes();
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
   AttachColour(GL_DRAW_FRAMEBUFFER, surface);
@@ -406,6 +411,7 @@ RECT Device::ViewportRect() const {
 }
 
 void Device::BindTarget() {
+  context_->Bind();
   context_->DrainDeletes();
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
   // A surface made where a released one was is another image.
@@ -531,6 +537,7 @@ HRESULT Device::PresentFrame(const RECT* source, const RECT* dest, HWND window) 
   if (Empty(sr)) return D3DERR_INVALIDCALL;
   const int w = sr.right - sr.left, h = sr.bottom - sr.top;
   // The back buffer's rows are stored top first: read back as they are.
+  context_->Bind();
   context_->DrainDeletes();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
   AttachColour(GL_READ_FRAMEBUFFER, backBuffer_);
@@ -660,7 +667,7 @@ class Direct3D final : public IDirect3D9Ex {
 
 IDirect3D9Ex* CreateGLDirect3D() {
   std::shared_ptr<d3d9gl::Context> context = d3d9gl::Context::Get();
-  if (!context) return nullptr;
+  if (!context || !context->Bind()) return nullptr;
   const D3D9Profile profile = d3d9gl::MakeGLProfile(d3d9gl::QueryGLInfo());
   return new d3d9gl::Direct3D(context, CreateCoreDirect3D(profile));
 }

@@ -247,6 +247,7 @@ HRESULT Device::Draw(int32_t type, UINT count, const void* data, UINT stride, UI
     st.hasTexture = AsTexture(textures_[i]) != nullptr;
     key.stages.push_back(st);
   }
+  context_->Bind();
   const Program* p = ProgramFor(key);
   if (!p) return D3DERR_INVALIDCALL;
 

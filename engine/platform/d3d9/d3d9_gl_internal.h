@@ -25,6 +25,8 @@ class Context {
   static std::shared_ptr<Context> Get();  // null without a context
   ~Context();
   bool Current() const;
+  // Makes the context current on this thread when another took its place.
+  bool Bind();
   GLuint Make(NameKind kind);
   void Delete(NameKind kind, GLuint name);
   void DrainDeletes();

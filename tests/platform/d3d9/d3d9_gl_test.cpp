@@ -1,3 +1,4 @@
+#include <EGL/egl.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -462,6 +463,18 @@ TEST_F(GLScene, StretchRectAndColorFillMatchTheMemoryCore) {
   EXPECT_EQ(At(px, 3, 7, 8), 0x112233u);
   EXPECT_EQ(At(px, 4, 0, 8), 0x445566u);
   rt->Release();
+}
+
+TEST_F(GLScene, CallsTakeTheContextBackFromWhoeverHasIt) {
+  // A window's renderer in the same thread may leave its own context current,
+  // or none.
+  Untextured();
+  EGLDisplay d = eglGetCurrentDisplay();
+  ASSERT_NE(d, EGL_NO_DISPLAY);
+  ASSERT_TRUE(eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT));
+  Draw(Quad(2, 2, 3, 3, 0xFF00FF00u), 0x44);
+  ASSERT_TRUE(eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT));
+  EXPECT_EQ(At(Pixels(), 2, 2), 0x00FF00u);
 }
 
 TEST_F(GLScene, SimulatedLossRebuildsEveryGLObject) {
