@@ -348,6 +348,48 @@ TEST_F(GLScene, NearestSamplingCopiesTexelsAndOffsetsByWholePixels) {
       EXPECT_EQ(At(px, 10 + x, 10 + y), texels[y * 16 + 15 - x] & 0xFFFFFF) << x << "," << y;
 }
 
+TEST_F(GLScene, CullModesCountTurnsOnTheYDownScreen) {
+  struct Case {
+    uint32_t cull;
+    bool clockwise;
+    bool drawn;
+  };
+  Untextured();
+  for (const Case& c : {Case{1, true, true}, Case{1, false, true}, Case{2, true, false}, Case{2, false, true},
+                        Case{3, true, true}, Case{3, false, false}}) {
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    dev->SetRenderState(kCullMode, c.cull);
+    // (0, 0), (8, 0), (0, 8) turns clockwise on a screen whose y runs down.
+    std::vector<Vertex> v = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFFu}, {7.5f, -0.5f, 0, 1, 0xFFFFFFFFu},
+                             {-0.5f, 7.5f, 0, 1, 0xFFFFFFFFu}};
+    if (!c.clockwise) std::swap(v[1], v[2]);
+    Draw(v, 0x44);
+    EXPECT_EQ(At(Pixels(), 1, 1), c.drawn ? 0xFFFFFFu : 0u) << c.cull << (c.clockwise ? " clockwise" : " counter");
+  }
+}
+
+TEST_F(GLScene, SamplerAddressModesRepeatClampAndMirror) {
+  struct Case {
+    uint32_t address;
+    const char* row;  // texel per pixel: r red, g green
+  };
+  const uint32_t texels[2] = {0xFFFF0000u, 0xFF00FF00u};
+  texture = MakeTexture(2, 1, D3DFMT_A8R8G8B8, texels, 8);
+  ASSERT_NE(texture, nullptr);
+  dev->SetTexture(0, texture);
+  for (const Case& c : {Case{1, "rgrgrgrg"}, Case{3, "rggggggg"}, Case{2, "rggrrggr"}}) {
+    dev->SetSamplerState(0, 1, c.address);
+    dev->SetSamplerState(0, 2, c.address);
+    std::vector<TexVertex> v = TexQuad(0, 0, 8, 1);
+    for (TexVertex& q : v) q.u *= 4.0f;  // four times across
+    Draw(v, 0x144);
+    const std::vector<uint32_t> px = Pixels();
+    for (int x = 0; x < 8; ++x)
+      EXPECT_EQ(At(px, x, 0), c.row[x] == 'r' ? 0xFF0000u : 0x00FF00u) << c.address << " at " << x;
+  }
+  dev->SetTexture(0, nullptr);
+}
+
 TEST_F(GLScene, StagesSaturateAndAlphaTestsTheEightBitAlpha) {
   struct Stage {
     uint32_t colorOp, arg1, arg2;
