@@ -121,7 +121,7 @@ Device::Device(std::shared_ptr<Context> context, IDirect3DDevice9Ex* inner, cons
   if (inner_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back) == D3D_OK) {
     backBuffer_ = back;
     target_ = back;
-    Attach(Core(back), 1);
+    Attach(Core(back));
     back->Release();  // the core's swap chain keeps it
   }
   if (params.EnableAutoDepthStencil) rs_[kRsZEnable] = 1;
@@ -182,7 +182,7 @@ void Device::DefaultStates() {
   }
 }
 
-bool Device::Attach(d3d9core::Surface* s, UINT) {
+bool Device::Attach(d3d9core::Surface* s) {
   context_->Bind();
   const FormatMap* f = FindFormat(s->Desc().Format);
   if (!f || f->compressed) return false;
@@ -267,7 +267,7 @@ HRESULT Device::CreateTexture(UINT w, UINT h, UINT levels, uint32_t usage, D3DFO
 
 HRESULT Device::Attached(HRESULT hr, IDirect3DSurface9** out) {
   if (hr != D3D_OK) return hr;
-  if (!Attach(Core(*out), 1)) {
+  if (!Attach(Core(*out))) {
     (*out)->Release();
     *out = nullptr;
     return D3DERR_INVALIDCALL;

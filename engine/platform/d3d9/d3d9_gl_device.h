@@ -148,7 +148,7 @@ class Device final : public IDirect3DDevice9Ex {
 
   ~Device() override;
   void DefaultStates();
-  bool Attach(d3d9core::Surface* s, UINT levels);
+  bool Attach(d3d9core::Surface* s);
   HRESULT Attached(HRESULT hr, IDirect3DSurface9** out);
   void Allocate(const GLImage& img, UINT levels, UINT w, UINT h);
   void AttachColour(GLenum binding, IDirect3DSurface9* s);
@@ -159,7 +159,7 @@ class Device final : public IDirect3DDevice9Ex {
   HRESULT Draw(int32_t type, UINT count, const void* data, UINT stride, UINT vertices, const void* indices,
                D3DFORMAT indexFormat);
   const Program* ProgramFor(const ProgramKey& key);
-  void ApplyStates(int texCoords);
+  void ApplyStates();
 
   std::shared_ptr<Context> context_;
   IDirect3DDevice9Ex* inner_;

@@ -162,7 +162,7 @@ const Device::Program* Device::ProgramFor(const ProgramKey& key) {
   return &programs_.emplace(key, p).first->second;
 }
 
-void Device::ApplyStates(int) {
+void Device::ApplyStates() {
   // Depth: only with a depth surface bound.
   if (depth_ && rs_[kRsZEnable]) {
     glEnable(GL_DEPTH_TEST);
@@ -252,7 +252,7 @@ HRESULT Device::Draw(int32_t type, UINT count, const void* data, UINT stride, UI
   if (!p) return D3DERR_INVALIDCALL;
 
   BindTarget();
-  ApplyStates(texCoords);
+  ApplyStates();
   glUseProgram(p->program);
   const RECT t = TargetRect();
   glUniform2f(p->target, static_cast<float>(t.right), static_cast<float>(t.bottom));
