@@ -3,6 +3,7 @@
 // resources and bindings; what succeeds is then done on GL.
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/d3d9/d3d9_gl_device.h"
@@ -541,10 +542,18 @@ HRESULT Device::PresentFrame(const RECT* source, const RECT* dest, HWND window) 
   context_->DrainDeletes();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
   AttachColour(GL_READ_FRAMEBUFFER, backBuffer_);
-  std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+  // A 5:6:5 frame goes on as it is stored, so that the presentation widens it
+  // as it widens the software renderer's; any other as 32-bit XRGB.
+  const bool r565 = Core(backBuffer_)->Desc().Format == D3DFMT_R5G6B5;
+  const int stride = r565 ? (w * 2 + 3) / 4 * 4 : w * 4;
+  std::vector<uint8_t> pixels(static_cast<size_t>(stride) * h);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glReadPixels(sr.left, sr.top, w, h, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
-  for (uint32_t& p : pixels) p &= 0x00FFFFFFu;
+  if (r565) {
+    glReadPixels(sr.left, sr.top, w, h, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, pixels.data());
+  } else {
+    glReadPixels(sr.left, sr.top, w, h, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 0;
+  }
   HWND wnd = window ? window : params_.hDeviceWindow;
   RECT dr{0, 0, w, h};
   if (dest) {
@@ -553,16 +562,21 @@ HRESULT Device::PresentFrame(const RECT* source, const RECT* dest, HWND window) 
     RECT client{};
     if (GetClientRect(wnd, &client) && !Empty(client)) dr = client;
   }
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bmi.bmiHeader.biWidth = w;
-  bmi.bmiHeader.biHeight = -h;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 32;
-  bmi.bmiHeader.biCompression = BI_RGB;
+  struct {
+    BITMAPINFOHEADER header;
+    uint32_t masks[3];  // the bit fields of a 5:6:5 frame
+  } info{};
+  static_assert(offsetof(BITMAPINFO, bmiColors) == sizeof(BITMAPINFOHEADER), "masks follow the header");
+  info.header.biSize = sizeof(BITMAPINFOHEADER);
+  info.header.biWidth = w;
+  info.header.biHeight = -h;  // top row first
+  info.header.biPlanes = 1;
+  info.header.biBitCount = r565 ? 16 : 32;
+  info.header.biCompression = r565 ? BI_BITFIELDS : BI_RGB;
+  info.masks[0] = 0xF800, info.masks[1] = 0x07E0, info.masks[2] = 0x001F;
   HDC dc = GetDC(wnd);
   const int rows = StretchDIBits(dc, dr.left, dr.top, dr.right - dr.left, dr.bottom - dr.top, 0, 0, w, h,
-                                 pixels.data(), &bmi, DIB_RGB_COLORS, SRCCOPY);
+                                 pixels.data(), reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
   ReleaseDC(wnd, dc);
   return rows > 0 ? D3D_OK : D3DERR_INVALIDCALL;
 }

@@ -68,7 +68,7 @@ class GLScene : public ::testing::Test {
     D3DPRESENT_PARAMETERS p{};
     p.BackBufferWidth = kW;
     p.BackBufferHeight = kH;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
+    p.BackBufferFormat = backFormat;
     p.BackBufferCount = 1;
     p.SwapEffect = D3DSWAPEFFECT_COPY;
     p.Windowed = 1;
@@ -137,6 +137,7 @@ class GLScene : public ::testing::Test {
     return tex;
   }
 
+  D3DFORMAT backFormat = D3DFMT_X8R8G8B8;
   IDirect3D9Ex* d3d = nullptr;
   IDirect3DDevice9Ex* dev = nullptr;
   IDirect3DSurface9* back = nullptr;
@@ -228,6 +229,25 @@ TEST_F(GLScene, RowZeroMarkerIsReadBackAndPresentedAtTheTop) {
   ASSERT_EQ(f.width, kW);
   ASSERT_EQ(f.height, kH);
   EXPECT_EQ(f.pixels, px);
+}
+
+TEST_F(GLScene, FiveSixFiveFramesArePresentedAsTheSoftwareWidensThem) {
+  Close();
+  backFormat = D3DFMT_R5G6B5;
+  Open();
+  // Red and blue 3 of 31 widen to 24 (truncated), not 25; green 7 of 63 to 28.
+  ASSERT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF1F1F1Fu, 1.0f, 0), D3D_OK);
+  ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  const PresentedFrame& f = GetLastPresentedFrame();
+  ASSERT_EQ(f.pixels.size(), static_cast<size_t>(kW * kH));
+  EXPECT_EQ(f.pixels[0], 0x181C18u);
+  EXPECT_EQ(f.pixels.back(), 0x181C18u);
+  // An odd width: rows of the 16-bit frame are padded to four bytes.
+  const RECT odd{1, 1, 4, 3};
+  ASSERT_EQ(dev->Present(&odd, nullptr, nullptr, nullptr), D3D_OK);
+  ASSERT_EQ(f.width, 3);
+  ASSERT_EQ(f.height, 2);
+  EXPECT_EQ(f.pixels, std::vector<uint32_t>(6, 0x181C18u));
 }
 
 TEST_F(GLScene, XByteOfATextureReadsAsOpaque) {
