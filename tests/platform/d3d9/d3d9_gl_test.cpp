@@ -235,19 +235,20 @@ TEST_F(GLScene, FiveSixFiveFramesArePresentedAsTheSoftwareWidensThem) {
   Close();
   backFormat = D3DFMT_R5G6B5;
   Open();
-  // Red and blue 3 of 31 widen to 24 (truncated), not 25; green 7 of 63 to 28.
-  ASSERT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF1F1F1Fu, 1.0f, 0), D3D_OK);
+  // Red and blue 16 of 31 widen to 131 (truncated), not 132 (bits repeated or
+  // rounded); green 32 of 63 to 129, not 130.
+  ASSERT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF808080u, 1.0f, 0), D3D_OK);
   ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
   const PresentedFrame& f = GetLastPresentedFrame();
   ASSERT_EQ(f.pixels.size(), static_cast<size_t>(kW * kH));
-  EXPECT_EQ(f.pixels[0], 0x181C18u);
-  EXPECT_EQ(f.pixels.back(), 0x181C18u);
+  EXPECT_EQ(f.pixels[0], 0x838183u);
+  EXPECT_EQ(f.pixels.back(), 0x838183u);
   // An odd width: rows of the 16-bit frame are padded to four bytes.
   const RECT odd{1, 1, 4, 3};
   ASSERT_EQ(dev->Present(&odd, nullptr, nullptr, nullptr), D3D_OK);
   ASSERT_EQ(f.width, 3);
   ASSERT_EQ(f.height, 2);
-  EXPECT_EQ(f.pixels, std::vector<uint32_t>(6, 0x181C18u));
+  EXPECT_EQ(f.pixels, std::vector<uint32_t>(6, 0x838183u));
 }
 
 TEST_F(GLScene, XByteOfATextureReadsAsOpaque) {
