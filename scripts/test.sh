@@ -9,6 +9,9 @@ scripts/deps.sh
 
 jobs=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1
+# The GL suites: Mesa's llvmpipe at one vector width, so that pictures match on
+# machines with and without AVX2; a missing GL context fails them.
+export GALLIUM_DRIVER=llvmpipe LP_NATIVE_VECTOR_WIDTH=128 ZARVO_REQUIRE_GL=1
 
 # ---- wall times ----
 times=()       # lines of the final table

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "core/log_support.h"
+#include "platform/d3d9/gl_support.h"
 #include "wait_support.h"
 
 // Last: Xlib defines short macro names (None, Bool, Status).
@@ -222,10 +223,12 @@ class RealWindowTest : public ::testing::Test {
   void StartGame(const std::string& display_name) {
     const std::string out_path = GameOut(games_.size());
     // The system's D-Bus library, which SDL's X11 video opens, keeps a buffer
-    // that a program ending at once leaves behind: not ours to free.
+    // that a program ending at once leaves behind: not ours to free. Mesa's GL
+    // and EGL libraries and drivers keep their own allocations to the end too.
     const std::string suppressions = folder_ + "/lsan.supp";
     if (FILE* f = std::fopen(suppressions.c_str(), "w")) {
       std::fputs("leak:libdbus-1.so\n", f);
+      std::fputs(kMesaLeakSuppressions, f);
       std::fclose(f);
     }
     games_.emplace_back();

@@ -2,7 +2,7 @@
 // the device (plain and Ex), swap chain, surfaces, textures, buffers, shaders
 // and declarations, with only the methods the layer calls and Direct3D's
 // numeric values. Devices: the recording device (memory core, call log,
-// faults, capability profiles); a GL device later. Main thread only, but the
+// faults, capability profiles); the GL device (d3d9_gl.h). Main thread only, but the
 // objects may be released from any thread.
 #pragma once
 #include <cstdint>
@@ -390,9 +390,9 @@ class IDirect3D9Ex : public IDirect3D9 {
 
 // ---------------------------------------------------------------------------
 // "d3d9.dll", loaded at run time. The device behind it is chosen by ZARVO_D3D,
-// read at each load: "recording" gives the recording device; "none", "gl" (not
-// built yet) and unset give creators that fail, so the layer falls back to the
-// software renderer.
+// read at each load: "recording" gives the recording device; "gl" the GL device
+// (its creators fail without a GL context); "none" and unset give creators that
+// fail, so the layer falls back to the software renderer.
 
 struct D3D9Library;
 using PFN_Direct3DCreate9 = IDirect3D9* (*)(UINT sdkVersion);
@@ -405,7 +405,7 @@ void FreeD3D9Library(D3D9Library* library);
 void* GetD3D9LibraryProc(D3D9Library* library, const char* name);
 
 enum class D3D9Backend { None, Recording, GL };
-// The backend ZARVO_D3D names now ("gl" counts as None until that device exists).
+// The backend ZARVO_D3D names now.
 D3D9Backend SelectedD3D9Backend();
 
 // Test switches.

@@ -152,6 +152,7 @@ HRESULT Surface::DoLock(D3DLOCKED_RECT* locked, const RECT* rect) {
   } else {
     offset = static_cast<size_t>(r.top) * pitch_ + static_cast<size_t>(r.left) * l.bytes;
   }
+  if (mirror_) mirror_->BeforeLock(this);
   locked->Pitch = pitch_;
   locked->pBits = bits_.data() + offset;
   locked_ = true;
@@ -161,6 +162,7 @@ HRESULT Surface::DoLock(D3DLOCKED_RECT* locked, const RECT* rect) {
 HRESULT Surface::DoUnlock() {
   if (!locked_) return D3DERR_INVALIDCALL;
   locked_ = false;
+  if (mirror_) mirror_->AfterUnlock(this);
   return D3D_OK;
 }
 

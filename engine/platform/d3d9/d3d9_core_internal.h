@@ -1,6 +1,7 @@
 // The memory core's resource classes, shared by its device.
 #pragma once
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "platform/d3d9/d3d9_core.h"
@@ -29,6 +30,17 @@ class Counted : public I {
 };
 
 class Texture;
+class Surface;
+
+// Another device's copy of a surface (a GL texture level): told before the
+// memory is locked, so that it can bring the memory up to date, and after the
+// unlock. The surface owns it and deletes it when it goes.
+class SurfaceMirror {
+ public:
+  virtual ~SurfaceMirror() = default;
+  virtual void BeforeLock(Surface* surface) = 0;
+  virtual void AfterUnlock(Surface* surface) = 0;
+};
 
 // A surface: its own object, or a level of a texture (which then holds its
 // references).
@@ -54,6 +66,8 @@ class Surface final : public IDirect3DSurface9 {
   bool IsTextureLevel() const { return container_ != nullptr; }
   const char* Kind() const { return kind_; }
   bool Valid() const { return valid_; }
+  void SetMirror(std::unique_ptr<SurfaceMirror> mirror) { mirror_ = std::move(mirror); }
+  SurfaceMirror* Mirror() const { return mirror_.get(); }
 
  private:
   ~Surface();
@@ -66,6 +80,7 @@ class Surface final : public IDirect3DSurface9 {
   const char* kind_;
   Texture* container_;
   std::atomic<ULONG> refs_{1};
+  std::unique_ptr<SurfaceMirror> mirror_;
   friend class Texture;
 };
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/d3d9/d3d9_core.h"
+#include "platform/d3d9/d3d9_gl.h"
 
 struct D3D9Library {
   D3D9Backend backend;
@@ -28,6 +29,18 @@ HRESULT CreateRecordingEx(UINT sdk, IDirect3D9Ex** out) {
   return D3D_OK;
 }
 
+// The GL device; without a context the creators fail.
+IDirect3D9* CreateGL(UINT sdk) {
+  if (sdk != D3D_SDK_VERSION) return nullptr;
+  return CreateGLDirect3D();
+}
+
+HRESULT CreateGLEx(UINT sdk, IDirect3D9Ex** out) {
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = sdk == D3D_SDK_VERSION ? CreateGLDirect3D() : nullptr;
+  return *out ? D3D_OK : D3DERR_NOTAVAILABLE;
+}
+
 // No device: the creators fail.
 IDirect3D9* CreateNone(UINT) { return nullptr; }
 HRESULT CreateNoneEx(UINT, IDirect3D9Ex** out) {
@@ -40,7 +53,8 @@ HRESULT CreateNoneEx(UINT, IDirect3D9Ex** out) {
 D3D9Backend SelectedD3D9Backend() {
   const char* v = std::getenv("ZARVO_D3D");
   if (v && std::strcmp(v, "recording") == 0) return D3D9Backend::Recording;
-  return D3D9Backend::None;
+  if (v && std::strcmp(v, "gl") == 0) return D3D9Backend::GL;
+  return D3D9Backend::None;  // unset too, until the layer draws the game on a device
 }
 
 D3D9Library* LoadD3D9Library(const char* name) {
@@ -53,9 +67,11 @@ void FreeD3D9Library(D3D9Library* library) { delete library; }
 void* GetD3D9LibraryProc(D3D9Library* library, const char* name) {
   if (!library || !name) return nullptr;
   const bool recording = library->backend == D3D9Backend::Recording;
+  const bool gl = library->backend == D3D9Backend::GL;
   if (std::strcmp(name, "Direct3DCreate9") == 0)
-    return reinterpret_cast<void*>(recording ? &CreateRecording : &CreateNone);
+    return reinterpret_cast<void*>(recording ? &CreateRecording : gl ? &CreateGL : &CreateNone);
   if (std::strcmp(name, "Direct3DCreate9Ex") == 0) {
+    if (gl) return reinterpret_cast<void*>(&CreateGLEx);
     if (!recording) return reinterpret_cast<void*>(&CreateNoneEx);
     return GetD3D9Profile().hasEx ? reinterpret_cast<void*>(&CreateRecordingEx) : nullptr;
   }

@@ -6,16 +6,24 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9_core.h"
+#include "platform/d3d9/d3d9_gl.h"
 #include "platform/d3d9/ddraw.h"
+#include "platform/d3d9/gl_support.h"
 
 namespace {
 
-// A recording device on the default profile with one resource of each kind.
-class CoreDevice : public ::testing::Test {
+// A device under the recording decorator with one resource of each kind: the
+// memory core on the default profile, or the GL device on the same rules.
+class CoreDevice : public ::testing::TestWithParam<D3D9Backend> {
  public:
   void SetUp() override {
     ResetD3D9Recorder();
-    d3d = WrapRecordingDirect3D(CreateCoreDirect3D(GetD3D9Profile()));
+    if (GetParam() == D3D9Backend::GL) {
+      ZARVO_NEED_GL();
+      d3d = WrapRecordingDirect3D(CreateGLDirect3D());
+    } else {
+      d3d = WrapRecordingDirect3D(CreateCoreDirect3D(GetD3D9Profile()));
+    }
     D3DPRESENT_PARAMETERS p{};
     p.BackBufferWidth = 64;
     p.BackBufferHeight = 48;
@@ -53,6 +61,8 @@ class CoreDevice : public ::testing::Test {
                                                       d3d})
       if (o) o->Release();
     EXPECT_EQ(D3D9LiveObjectCount(), 0u) << D3D9LiveObjectList();
+    EXPECT_EQ(D3D9GLLiveNameCount(), 0u);
+    EXPECT_FALSE(D3D9GLContextLive());
   }
   void Tex(IDirect3DTexture9** out, UINT w, UINT h, UINT levels, uint32_t usage, D3DFORMAT f, D3DPOOL pool) {
     ASSERT_EQ(device->CreateTexture(w, h, levels, usage, f, pool, out, nullptr), D3D_OK) << D3DFormatName(f);
@@ -112,7 +122,7 @@ struct RuleCase {
   HRESULT expected;
 };
 
-TEST_F(CoreDevice, AllowsAndRefusesCallsByTheRules) {
+TEST_P(CoreDevice, AllowsAndRefusesCallsByTheRules) {
   const RECT inside{2, 2, 10, 10}, outside{8, 8, 17, 12}, empty{4, 4, 4, 8}, negative{-1, 0, 4, 4};
   const RECT dxtAligned{4, 4, 12, 8}, dxtOdd{2, 4, 12, 8};
   const POINT origin{0, 0}, tooFar{10, 10};
@@ -261,7 +271,7 @@ TEST_F(CoreDevice, AllowsAndRefusesCallsByTheRules) {
   for (const RuleCase& c : cases) EXPECT_EQ(c.call(*this), c.expected) << c.what;
 }
 
-TEST_F(CoreDevice, PitchesAreRealAndCompressedRowsCountBlocks) {
+TEST_P(CoreDevice, PitchesAreRealAndCompressedRowsCountBlocks) {
   struct Case {
     D3DFORMAT format;
     UINT width;
@@ -287,7 +297,7 @@ TEST_F(CoreDevice, PitchesAreRealAndCompressedRowsCountBlocks) {
   EXPECT_EQ(static_cast<uint8_t*>(part.pBits) - static_cast<uint8_t*>(whole.pBits), 2 * whole.Pitch + 8);
 }
 
-TEST_F(CoreDevice, PixelsTravelThroughFillStretchReadAndUpdate) {
+TEST_P(CoreDevice, PixelsTravelThroughFillStretchReadAndUpdate) {
   // Fill two halves of the back buffer, stretch it down onto a target, read it back.
   const RECT left{0, 0, 32, 48}, right{32, 0, 64, 48};
   ASSERT_EQ(device->ColorFill(back, &left, 0x00112233u), D3D_OK);
@@ -338,7 +348,7 @@ TEST_F(CoreDevice, PixelsTravelThroughFillStretchReadAndUpdate) {
   dst->Release();
 }
 
-TEST_F(CoreDevice, RegistryFollowsReferencesAndBindings) {
+TEST_P(CoreDevice, RegistryFollowsReferencesAndBindings) {
   const size_t before = D3D9LiveObjectCount();
   IDirect3DTexture9* t = nullptr;
   ASSERT_EQ(device->CreateTexture(8, 8, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
@@ -354,7 +364,7 @@ TEST_F(CoreDevice, RegistryFollowsReferencesAndBindings) {
   EXPECT_NE(D3D9LiveObjectList().find("BackBuffer#"), std::string::npos);
 }
 
-TEST_F(CoreDevice, FaultsCountCallsOfTheirMethodOrKind) {
+TEST_P(CoreDevice, FaultsCountCallsOfTheirMethodOrKind) {
   FailD3D9Call("LockRect@Surface", 2, E_OUTOFMEMORY);
   EXPECT_EQ(LockUnlock(back, nullptr), D3D_OK);  // another kind
   EXPECT_EQ(LockUnlock(sysSurf, nullptr), D3D_OK);
@@ -377,7 +387,7 @@ TEST_F(CoreDevice, FaultsCountCallsOfTheirMethodOrKind) {
   EXPECT_EQ(device->BeginScene(), D3DERR_DEVICELOST);
 }
 
-TEST_F(CoreDevice, LostDeviceFailsPresentAndTheTestUntilRestored) {
+TEST_P(CoreDevice, LostDeviceFailsPresentAndTheTestUntilRestored) {
   IDirect3DSwapChain9* chain = nullptr;
   ASSERT_EQ(device->GetSwapChain(0, &chain), D3D_OK);
   SetD3D9DeviceLost(true);
@@ -392,7 +402,7 @@ TEST_F(CoreDevice, LostDeviceFailsPresentAndTheTestUntilRestored) {
   chain->Release();
 }
 
-TEST_F(CoreDevice, CallLogNamesObjectsFormatsAndResults) {
+TEST_P(CoreDevice, CallLogNamesObjectsFormatsAndResults) {
   SetD3D9CallLogging(true);
   const RECT r{0, 0, 4, 4};
   device->ColorFill(rt, &r, 0xFF000000u);
@@ -410,7 +420,7 @@ TEST_F(CoreDevice, CallLogNamesObjectsFormatsAndResults) {
   EXPECT_EQ(D3D9CallLog(), expected);
 }
 
-TEST_F(CoreDevice, ChargedCallsMoveTheVirtualClock) {
+TEST_P(CoreDevice, ChargedCallsMoveTheVirtualClock) {
   ASSERT_EQ(GetClockMode(), ClockMode::Virtual);
   SetVirtualClockStepNs(0);
   ChargeD3D9Call("LockRect@BackBuffer", 700);
@@ -426,6 +436,11 @@ TEST_F(CoreDevice, ChargedCallsMoveTheVirtualClock) {
   EXPECT_EQ(t2 - t1, 50000);
 }
 
+INSTANTIATE_TEST_SUITE_P(Devices, CoreDevice, ::testing::Values(D3D9Backend::Recording, D3D9Backend::GL),
+                         [](const ::testing::TestParamInfo<D3D9Backend>& p) {
+                           return p.param == D3D9Backend::GL ? "GL" : "Recording";
+                         });
+
 TEST(D3D9Library, BackendAndRemovalDecideTheCreators) {
   struct Case {
     const char* env;  // null: unset
@@ -434,7 +449,7 @@ TEST(D3D9Library, BackendAndRemovalDecideTheCreators) {
     bool creates;
   };
   for (const Case& c : {Case{"recording", false, true, true}, Case{"none", false, true, false},
-                        Case{"gl", false, true, false}, Case{nullptr, false, true, false},
+                        Case{"gl", false, true, GLContextForTest()}, Case{nullptr, false, true, false},
                         Case{"recording", true, false, false}}) {
     ResetD3D9Recorder();
     if (c.env)
