@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "d3d9/d3d9_blend.h"
 #include "d3d9/d3d9_layer.h"
+#include "d3d9/d3d9_state3d.h"
 
 namespace d3d9layer {
 
@@ -403,6 +405,8 @@ int DrawD3D9VertexGrid(int columns, int rows, const BatchVertexTex1* vertices) {
 void ResetD3D9StateCache() {
   C = D3D9StateCacheRecord{};
   ForceStateResend = 0;
+  ResetD3D9SceneCache();
+  ResetD3D9BlendState();
 }
 
 }  // namespace d3d9layer

@@ -1,0 +1,60 @@
+// Blend-state application: the blend block and stage records, the blend-mode
+// table, the stage templates made at compile time, and the operation that turns
+// the pending blend inputs of the state cache into device states. Main thread.
+#pragma once
+#include <cstdint>
+
+#include "d3d9/d3d9_layer.h"
+
+namespace d3d9layer {
+
+// Device values the blend code sends (Direct3D's numbers).
+namespace d3dv {
+constexpr int32_t kRsAlphaTestEnable = 15, kRsSrcBlend = 19, kRsDestBlend = 20, kRsAlphaRef = 24,
+                  kRsAlphaFunc = 25, kRsDitherEnable = 26, kRsAlphaBlendEnable = 27, kRsTextureFactor = 60,
+                  kRsAmbient = 139, kRsNormalizeNormals = 143, kRsDiffuseMaterialSource = 145,
+                  kRsSpecularMaterialSource = 146, kRsAmbientMaterialSource = 147, kRsBlendOp = 171;
+constexpr int32_t kTssColorOp = 1, kTssColorArg1 = 2, kTssColorArg2 = 3, kTssAlphaOp = 4, kTssAlphaArg1 = 5,
+                  kTssAlphaArg2 = 6, kTssTexCoordIndex = 11, kTssTransformFlags = 24, kTssResultArg = 28;
+constexpr int16_t kTopDisable = 1, kTopSelectArg1 = 2, kTopSelectArg2 = 3, kTopModulate = 4, kTopModulate2x = 5,
+                  kTopModulate4x = 6, kTopAdd = 7, kTopSubtract = 10, kTopBlendDiffuseAlpha = 12,
+                  kTopBlendFactorAlpha = 14, kTopBlendCurrentAlpha = 16;
+constexpr int16_t kTaDiffuse = 0, kTaCurrent = 1, kTaTexture = 2, kTaTFactor = 3, kTaSpecular = 4, kTaTemp = 5,
+                  kTaComplement = 0x10;
+constexpr int32_t kBlendZero = 1, kBlendOne = 2, kBlendSrcColor = 3, kBlendSrcAlpha = 5, kBlendInvSrcAlpha = 6,
+                  kBlendInvDestColor = 10;
+constexpr int32_t kBlendOpAdd = 1, kBlendOpRevSubtract = 3;
+constexpr int32_t kCmpGreater = 5, kCmpGreaterEqual = 7;
+}  // namespace d3dv
+
+// One texture stage; -1 in a field leaves the device's value.
+struct D3D9StageSetup {
+  uintptr_t texture;       // graph handle or texture pointer; in a template the first word is its stage count
+  int32_t texCoordIndex;   // D3DTSS_TEXCOORDINDEX
+  int32_t resultTemp;      // 0 D3DTA_CURRENT, other D3DTA_TEMP
+  int16_t alphaArg1, alphaArg2, alphaOp;
+  int16_t colorArg1, colorArg2, colorOp;
+};
+
+struct D3D9BlendBlock {
+  int32_t alphaTestEnable, alphaRef, alphaFunc, alphaBlendEnable;
+  uint32_t textureFactor;
+  int32_t srcBlend, destBlend, blendOp;  // -1 leave
+  int32_t stageCount;                    // 0-8
+  D3D9StageSetup stages[8];
+};
+
+// The block last applied: what the device holds.
+extern D3D9BlendBlock D3D9CurrentBlend;
+
+// A user block that replaces the derivation while installed.
+struct D3D9UserBlendRecord {
+  D3D9BlendBlock block;
+  uint32_t word;  // textures only
+  int installed;
+};
+extern D3D9UserBlendRecord D3D9UserBlend;
+
+void ResetD3D9BlendState();
+
+}  // namespace d3d9layer
