@@ -3,6 +3,7 @@
 // vertical blank through DirectDraw when the frame asks for it.
 #include "core/services.h"
 #include "core/window.h"
+#include "d3d9/d3d9_batch.h"
 #include "d3d9/d3d9_layer.h"
 #include "platform/gdi/present.h"
 
@@ -49,6 +50,9 @@ class LayerDisplayDevice final : public DisplayDevice {
     return d3d9layer::ResetShaderConstUsage(m, type, area, first, count);
   }
   void FlushVertexBatch(int flag) override { d3d9layer::FlushVertexBatch(flag); }
+  void BeginD3D9Scene() override { d3d9layer::BeginD3D9Scene(); }
+  void EndD3D9Scene() override { d3d9layer::EndD3D9Scene(); }
+  void SetDrawDiffuseColor(uint32_t argb) override { d3d9layer::DrawDiffuseColor = argb; }
   int SetD3D9SamplerFilter(int mode) override { return d3d9layer::SetD3D9SamplerFilter(mode); }
   int SetD3D9Viewport(const D3DVIEWPORT9* vp) override { return d3d9layer::SetD3D9Viewport(vp); }
   int SetD3D9ViewportRect(int x1, int y1, int x2, int y2) override {

@@ -284,6 +284,7 @@ class DisplayDevice {
   virtual int SetD3D9DialogMode(int flag);
   virtual int GetD3D9DialogMode();
   virtual int StartRedrawTimer(int) { return 0; }
+  virtual void SetDrawDiffuseColor(uint32_t) {}
 
  protected:
   int dialogMode_ = 0;
@@ -413,6 +414,8 @@ int SetD3D9DialogMode(int flag);
 int GetD3D9DialogMode();
 // flag not 0: arms the main window's redraw timer (RedrawTimerProc, every 32 ms).
 int StartRedrawTimer(int flag);
+// The vertex colour of the device's graph and box draws (ComputeDiffuseColor).
+void SetDrawDiffuseColor(uint32_t argb);
 constexpr uintptr_t kRedrawTimerId = 32767;
 constexpr UINT kRedrawTimerMs = 32;
 // Kills the redraw timer; while the front screen is the draw target it flips

@@ -41,7 +41,9 @@ uint32_t BrightRGB() {
 }
 
 void UpdateDiffuse() {
-  if (hardwareMode) DrawSettings.diffuse = ComputeDiffuseColor();
+  if (!hardwareMode) return;
+  DrawSettings.diffuse = ComputeDiffuseColor();
+  SetDrawDiffuseColor(DrawSettings.diffuse);
 }
 
 bool IsScreenTarget(int target) { return target == -2 || target == -3 || target == -4 || target == -5; }
