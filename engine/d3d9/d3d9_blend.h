@@ -46,6 +46,42 @@ struct D3D9BlendBlock {
 
 // The block last applied: what the device holds.
 extern D3D9BlendBlock D3D9CurrentBlend;
+extern float D3D9BlendC5[4];  // pixel constant c5 as last written
+
+// Blend-mode table: destination, source, stage kind, operation; -1 leaves the factor.
+struct D3D9BlendModeRow {
+  int32_t destBlend, srcBlend, stageKind, blendOp;
+};
+extern const D3D9BlendModeRow D3D9BlendModeTable[17];
+
+// The fixed-function stage templates: index = alpha variant + 3 x (diffuse
+// alpha + 2 x (diffuse colour + 2 x (blend kind + 4 x stage kind))); the first
+// record's texture word is the number of stages used.
+constexpr int kStageTemplateCount = 192;
+constexpr int StageTemplateIndex(int alphaVariant, int diffuseAlpha, int diffuseColor, int blendKind, int stageKind) {
+  return alphaVariant + 3 * (diffuseAlpha + 2 * (diffuseColor + 2 * (blendKind + 4 * stageKind)));
+}
+const D3D9StageSetup* GetStageTemplate(int index);
+
+// Hooks filled by the code that owns the objects (null: none there yet):
+// the texture of a graph handle's first piece (null for an invalid or loading
+// handle); the built-in pixel shader for a draw (textured 0: the no-texture
+// entry of the stage kind; else the blend entry B, T, C, A); the texture of
+// the 8 x 8 white graph, made on first need.
+extern IDirect3DTexture9* (*ResolveGraphTexture)(int handle);
+extern IDirect3DPixelShader9* (*PickBuiltinPixelShader)(int textured, int blendEntry, int stageKind,
+                                                        int ignoreColor, int alphaIgnored);
+extern IDirect3DTexture9* (*GetWhiteTexture)();
+// The white graph's image: an 8 x 8 run-length TGA of opaque white.
+extern const uint8_t WhiteTextureImage[84];
+
+// block null: derive from the cache's pending inputs (or the installed user
+// block). 0 after applying; -1 without a device, when nothing was marked
+// changed, or for a block of more than 8 stages.
+int ApplyD3D9BlendStates(const D3D9BlendBlock* block, int resolveHandles, int texturesOnly);
+int ApplyD3D9BlendBlock(const D3D9BlendBlock* block, int texturesOnly, int resolveHandles);
+// Null uninstalls; a block of more than 8 stages is refused (-1).
+int SetD3D9UserBlendInfo(const D3D9BlendBlock* block, uint32_t texturesOnlyWord);
 
 // A user block that replaces the derivation while installed.
 struct D3D9UserBlendRecord {

@@ -4,6 +4,7 @@
 #include "core/services.h"
 #include "core/window.h"
 #include "d3d9/d3d9_batch.h"
+#include "d3d9/d3d9_blend.h"
 #include "d3d9/d3d9_layer.h"
 #include "platform/gdi/present.h"
 
@@ -53,6 +54,10 @@ class LayerDisplayDevice final : public DisplayDevice {
   void BeginD3D9Scene() override { d3d9layer::BeginD3D9Scene(); }
   void EndD3D9Scene() override { d3d9layer::EndD3D9Scene(); }
   void SetDrawDiffuseColor(uint32_t argb) override { d3d9layer::DrawDiffuseColor = argb; }
+  // The front-end only uninstalls a user block.
+  int SetD3D9UserBlendInfo(const void* block, int word) override {
+    return d3d9layer::SetD3D9UserBlendInfo(static_cast<const D3D9BlendBlock*>(block), static_cast<uint32_t>(word));
+  }
   int SetD3D9SamplerFilter(int mode) override { return d3d9layer::SetD3D9SamplerFilter(mode); }
   int SetD3D9Viewport(const D3DVIEWPORT9* vp) override { return d3d9layer::SetD3D9Viewport(vp); }
   int SetD3D9ViewportRect(int x1, int y1, int x2, int y2) override {
