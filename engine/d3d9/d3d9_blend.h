@@ -93,4 +93,23 @@ extern D3D9UserBlendRecord D3D9UserBlend;
 
 void ResetD3D9BlendState();
 
+// ---------------------------------------------------------------------------
+// Draw-kind states: before a primitive, every cached state is brought in line
+// with the kind of drawing and the front-end's draw settings.
+
+namespace drawkind {
+constexpr uint32_t kTextured = 0x1, kKeepCutOut = 0x2, kGouraud = 0x8, kVertexColour = 0x20, kVertexAlpha = 0x40,
+                   kFog = 0x80, kNoBlend = 0x100, kLighting = 0x200, kSpecular = 0x400, kDepth3D = 0x800,
+                   kAddressing = 0x1000, kUserShaders = 0x2000, kCulling = 0x4000, kAlphaChannel = 0x8000,
+                   kColourKey = 0x10000, kBit17 = 0x20000;
+}
+
+// The front-end's records (null until graphics hands them over).
+extern const DeviceFrontEndRecords* FrontEndRecords;
+// The draw settings now: the front-end's, or their reset values without it.
+DeviceDrawSettings CurrentDeviceDrawSettings();
+void ApplyDrawKindStates(IDirect3DTexture9* texture, uint32_t flags);
+// Whether a draw must apply its draw-kind states first.
+int DrawKindStatesStale(IDirect3DTexture9* texture, uint32_t flags);
+
 }  // namespace d3d9layer

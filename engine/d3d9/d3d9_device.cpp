@@ -54,6 +54,9 @@ class LayerDisplayDevice final : public DisplayDevice {
   void BeginD3D9Scene() override { d3d9layer::BeginD3D9Scene(); }
   void EndD3D9Scene() override { d3d9layer::EndD3D9Scene(); }
   void SetDrawDiffuseColor(uint32_t argb) override { d3d9layer::DrawDiffuseColor = argb; }
+  void SetDeviceFrontEndRecords(const DeviceFrontEndRecords* records) override {
+    d3d9layer::FrontEndRecords = records;
+  }
   // The front-end only uninstalls a user block.
   int SetD3D9UserBlendInfo(const void* block, int word) override {
     return d3d9layer::SetD3D9UserBlendInfo(static_cast<const D3D9BlendBlock*>(block), static_cast<uint32_t>(word));

@@ -172,6 +172,42 @@ struct PresentArgs {
   PresentImage screen; // what the software branch shows
 };
 
+// The front-end's records that the device reads: graphics hands them over
+// with SetDeviceFrontEndRecords before the hardware start (a null member: not
+// there, its reset values apply).
+struct DeviceDepthSettings {
+  int32_t zEnable, zWriteEnable, zFunc;
+  uint32_t depthBias;  // bits of an f32
+};
+struct DeviceDrawSettings {
+  int32_t blendMode;        // 0-16
+  uint8_t bright[3];        // blue, green, red
+  int32_t diffuseAlphaOption;
+  int32_t ignoreColor;
+  int32_t alphaTestFunc, alphaTestRef;  // function -1: none
+  int32_t filterMode, maxAnisotropy;
+  int32_t fillMode, fogEnable;
+  DeviceDepthSettings depth2D, depth3D;
+  int32_t cullMode;  // 0 none, 1 counter-clockwise, 2 clockwise
+  int32_t lightingDisabled, lightsInUse;
+  D3DCOLORVALUE materialDiffuse, materialAmbient, materialSpecular, materialEmissive;
+  float materialPower;
+  int32_t materialDirty;
+  int32_t specularDisabled, diffuseMaterialSourceOff, specularMaterialSourceOff;
+};
+// Addressing of stages 0-7 (D3DTEXTUREADDRESS, 0 = not set).
+struct TextureAddressSettingsRec {
+  int32_t u[8], v[8], w[8];
+};
+constexpr int kFilterShaderHandleCount = 313;
+struct DeviceFrontEndRecords {
+  void (*fillDrawSettings)(DeviceDrawSettings* out);  // the current settings
+  void (*materialApplied)();                          // clears the material's dirty flag
+  int (*applyLightTable)();
+  TextureAddressSettingsRec* textureAddress;
+  int32_t* filterShaderHandles;  // kFilterShaderHandleCount
+};
+
 // ---------------------------------------------------------------------------
 // The replaceable implementation. Every method's default is the answer of a
 // machine without a device.
@@ -285,6 +321,7 @@ class DisplayDevice {
   virtual int GetD3D9DialogMode();
   virtual int StartRedrawTimer(int) { return 0; }
   virtual void SetDrawDiffuseColor(uint32_t) {}
+  virtual void SetDeviceFrontEndRecords(const DeviceFrontEndRecords*) {}
 
  protected:
   int dialogMode_ = 0;
@@ -416,6 +453,8 @@ int GetD3D9DialogMode();
 int StartRedrawTimer(int flag);
 // The vertex colour of the device's graph and box draws (ComputeDiffuseColor).
 void SetDrawDiffuseColor(uint32_t argb);
+// The device keeps the pointer; the records live as long as graphics.
+void SetDeviceFrontEndRecords(const DeviceFrontEndRecords* records);
 constexpr uintptr_t kRedrawTimerId = 32767;
 constexpr UINT kRedrawTimerMs = 32;
 // Kills the redraw timer; while the front screen is the draw target it flips

@@ -10,6 +10,7 @@
 #include "graphics/draw/graph.h"
 #include "graphics/draw/graphload.h"
 #include "graphics/draw/mask.h"
+#include "graphics/filter/filter_run.h"
 #include "graphics/screen/screenimg.h"
 #include "softrender/softrender.h"
 #include "zarvo.h"
@@ -30,6 +31,29 @@ DrawSettingsRec InitialDrawSettings() {
 
 DrawSettingsRec DrawSettings = InitialDrawSettings();
 SoftDrawTarget SoftDraw{};
+TextureAddressSettingsRec TextureAddressSettings{};
+
+namespace {
+
+// The draw settings as the device reads them.
+void FillDeviceDrawSettings(DeviceDrawSettings* out) {
+  const DrawSettingsRec& s = DrawSettings;
+  out->blendMode = s.blendMode;
+  for (int i = 0; i < 3; ++i) out->bright[i] = s.bright[i];
+  out->alphaTestFunc = s.alphaTestMode;
+  out->alphaTestRef = s.alphaTestParam;
+  out->filterMode = s.filterMode;
+  out->depth3D.zEnable = out->depth3D.zWriteEnable = CameraState.useZBuffer;
+  out->lightingDisabled = CameraState.lightingOff;
+}
+
+}  // namespace
+
+void RegisterDeviceFrontEndRecords() {
+  static const DeviceFrontEndRecords records{FillDeviceDrawSettings, nullptr, ApplyLightTable, &TextureAddressSettings,
+                                             FilterShaderHandles};
+  SetDeviceFrontEndRecords(&records);
+}
 
 namespace {
 
