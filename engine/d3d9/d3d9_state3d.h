@@ -55,4 +55,12 @@ int SetD3D9UserPixelShader(int handle);
 
 void ResetD3D9SceneCache();
 
+// Start values into the cache and the device at the hardware start, and the
+// forced re-applications (all of the cache; after a device rebuild also the
+// scene: transforms, lights, fog, ambient).
+int InitD3D9DrawStates();
+void ReapplyD3D9States();
+int ReapplyD3D9BaseStates();
+int ReapplyD3D9SceneStates();
+
 }  // namespace d3d9layer

@@ -206,6 +206,8 @@ struct DeviceFrontEndRecords {
   int (*applyLightTable)();
   TextureAddressSettingsRec* textureAddress;
   int32_t* filterShaderHandles;  // kFilterShaderHandleCount
+  int (*reapplyCamera)();        // world, view, projection and screen matrices sent again
+  const int32_t* drawClip;       // x1, y1, x2, y2 of the draw target (right and bottom exclusive)
 };
 
 // ---------------------------------------------------------------------------

@@ -30,7 +30,8 @@ class D3D9DrawKindTest : public D3D9LayerTest {
     g_address = {};
     g_lightTableCalls = 0;
     static const DeviceFrontEndRecords records{[](DeviceDrawSettings* out) { *out = g_settings; }, nullptr,
-                                               [] { return ++g_lightTableCalls; }, &g_address, nullptr};
+                                               [] { return ++g_lightTableCalls; }, &g_address, nullptr, nullptr,
+                                               nullptr};
     L::FrontEndRecords = &records;
     ASSERT_EQ(L::D3D9DevCreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex_, nullptr), D3D_OK);
     L::D3D9StateCache.alphaTestFunc = -1;

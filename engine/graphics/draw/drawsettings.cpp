@@ -47,11 +47,22 @@ void FillDeviceDrawSettings(DeviceDrawSettings* out) {
   out->lightingDisabled = CameraState.lightingOff;
 }
 
+// After a device rebuild: every camera matrix to the device again.
+int ReapplyCameraMatrices() {
+  const CameraStateRec c = CameraState;
+  ApplyWorldMatrix(&c.world);
+  ApplyViewMatrix(&c.view);
+  ApplyProjectionMatrix(&c.projection);
+  ApplyScreenMatrix(&c.screen);
+  return 0;
+}
+
 }  // namespace
 
 void RegisterDeviceFrontEndRecords() {
-  static const DeviceFrontEndRecords records{FillDeviceDrawSettings, nullptr, ApplyLightTable, &TextureAddressSettings,
-                                             FilterShaderHandles};
+  static const DeviceFrontEndRecords records{FillDeviceDrawSettings,  nullptr,           ApplyLightTable,
+                                             &TextureAddressSettings, FilterShaderHandles, ReapplyCameraMatrices,
+                                             DrawSettings.clip};
   SetDeviceFrontEndRecords(&records);
 }
 
