@@ -531,4 +531,31 @@ TEST_F(D3D9BlendTest, KindChangeAfterAnUnflushedBlendGraphModeDrawsThePendingVer
   EXPECT_TRUE(Take().empty());
 }
 
+TEST_F(D3D9BlendTest, WhiteTextureLoadDoesNotReenterTheApplication) {
+  // Loading the white graph may reach the blend application again (its graph
+  // loader draws); the nested call does nothing and the outer one goes on.
+  static int nested;
+  static IDirect3DTexture9* white;
+  nested = 0;
+  white = white_;
+  L::GetWhiteTexture = [] {
+    L::D3D9StateCache.blendStatesDirty = 1;
+    nested = L::ApplyD3D9BlendStates(nullptr, 1, 0);
+    return white;
+  };
+  auto& k = L::D3D9StateCache;
+  k.alphaTestFunc = -1;
+  k.blendMode = 13;  // untextured stage kind 3
+  k.blendStatesDirty = 1;
+  ASSERT_EQ(L::ApplyD3D9BlendStates(nullptr, 1, 0), 0);
+  EXPECT_EQ(nested, -1);
+  const Sent s = Parse(Take());
+  EXPECT_EQ(s.textures.at(0), Id(white_));
+  const L::D3D9StageSetup& st = L::D3D9CurrentBlend.stages[0];
+  EXPECT_EQ(st.colorOp, kTopModulate4x);
+  EXPECT_EQ(st.colorArg1, kTaDiffuse);
+  EXPECT_EQ(st.colorArg2, kTaTexture);
+  EXPECT_EQ(L::D3D9SceneOpen, 1);  // the scene is opened after the load
+}
+
 }  // namespace
