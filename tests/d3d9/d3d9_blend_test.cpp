@@ -527,6 +527,9 @@ TEST_F(D3D9BlendTest, KindChangeAfterAnUnflushedBlendGraphModeDrawsThePendingVer
   EXPECT_EQ(sent[0], "DrawPrimitiveUP(4, 1000, 20) = S_OK");
   EXPECT_EQ(L::VertexBatch.textureCount, 2);
   EXPECT_EQ(L::VertexBatch.vertexCount, 0);
+  // A mode outside 0-2 is derived as the alpha mask: drawn texture at 0, blend at 1.
+  EXPECT_EQ(L::D3D9CurrentBlend.stages[0].texture, reinterpret_cast<uintptr_t>(draw_));
+  EXPECT_EQ(L::D3D9CurrentBlend.stages[1].texture, reinterpret_cast<uintptr_t>(blend_));
   L::FlushVertexBatch(0);
   EXPECT_TRUE(Take().empty());
 }
