@@ -1,12 +1,17 @@
 // The layer as the display device the front-end reaches through display.h.
 // Without a Direct3D device it is the software presentation, waiting for the
 // vertical blank through DirectDraw when the frame asks for it.
+#include <cstring>
+
 #include "core/services.h"
 #include "core/window.h"
+#include "d3d9/d3d9_batch.h"
+#include "d3d9/d3d9_blend.h"
 #include "d3d9/d3d9_layer.h"
 #include "d3d9/d3d9_model.h"
 #include "d3d9/d3d9_shader.h"
 #include "d3d9/d3d9_texture.h"
+#include "d3d9/d3d9_state3d.h"
 #include "platform/gdi/present.h"
 
 namespace d3d9layer {
@@ -52,6 +57,30 @@ class LayerDisplayDevice final : public DisplayDevice {
     return d3d9layer::ResetShaderConstUsage(m, type, area, first, count);
   }
   void FlushVertexBatch(int flag) override { d3d9layer::FlushVertexBatch(flag); }
+  void BeginD3D9Scene() override { d3d9layer::BeginD3D9Scene(); }
+  void EndD3D9Scene() override { d3d9layer::EndD3D9Scene(); }
+  void SetDrawDiffuseColor(uint32_t argb) override { d3d9layer::DrawDiffuseColor = argb; }
+  void SetDeviceFrontEndRecords(const DeviceFrontEndRecords* records) override {
+    d3d9layer::FrontEndRecords = records;
+  }
+  void InitD3D9DrawStates(int) override { d3d9layer::InitD3D9DrawStates(); }
+  void ReapplyD3D9States() override { d3d9layer::ReapplyD3D9States(); }
+  void ReapplyD3D9SceneStates() override { d3d9layer::ReapplyD3D9SceneStates(); }
+  int SetD3D9WorldMatrix(const Mat4* m) override { return d3d9layer::SetD3D9WorldMatrix(m); }
+  int SetD3D9ViewMatrix(const Mat4* m) override { return d3d9layer::SetD3D9ViewMatrix(m); }
+  int D3D9DevSetTransform(int state, const Mat4* m) override {
+    if (!d3d9layer::HasD3D9Device()) return -1;
+    D3DMATRIX d;
+    std::memcpy(d.m, m->m, sizeof d.m);
+    return d3d9layer::D3D9DevSetTransform(state, &d) == D3D_OK ? 0 : -1;
+  }
+  int EnableD3D9Light(int index, int enable, const D3DLIGHT9* light) override {
+    return d3d9layer::EnableD3D9Light(index, enable, light);
+  }
+  // The front-end only uninstalls a user block.
+  int SetD3D9UserBlendInfo(const void* block, int word) override {
+    return d3d9layer::SetD3D9UserBlendInfo(static_cast<const D3D9BlendBlock*>(block), static_cast<uint32_t>(word));
+  }
   int SetD3D9SamplerFilter(int mode) override { return d3d9layer::SetD3D9SamplerFilter(mode); }
   int SetD3D9Viewport(const D3DVIEWPORT9* vp) override { return d3d9layer::SetD3D9Viewport(vp); }
   int SetD3D9ViewportRect(int x1, int y1, int x2, int y2) override {

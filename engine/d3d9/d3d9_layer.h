@@ -203,8 +203,8 @@ extern int ForceStateResend;
 // The setters set display.h's DrawStatesChanged where a draw must re-apply the
 // draw-kind states.
 
-// Draws the pending vertices (none are batched yet).
-void FlushVertexBatch(int flag);
+// Draws the pending vertices (d3d9_batch.h).
+int FlushVertexBatch(int flag);
 
 int SetD3D9ZEnable(int v);  // 1 on; any other value is sent as off and cached as given
 int SetD3D9ZWriteEnable(int v);

@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "d3d9/d3d9_batch.h"
+#include "d3d9/d3d9_blend.h"
 #include "d3d9/d3d9_layer.h"
+#include "d3d9/d3d9_state3d.h"
 
 namespace d3d9layer {
 
@@ -100,10 +103,6 @@ void WriteFogConstants() {
 }
 
 }  // namespace
-
-// Nothing is batched until the vertex batch exists; the setters already call
-// it where a change must draw the pending vertices first.
-void FlushVertexBatch(int) {}
 
 int SetD3D9ZEnable(int v) {
   return SetCachedRenderState(C.zEnable, v, kRsZEnable, v == 1 ? 1u : 0u, -1, false, kFlushUnlessForced);
@@ -403,6 +402,9 @@ int DrawD3D9VertexGrid(int columns, int rows, const BatchVertexTex1* vertices) {
 void ResetD3D9StateCache() {
   C = D3D9StateCacheRecord{};
   ForceStateResend = 0;
+  ResetD3D9SceneCache();
+  ResetD3D9BlendState();
+  ResetD3D9BatchState();
 }
 
 }  // namespace d3d9layer

@@ -230,6 +230,8 @@ void BeginD3D9Scene() { g_device->BeginD3D9Scene(); }
 void EndD3D9Scene() { g_device->EndD3D9Scene(); }
 void FlushVertexBatch(int flag) { g_device->FlushVertexBatch(flag); }
 void FlushPendingVertices() { g_device->FlushVertexBatch(0); }
+void SetDrawDiffuseColor(uint32_t argb) { g_device->SetDrawDiffuseColor(argb); }
+void SetDeviceFrontEndRecords(const DeviceFrontEndRecords* records) { g_device->SetDeviceFrontEndRecords(records); }
 int SetD3D9SamplerFilter(int mode) { return g_device->SetD3D9SamplerFilter(mode); }
 int SetD3D9BlendTexture(void* texture, int texW, int texH) { return g_device->SetD3D9BlendTexture(texture, texW, texH); }
 int SetD3D9BlendGraphParam(int kind, int param1, int param2) {

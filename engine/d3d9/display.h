@@ -172,6 +172,44 @@ struct PresentArgs {
   PresentImage screen; // what the software branch shows
 };
 
+// The front-end's records that the device reads: graphics hands them over
+// with SetDeviceFrontEndRecords before the hardware start (a null member: not
+// there, its reset values apply).
+struct DeviceDepthSettings {
+  int32_t zEnable, zWriteEnable, zFunc;
+  uint32_t depthBias;  // bits of an f32
+};
+struct DeviceDrawSettings {
+  int32_t blendMode;        // 0-16
+  uint8_t bright[3];        // blue, green, red
+  int32_t diffuseAlphaOption;
+  int32_t ignoreColor;
+  int32_t alphaTestFunc, alphaTestRef;  // function -1: none
+  int32_t filterMode, maxAnisotropy;
+  int32_t fillMode, fogEnable;
+  DeviceDepthSettings depth2D, depth3D;
+  int32_t cullMode;  // 0 none, 1 counter-clockwise, 2 clockwise
+  int32_t lightingDisabled, lightsInUse;
+  D3DCOLORVALUE materialDiffuse, materialAmbient, materialSpecular, materialEmissive;
+  float materialPower;
+  int32_t materialDirty;
+  int32_t specularDisabled, diffuseMaterialSourceOff, specularMaterialSourceOff;
+};
+// Addressing of stages 0-7 (D3DTEXTUREADDRESS, 0 = not set).
+struct TextureAddressSettingsRec {
+  int32_t u[8], v[8], w[8];
+};
+constexpr int kFilterShaderHandleCount = 313;
+struct DeviceFrontEndRecords {
+  void (*fillDrawSettings)(DeviceDrawSettings* out);  // the current settings
+  void (*materialApplied)();                          // clears the material's dirty flag
+  int (*applyLightTable)();
+  TextureAddressSettingsRec* textureAddress;
+  int32_t* filterShaderHandles;  // kFilterShaderHandleCount
+  int (*reapplyCamera)();        // world, view, projection and screen matrices sent again
+  const int32_t* drawClip;       // x1, y1, x2, y2 of the draw target (right and bottom exclusive)
+};
+
 // ---------------------------------------------------------------------------
 // The replaceable implementation. Every method's default is the answer of a
 // machine without a device.
@@ -284,6 +322,8 @@ class DisplayDevice {
   virtual int SetD3D9DialogMode(int flag);
   virtual int GetD3D9DialogMode();
   virtual int StartRedrawTimer(int) { return 0; }
+  virtual void SetDrawDiffuseColor(uint32_t) {}
+  virtual void SetDeviceFrontEndRecords(const DeviceFrontEndRecords*) {}
 
  protected:
   int dialogMode_ = 0;
@@ -433,6 +473,10 @@ int SetD3D9DialogMode(int flag);
 int GetD3D9DialogMode();
 // flag not 0: arms the main window's redraw timer (RedrawTimerProc, every 32 ms).
 int StartRedrawTimer(int flag);
+// The vertex colour of the device's graph and box draws (ComputeDiffuseColor).
+void SetDrawDiffuseColor(uint32_t argb);
+// The device keeps the pointer; the records live as long as graphics.
+void SetDeviceFrontEndRecords(const DeviceFrontEndRecords* records);
 constexpr uintptr_t kRedrawTimerId = 32767;
 constexpr UINT kRedrawTimerMs = 32;
 // Kills the redraw timer; while the front screen is the draw target it flips

@@ -443,3 +443,6 @@ int RecordingDisplayDevice::StartRedrawTimer(int flag) {
   Log("StartRedrawTimer", {{"flag", flag}});
   return 0;
 }
+void RecordingDisplayDevice::SetDrawDiffuseColor(uint32_t argb) {
+  Log("SetDrawDiffuseColor", {{"argb", static_cast<double>(argb)}});
+}

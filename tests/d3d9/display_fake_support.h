@@ -149,6 +149,7 @@ class RecordingDisplayDevice : public DisplayDevice {
   int PresentScreen(const PresentArgs* args) override;
   int SetD3D9DialogMode(int flag) override;
   int StartRedrawTimer(int flag) override;
+  void SetDrawDiffuseColor(uint32_t argb) override;
 
  private:
   DisplayCall& Log(const char* name, std::vector<std::pair<std::string, double>> args = {});

@@ -10,6 +10,7 @@
 #include "graphics/draw/graph.h"
 #include "graphics/draw/graphload.h"
 #include "graphics/draw/mask.h"
+#include "graphics/filter/filter_run.h"
 #include "graphics/screen/screenimg.h"
 #include "softrender/softrender.h"
 #include "zarvo.h"
@@ -30,6 +31,40 @@ DrawSettingsRec InitialDrawSettings() {
 
 DrawSettingsRec DrawSettings = InitialDrawSettings();
 SoftDrawTarget SoftDraw{};
+TextureAddressSettingsRec TextureAddressSettings{};
+
+namespace {
+
+// The draw settings as the device reads them.
+void FillDeviceDrawSettings(DeviceDrawSettings* out) {
+  const DrawSettingsRec& s = DrawSettings;
+  out->blendMode = s.blendMode;
+  for (int i = 0; i < 3; ++i) out->bright[i] = s.bright[i];
+  out->alphaTestFunc = s.alphaTestMode;
+  out->alphaTestRef = s.alphaTestParam;
+  out->filterMode = s.filterMode;
+  out->depth3D.zEnable = out->depth3D.zWriteEnable = CameraState.useZBuffer;
+  out->lightingDisabled = CameraState.lightingOff;
+}
+
+// After a device rebuild: every camera matrix to the device again.
+int ReapplyCameraMatrices() {
+  const CameraStateRec c = CameraState;
+  ApplyWorldMatrix(&c.world);
+  ApplyViewMatrix(&c.view);
+  ApplyProjectionMatrix(&c.projection);
+  ApplyScreenMatrix(&c.screen);
+  return 0;
+}
+
+}  // namespace
+
+void RegisterDeviceFrontEndRecords() {
+  static const DeviceFrontEndRecords records{FillDeviceDrawSettings,  nullptr,           ApplyLightTable,
+                                             &TextureAddressSettings, FilterShaderHandles, ReapplyCameraMatrices,
+                                             DrawSettings.clip};
+  SetDeviceFrontEndRecords(&records);
+}
 
 namespace {
 
@@ -41,7 +76,9 @@ uint32_t BrightRGB() {
 }
 
 void UpdateDiffuse() {
-  if (hardwareMode) DrawSettings.diffuse = ComputeDiffuseColor();
+  if (!hardwareMode) return;
+  DrawSettings.diffuse = ComputeDiffuseColor();
+  SetDrawDiffuseColor(DrawSettings.diffuse);
 }
 
 bool IsScreenTarget(int target) { return target == -2 || target == -3 || target == -4 || target == -5; }

@@ -51,6 +51,12 @@ struct SoftDrawTarget {
 // The software mode's, set with the draw target, the mask and the blend graph.
 extern SoftDrawTarget SoftDraw;
 
+// Addressing of texture stages 0-7 (0 = not set: clamp at the hardware start).
+struct TextureAddressSettingsRec;
+extern TextureAddressSettingsRec TextureAddressSettings;
+// Hands the device the records it reads (before the hardware start).
+void RegisterDeviceFrontEndRecords();
+
 // Public.
 int SetDrawingBlend(int mode, int param);
 int SetDrawingBrightness(int r, int g, int b);

@@ -2,6 +2,11 @@
 
 #include <climits>
 
+#include "d3d9/display.h"
+
+int32_t FilterShaderHandles[kFilterShaderHandles];
+static_assert(kFilterShaderHandles == kFilterShaderHandleCount, "the device's count of filter shader handles");
+
 namespace {
 
 int32_t Saturate(int64_t v) {

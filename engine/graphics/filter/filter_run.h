@@ -6,6 +6,11 @@
 
 #include "graphics/filter/filter_params.h"
 
+// The filters' pixel-shader handles, -1 until a filter loads its shader; the
+// hardware start sets every entry to -1.
+constexpr int kFilterShaderHandles = 313;
+extern int32_t FilterShaderHandles[kFilterShaderHandles];
+
 // Filter mode and blend mode of the runner.
 constexpr int kFilterRunFilter = 0;
 constexpr int kFilterRunBlend = 1;

@@ -211,10 +211,12 @@ int InitGraphics() {
   InitDeviceKinds();
   s.graphicsStarted = 1;
 
-  if (hardwareMode)
+  if (hardwareMode) {
+    RegisterDeviceFrontEndRecords();
     InitD3D9DrawStates(1);
-  else
+  } else {
     SetupScreenMemImgs(GraphScreen.width, GraphScreen.height, GraphScreen.colorDepth);
+  }
 
   ResetDrawSettings();
   PrepareMemImgTables();

@@ -272,6 +272,11 @@ TEST_F(DrawSettingsTest, DeviceStates) {
   EXPECT_EQ(DrawSettings.diffuse, 0x64010203u);
   SetDrawingBlend(0, 100);
   EXPECT_EQ(DrawSettings.diffuse, 0xFF010203u);
+  // Every change reaches the device's vertex colour.
+  const auto sent = device.Find("SetDrawDiffuseColor");
+  ASSERT_GE(sent.size(), 3u);
+  EXPECT_EQ(sent[sent.size() - 2]->Arg("argb"), 0x64010203u);
+  EXPECT_EQ(sent.back()->Arg("argb"), 0xFF010203u);
 
   const int plain = MakeGraph(16, 16);
   EXPECT_EQ(SetDepthGraph(plain), -1);  // not a draw target with a depth surface

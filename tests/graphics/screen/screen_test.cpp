@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "core/handle.h"
+#include "d3d9/d3d9_layer.h"
 #include "types/colorformat.h"
 #include "graphics/draw/drawsettings.h"
+#include "graphics/filter/filter_run.h"
 #include "graphics/filter/filter_run_graph.h"
 #include "graphics/text/font.h"
 #include "graphics/draw/graph.h"
@@ -488,6 +490,24 @@ TEST_F(ScreenLifecycle, ModeChangeKeepsTheDefaultFont) {
   int size = 0, thick = 0;
   ASSERT_EQ(QueryFontInfo(nullptr, &size, &thick, after), 0);
   EXPECT_EQ(thick, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// A hardware start on the recording device: the device gets the front-end's
+// records before it initialises its states, and no filter shader is loaded.
+TEST_F(ScreenLifecycle, HardwareStartLeavesEveryFilterShaderUnloaded) {
+  setenv("ZARVO_D3D", "recording", 1);
+  for (int32_t& h : FilterShaderHandles) h = 7;
+  SetDisplayDevice(d3d9layer::LayerDisplayDevice());
+  ASSERT_EQ(InitEngine(), 0);
+  EXPECT_EQ(hardwareMode, 1);
+  for (int i = 0; i < kFilterShaderHandles; ++i) ASSERT_EQ(FilterShaderHandles[i], -1) << i;
+  EXPECT_EQ(TextureAddressSettings.u[0], 3);  // unset: clamp
+  EXPECT_EQ(EndEngine(), 0);
+  setenv("ZARVO_D3D", "none", 1);
 }
 
 }  // namespace
