@@ -1,0 +1,35 @@
+// The filters the graph builder may insert, and the test hooks over them.
+#pragma once
+#include "platform/dshow/dshow_base.h"
+
+struct MediaRegistryEntry {
+  GUID clsid;
+  const char* name;
+  uint32_t merit;  // MERIT_DO_NOT_USE and below: never inserted by Connect or Render
+  // A new filter with one reference, or null.
+  IBaseFilter* (*create)();
+  // Sources for RenderFile: whether the file's first bytes are this format;
+  // the subtype the file source offers. Null for other filters.
+  bool (*matches)(const uint8_t* head, size_t n);
+  GUID subtype;
+};
+constexpr uint32_t MERIT_DO_NOT_USE = 0x200000;
+
+// The registry in merit order (highest first), without disabled entries.
+std::vector<const MediaRegistryEntry*> GetMediaRegistry();
+// Test hooks: leaves a class out of the registry (or puts it back), and adds
+// one extra entry (null: none).
+void SetMediaRegistryDisabled(const GUID& clsid, bool disabled);
+void SetMediaRegistryExtra(const MediaRegistryEntry* entry);
+void ResetMediaRegistryHooks();
+
+// The registry's filters.
+IBaseFilter* CreateNullRenderer();
+IBaseFilter* CreateMpegAudioDecoder();
+// A pull-mode source over a native file (UTF-8 path) offering MEDIATYPE_Stream
+// with the subtype; null when the file cannot be opened.
+IBaseFilter* CreateFileSource(const char* path, const GUID& subtype);
+IBaseFilter* CreateAudioRendererFilter();
+
+// The graph's count of WaitForCompletion calls (test hook).
+uint64_t GetWaitForCompletionCalls();
