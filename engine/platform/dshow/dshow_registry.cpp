@@ -16,6 +16,8 @@ const MediaRegistryEntry kEntries[] = {
     {CLSID_MpegAudioDecoder, "MPEG Audio Decoder", 0x600000, CreateMpegAudioDecoder, nullptr, GUID_NULL},
     {CLSID_AudioRenderer, "Audio Renderer", 0x400000, CreateAudioRendererFilter, nullptr, GUID_NULL},
     {CLSID_NullRenderer, "Null Renderer", MERIT_DO_NOT_USE, CreateNullRenderer, nullptr, GUID_NULL},
+    {CLSID_AviSplitter, "AVI Splitter", 0x600000, CreateAviSplitterFilter, nullptr, GUID_NULL},
+    {CLSID_FileSource, "AVI File", 0x600000, nullptr, IsAviSignature, MEDIASUBTYPE_Avi},
     {CLSID_FileSource, "MPEG Audio File", 0x600000, nullptr, IsMpegAudioSignature, MEDIASUBTYPE_MPEG1Audio},
 };
 

@@ -30,6 +30,8 @@ IBaseFilter* CreateMpegAudioDecoder();
 // with the subtype; null when the file cannot be opened.
 IBaseFilter* CreateFileSource(const char* path, const GUID& subtype);
 IBaseFilter* CreateAudioRendererFilter();
+IBaseFilter* CreateAviSplitterFilter();
+bool IsAviSignature(const uint8_t* head, size_t n);
 
 // The graph's count of WaitForCompletion calls (test hook).
 uint64_t GetWaitForCompletionCalls();

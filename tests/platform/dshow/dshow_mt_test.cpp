@@ -1,6 +1,7 @@
 // Running media graphs: streaming threads, completion, clocks, stop and release.
 #include <gtest/gtest.h>
 
+#include "platform/dshow/avi_writer.h"
 #include "platform/dshow/dshow_registry.h"
 #include "platform/dshow/dshow_support.h"
 #include "sound/media_encode.h"
@@ -122,6 +123,59 @@ TEST(GraphRun, RendererOnTheClockRendersAtStreamTime) {
   ASSERT_EQ(c.control->Run(), S_OK);
   EXPECT_EQ(c.WaitDone(), EC_COMPLETE);
   EXPECT_GE(GetTimeUs() - before, 2900000u);
+}
+
+TEST(GraphRun, AviFramesAndSoundReachTheirRenderersAndSeekingToZeroPlaysAgain) {
+  InitPerfCounter();
+  AviVideo v;
+  v.bitCount = 32;
+  v.width = 2;
+  v.height = 2;
+  AviAudio a;
+  for (int i = 0; i < 5; ++i) {
+    v.frames.emplace_back(16, static_cast<uint8_t>(i + 1));
+    a.chunks.emplace_back(1600, static_cast<uint8_t>(0x40 + i));  // 0.1 s of 8 kHz mono
+  }
+  const std::string path = WriteTempFile(AviWriter::Write(&v, &a), ".avi");
+  IGraphBuilder* graph = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC, IID_IGraphBuilder,
+                             reinterpret_cast<void**>(&graph)),
+            S_OK);
+  KeepingRenderer* video = MakeKeepingRenderer(MEDIATYPE_Video);
+  KeepingRenderer* audio = MakeKeepingRenderer(MEDIATYPE_Audio);
+  graph->AddFilter(video, u"Video");
+  graph->AddFilter(audio, u"Audio");
+  std::u16string wide(path.begin(), path.end());
+  ASSERT_EQ(graph->RenderFile(wide.c_str(), nullptr), S_OK);
+  EXPECT_EQ(CountFilters(graph, CLSID_AudioRenderer), 0);  // the free input in the graph came first
+  IMediaControl* control = nullptr;
+  IMediaEvent* events = nullptr;
+  IMediaSeeking* seek = nullptr;
+  graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+  graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events));
+  graph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seek));
+  for (int pass = 1; pass <= 2; ++pass) {
+    ASSERT_EQ(control->Run(), S_OK);
+    int32_t code = 0;
+    WaitUntil("the movie's end", [&] { return events->WaitForCompletion(10, &code) == S_OK; });
+    EXPECT_EQ(code, EC_COMPLETE);
+    EXPECT_EQ(video->Samples(), 5 * pass);
+    EXPECT_EQ(audio->Bytes().size(), 8000u * pass);
+    EXPECT_EQ(video->Bytes()[16 * 5 * (pass - 1)], 1);
+    REFERENCE_TIME pos = 0, stop = 0;
+    seek->GetCurrentPosition(&pos);
+    seek->GetStopPosition(&stop);
+    EXPECT_EQ(pos, stop);
+    REFERENCE_TIME zero = 0;
+    ASSERT_EQ(seek->SetPositions(&zero, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+  }
+  seek->Release();
+  events->Release();
+  control->Release();
+  video->Release();
+  audio->Release();
+  EXPECT_EQ(graph->Release(), 0u);
+  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <mpg123.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 HRESULT BytesStream::SetPointer(int64_t position) {
@@ -48,11 +52,11 @@ IBaseFilter* MakeBytesSource(const std::vector<uint8_t>& bytes, const GUID& subt
   return f;
 }
 
-KeepingRenderer::KeepingRenderer(bool acceptAll) : D_CBaseRenderer(GUID_NULL, "Keeping"), acceptAll_(acceptAll) {}
+KeepingRenderer::KeepingRenderer(const GUID& major) : D_CBaseRenderer(GUID_NULL, "Keeping"), major_(major) {}
 
 HRESULT KeepingRenderer::CheckMediaType(const D_CMediaType* mt) {
-  if (acceptAll_) return S_OK;
-  return mt->majortype == MEDIATYPE_Audio && mt->subtype == MEDIASUBTYPE_PCM ? S_OK : S_FALSE;
+  if (!(mt->majortype == major_)) return S_FALSE;
+  return major_ == MEDIATYPE_Audio && !(mt->subtype == MEDIASUBTYPE_PCM) ? S_FALSE : S_OK;
 }
 
 HRESULT KeepingRenderer::DoRenderSample(IMediaSample* sample) {
@@ -74,8 +78,8 @@ int KeepingRenderer::Samples() {
   return samples_;
 }
 
-KeepingRenderer* MakeKeepingRenderer(bool acceptAll) {
-  auto* r = new KeepingRenderer(acceptAll);
+KeepingRenderer* MakeKeepingRenderer(const GUID& major) {
+  auto* r = new KeepingRenderer(major);
   r->AddRef();
   return r;
 }
@@ -142,4 +146,14 @@ std::vector<int16_t> DecodeMpegDirect(const std::vector<uint8_t>& bytes, long* r
   }
   mpg123_delete(h);
   return out;
+}
+
+std::string WriteTempFile(const std::vector<uint8_t>& bytes, const char* suffix) {
+  const char* base = std::getenv("TMPDIR");
+  std::string path = std::string(base && *base ? base : "/tmp") + "/zarvo_media_XXXXXX" + suffix;
+  const int fd = mkstemps(path.data(), static_cast<int>(std::strlen(suffix)));
+  if (fd < 0) return "";
+  const bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  close(fd);
+  return ok ? path : "";
 }

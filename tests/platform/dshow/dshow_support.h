@@ -27,22 +27,24 @@ class BytesStream final : public PullSourceStream {
 // the subtype; one reference.
 IBaseFilter* MakeBytesSource(const std::vector<uint8_t>& bytes, const GUID& subtype);
 
-// Accepts audio PCM (or anything with acceptAll) and keeps the bytes rendered.
+// Accepts one major type (audio: PCM only) and keeps the bytes rendered.
 class KeepingRenderer final : public D_CBaseRenderer {
  public:
-  explicit KeepingRenderer(bool acceptAll = false);
+  explicit KeepingRenderer(const GUID& major = MEDIATYPE_Audio);
   HRESULT CheckMediaType(const D_CMediaType* mt) override;
   HRESULT DoRenderSample(IMediaSample* sample) override;
   std::vector<uint8_t> Bytes();
   int Samples();
 
  private:
-  bool acceptAll_;
+  GUID major_;
   std::mutex m_;
   std::vector<uint8_t> bytes_;
   int samples_ = 0;
 };
-KeepingRenderer* MakeKeepingRenderer(bool acceptAll = false);  // one reference
+KeepingRenderer* MakeKeepingRenderer(const GUID& major = MEDIATYPE_Audio);  // one reference
+// The bytes as a new file under the temporary folder; its path.
+std::string WriteTempFile(const std::vector<uint8_t>& bytes, const char* suffix);
 
 // The first pin of the filter in the direction (a reference), or null.
 IPin* FirstPin(IBaseFilter* f, PIN_DIRECTION dir);
