@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/dsound/dsound.h"
+#include "platform/gdi/dib.h"
 #include "platform/os/com.h"
 
 using REFERENCE_TIME = int64_t;  // 100 ns units
@@ -122,19 +123,6 @@ struct AM_MEDIA_TYPE {
 void FreeMediaType(AM_MEDIA_TYPE& mt);
 void DeleteMediaType(AM_MEDIA_TYPE* mt);
 
-struct BITMAPINFOHEADER {
-  uint32_t biSize;
-  int32_t biWidth;
-  int32_t biHeight;
-  uint16_t biPlanes;
-  uint16_t biBitCount;
-  uint32_t biCompression;
-  uint32_t biSizeImage;
-  int32_t biXPelsPerMeter;
-  int32_t biYPelsPerMeter;
-  uint32_t biClrUsed;
-  uint32_t biClrImportant;
-};
 struct RECT32 {
   int32_t left, top, right, bottom;
 };

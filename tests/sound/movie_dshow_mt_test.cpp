@@ -1,0 +1,169 @@
+// Movies through a media graph: a raw AVI rendered into the movie renderer,
+// frames handed to the callback, looping by seeking, the temporary copy of a
+// file inside an archive, and the open's failures.
+#include <gtest/gtest.h>
+#include <dirent.h>
+
+#include "core/archivefile.h"
+#include "core/services.h"
+#include "core/system.h"
+#include "core/timer.h"
+#include "core/archive_support.h"
+#include "graphics/screen/screen_fixture.h"
+#include "platform/dshow/avi_writer.h"
+#include "sound/movie_internal.h"
+#include "sound/movie_renderer.h"
+#include "sound/movie_service.h"
+#include "sound/sound_support.h"
+#include "wait_support.h"
+
+namespace {
+
+std::vector<int> g_frames;  // the first byte of each frame handed over (its number)
+
+void KeepFrame(MovieView* view, int) {
+  const BaseImage* img = view->currentImage;
+  g_frames.push_back(img->pixels[0]);
+}
+
+// Frame i: every pixel (i, 255 - i, 40 + i), bottom-up RGB24 rows, the top row red.
+AviVideo Clip(int frames, int w = 5, int h = 4) {
+  AviVideo v;
+  v.bitCount = 24;
+  v.width = w;
+  v.height = h;
+  v.rate = 30;
+  const int pitch = (w * 3 + 3) & ~3;
+  for (int i = 0; i < frames; ++i) {
+    std::vector<uint8_t> f(static_cast<size_t>(pitch * h), 0);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        uint8_t* p = &f[static_cast<size_t>(y * pitch + x * 3)];
+        p[0] = static_cast<uint8_t>(i), p[1] = static_cast<uint8_t>(255 - i), p[2] = static_cast<uint8_t>(40 + i);
+        if (y == h - 1) p[0] = static_cast<uint8_t>(i), p[1] = 0, p[2] = 255;  // the top row, stored last
+      }
+    v.frames.push_back(f);
+  }
+  return v;
+}
+
+class DshowMovies : public SoundEngine {
+ protected:
+  void SetUp() override {
+    SoundEngine::SetUp();
+    RegisterMovieService(&kMovieServiceTable);
+    ASSERT_EQ(InitEngine(), 0);
+    g_frames.clear();
+  }
+  void TearDown() override {
+    SetMovieCopyWriteLimitForTest(-1);
+    SoundEngine::TearDown();
+  }
+  MovieRecord* Record(int h) const { return GetMovieRecordFull(h); }
+  // Refreshes until the callback has seen n frames.
+  void PlayUntil(int h, size_t n) {
+    WaitUntil("movie frames", [&] { return g_frames.size() >= n; }, [&] { RefreshMovieFrame(h, 0); });
+  }
+  int TempFiles() const {
+    int n = 0;
+    if (DIR* d = opendir(folder_.c_str())) {
+      while (dirent* e = readdir(d)) n += std::strncmp(e->d_name, "tmp", 3) == 0;
+      closedir(d);
+    }
+    return n;
+  }
+};
+
+TEST_F(DshowMovies, RawAviPlaysItsFramesTopDownAndLoops) {
+  const AviVideo clip = Clip(6);
+  int w = 0, hgt = 0;
+  const int h = OpenMovieHandle(nullptr, WriteFile("clip.avi", AviWriter::Write(&clip, nullptr)).c_str(), &w, &hgt, 0, 0);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(w, 5);
+  EXPECT_EQ(hgt, 4);
+  MovieRecord* m = Record(h);
+  EXPECT_EQ(m->view.theora, 0);
+  EXPECT_EQ(m->view.currentImage, &m->frameImage);
+  EXPECT_EQ(m->duration, 6 * UNITS / 30);
+  EXPECT_EQ(m->tempCopy, 0);
+  ASSERT_EQ(SetMovieFrameCallback(h, KeepFrame, 0), 0);
+  ASSERT_EQ(PlayMovieHandle(h, 3, 0), 0);
+  // Until it has wrapped: a frame number lower than the one before.
+  WaitUntil("the movie to loop", [&] {
+    for (size_t i = 1; i < g_frames.size(); ++i)
+      if (g_frames[i] < g_frames[i - 1]) return true;
+    return false;
+  }, [&] { RefreshMovieFrame(h, 0); });
+  const BaseImage& img = m->frameImage;
+  EXPECT_EQ(m->frameBorrowed, 1);
+  EXPECT_EQ(img.width, 5);
+  EXPECT_EQ(img.pitch, 16);
+  // Top-down: the file's last row (red) comes first.
+  m->renderer->LockFrame();
+  EXPECT_EQ(img.pixels[1], 0);
+  EXPECT_EQ(img.pixels[2], 255);
+  EXPECT_EQ(img.pixels[16 + 2], 40 + img.pixels[16]);
+  // For a person to look at.
+  WritePngFile(std::string(ZARVO_BINARY_DIR) + "/movie_avi_frame.png", img.width, img.height, 3, [&](int x, int y) {
+    const uint8_t* p = img.pixels + y * img.pitch + x * 3;
+    return 0xFF000000u | (p[2] << 16) | (p[1] << 8) | p[0];
+  });
+  m->renderer->UnlockFrame();
+  EXPECT_EQ(PauseMovieHandle(h, 0), 0);
+  EXPECT_EQ(m->stopped, 1);
+  EXPECT_EQ(DeleteHandle(h), 0);  // joins the graph's threads
+}
+
+TEST_F(DshowMovies, ZeroDurationGivesOneSixtiethOfASecond) {
+  AviVideo clip = Clip(2);
+  clip.lengthOverride = 0;
+  const int h = OpenMovieHandle(nullptr, WriteFile("zero.avi", AviWriter::Write(&clip, nullptr)).c_str(), nullptr,
+                                nullptr, 0, 0);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(Record(h)->duration, 166666);
+}
+
+class ArchivedMovie : public DshowMovies {
+ protected:
+  void SetUp() override {
+    DshowMovies::SetUp();
+    const char* tmp = std::getenv("TMPDIR");
+    oldTmp_ = tmp ? tmp : "";
+    setenv("TMPDIR", folder_.c_str(), 1);  // the temporary copy lands here
+    const AviVideo clip = Clip(3);
+    zvapack::Node tree = archtest::Folder("", {archtest::File("clip.avi", AviWriter::Write(&clip, nullptr))});
+    WriteFile("mov.hsd", archtest::Build(tree, archtest::Version(5)));
+    SetArchiveExtension("hsd");
+    SetUseArchive(1);
+    path_ = folder_ + "/mov/clip.avi";
+  }
+  void TearDown() override {
+    setenv("TMPDIR", oldTmp_.c_str(), 1);
+    SetArchiveExtension(nullptr);
+    DshowMovies::TearDown();
+  }
+  std::string oldTmp_, path_;
+};
+
+TEST_F(ArchivedMovie, OpensThroughATemporaryCopyThatGoesWithTheMovie) {
+  const int h = OpenMovieHandle(nullptr, path_.c_str(), nullptr, nullptr, 0, 0);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(Record(h)->tempCopy, 1);
+  EXPECT_EQ(TempFiles(), 1);
+  SetMovieFrameCallback(h, KeepFrame, 0);
+  PlayMovieHandle(h, 1, 0);
+  PlayUntil(h, 1);
+  EXPECT_EQ(DeleteHandle(h), 0);
+  EXPECT_EQ(TempFiles(), 0);
+}
+
+TEST_F(ArchivedMovie, ShortWriteFailsTheOpenWithItsMessageAndLeavesNoCopy) {
+  SetMovieCopyWriteLimitForTest(100);
+  EXPECT_EQ(OpenMovieHandle(nullptr, path_.c_str(), nullptr, nullptr, 0, 0), -1);
+  EXPECT_EQ(TempFiles(), 0);
+  const std::vector<std::string> lines = LogLines();
+  EXPECT_TRUE(LinesInOrder(lines, {"ファイル:" + path_ + " が開けませんでした", "ムービーファイルオープン処理時にエラーが発生しました"}));
+  EXPECT_EQ(GetHandleKindManager(KindMovie)->count, 0);
+}
+
+}  // namespace
