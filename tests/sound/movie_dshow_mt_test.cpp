@@ -10,6 +10,7 @@
 #include "core/timer.h"
 #include "core/archive_support.h"
 #include "graphics/screen/screen_fixture.h"
+#include "platform/dsound/dsound_hooks.h"
 #include "platform/dshow/avi_writer.h"
 #include "sound/movie_internal.h"
 #include "sound/movie_renderer.h"
@@ -121,6 +122,41 @@ TEST_F(DshowMovies, ZeroDurationGivesOneSixtiethOfASecond) {
                                 nullptr, 0, 0);
   ASSERT_GE(h, 0);
   EXPECT_EQ(Record(h)->duration, 166666);
+}
+
+TEST_F(DshowMovies, PcmTrackPlaysThroughTheMixerAtTheVolumeSet) {
+  ASSERT_STREQ(GetDsOutputName(), "manual");  // the engine's device
+  const AviVideo clip = Clip(15);  // half a second
+  AviAudio a;
+  a.rate = 22050;
+  for (int i = 0; i < 15; ++i) {
+    std::vector<uint8_t> chunk(735 * 2);
+    for (size_t k = 0; k < chunk.size(); k += 2) chunk[k] = 0x40, chunk[k + 1] = 0x1F;  // 8000
+    a.chunks.push_back(chunk);
+  }
+  const int h = OpenMovieHandle(nullptr, WriteFile("sound.avi", AviWriter::Write(&clip, &a)).c_str(), nullptr,
+                                nullptr, 0, 0);
+  ASSERT_GE(h, 0);
+  MovieRecord* m = Record(h);
+  ASSERT_EQ(m->audio->put_Volume(-600), S_OK);
+  int32_t v = 0;
+  EXPECT_EQ(m->audio->get_Volume(&v), S_OK);
+  EXPECT_EQ(v, -600);
+  ASSERT_EQ(PlayMovieHandle(h, 1, 0), 0);
+  std::vector<int16_t> capture;
+  size_t loud = 0;
+  WaitUntil("the track in the capture", [&] { return loud >= 22050 / 4; }, [&] {
+    for (int16_t s : Render(512)) {
+      capture.push_back(s);
+      loud += s != 0;
+    }
+    RefreshMovieFrame(h, 0);
+  });
+  // 8000 at -6 dB: the mixer's gain of 10^(-600/2000).
+  const int16_t peak = *std::max_element(capture.begin(), capture.end());
+  EXPECT_NEAR(peak, 8000 * std::pow(10.0, -0.3), 3);
+  EXPECT_EQ(*std::min_element(capture.begin(), capture.end()), 0);
+  EXPECT_EQ(DeleteHandle(h), 0);
 }
 
 class ArchivedMovie : public DshowMovies {

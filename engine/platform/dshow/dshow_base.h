@@ -410,9 +410,12 @@ class D_CBaseRenderer : public D_CBaseFilter, public IMediaSeeking {
   virtual HRESULT DoRenderSample(IMediaSample* sample) = 0;
   virtual void OnStopStreaming() {}
   virtual void OnStartStreaming() {}
+  virtual void OnRunning(bool) {}  // true on Run, false on Pause from running
+  // Whether samples wait for their time on the clock (else they render at once).
+  virtual bool ScheduledByClock() const { return true; }
 
   HRESULT Receive(IMediaSample* sample);
-  HRESULT EndOfStream();
+  virtual HRESULT EndOfStream();
   void BeginFlush();
   void EndFlush();
   // Stream time of the last rendered sample's end.

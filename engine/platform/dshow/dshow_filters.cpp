@@ -215,14 +215,16 @@ HRESULT D_CBaseRenderer::Stop() {
 }
 
 HRESULT D_CBaseRenderer::Pause() {
-  bool starting;
+  bool starting, wasRunning;
   {
     std::lock_guard<std::mutex> l(renderLock_);
     starting = state_ == State_Stopped;
+    wasRunning = state_ == State_Running;
     const HRESULT hr = D_CBaseFilter::Pause();
     if (FAILED(hr)) return hr;
   }
   if (starting) OnStartStreaming();
+  if (wasRunning) OnRunning(false);
   stateChanged_.notify_all();
   SetOsEvent(wake_);
   return S_OK;
@@ -239,6 +241,7 @@ HRESULT D_CBaseRenderer::Run(REFERENCE_TIME start) {
     if (eosPending_ && !eosSent_) complete = eosSent_ = true;
   }
   if (starting) OnStartStreaming();
+  OnRunning(true);
   if (complete) NotifyEvent(EC_COMPLETE, S_OK, 0);
   stateChanged_.notify_all();
   SetOsEvent(wake_);
@@ -255,7 +258,7 @@ HRESULT D_CBaseRenderer::Receive(IMediaSample* sample) {
   for (;;) {
     if (!WaitForRun(l)) return state_ == State_Stopped ? VFW_E_WRONG_STATE : S_FALSE;
     REFERENCE_TIME a = 0, b = 0;
-    if (!clock_ || sample->GetTime(&a, &b) != S_OK) break;
+    if (!clock_ || !ScheduledByClock() || sample->GetTime(&a, &b) != S_OK) break;
     REFERENCE_TIME now = 0;
     clock_->GetTime(&now);
     const REFERENCE_TIME due = start_ + a;

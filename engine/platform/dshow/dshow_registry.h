@@ -30,6 +30,9 @@ IBaseFilter* CreateMpegAudioDecoder();
 // with the subtype; null when the file cannot be opened.
 IBaseFilter* CreateFileSource(const char* path, const GUID& subtype);
 IBaseFilter* CreateAudioRendererFilter();
+// The sound device the audio renderer plays through (held; null: none, and it
+// renders nothing).
+void SetAudioRendererDevice(IDirectSound* device);
 IBaseFilter* CreateAviSplitterFilter();
 bool IsAviSignature(const uint8_t* head, size_t n);
 
