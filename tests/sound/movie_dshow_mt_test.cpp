@@ -159,6 +159,42 @@ TEST_F(DshowMovies, PcmTrackPlaysThroughTheMixerAtTheVolumeSet) {
   EXPECT_EQ(DeleteHandle(h), 0);
 }
 
+TEST_F(DshowMovies, AviFromAnotherWriterShowsItsPicture) {
+  const std::string path = std::string(ZARVO_FIXTURES) + "/movies/bars-bgr24-pcm.avi";
+  int w = 0, hgt = 0;
+  const int h = OpenMovieHandle(nullptr, path.c_str(), &w, &hgt, 0, 0);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(w, 32);
+  EXPECT_EQ(hgt, 24);
+  MovieRecord* m = Record(h);
+  EXPECT_EQ(m->duration, 6 * UNITS / 10);
+  SetMovieFrameCallback(h, KeepFrame, 0);
+  PlayMovieHandle(h, 1, 0);
+  PlayUntil(h, 1);
+  m->renderer->LockFrame();
+  const BaseImage& img = m->frameImage;
+  ASSERT_EQ(img.pitch, 96);
+  const uint8_t* band = img.pixels;                   // row 0: red
+  const uint8_t* body = img.pixels + 12 * img.pitch;  // 0x3060C0 as B, G, R
+  EXPECT_NEAR(band[2], 255, 4);
+  EXPECT_NEAR(band[0], 0, 4);
+  EXPECT_NEAR(body[0], 0xC0, 4);
+  EXPECT_NEAR(body[1], 0x60, 4);
+  EXPECT_NEAR(body[2], 0x30, 4);
+  WritePngFile(std::string(ZARVO_BINARY_DIR) + "/movie_bars_frame.png", img.width, img.height, 3, [&](int x, int y) {
+    const uint8_t* p = img.pixels + y * img.pitch + x * 3;
+    return 0xFF000000u | (p[2] << 16) | (p[1] << 8) | p[0];
+  });
+  m->renderer->UnlockFrame();
+  // It runs to its end and stops there.
+  WaitUntil("the movie's end", [&] { return m->stopped == 1; }, [&] {
+    Render(256);
+    RefreshMovieFrame(h, 0);
+  });
+  EXPECT_EQ(m->playing, 0);
+  EXPECT_EQ(DeleteHandle(h), 0);
+}
+
 class ArchivedMovie : public DshowMovies {
  protected:
   void SetUp() override {
