@@ -81,6 +81,87 @@ TEST(GraphConversion, FailuresLogTheirMessages) {
   }
 }
 
+// A decoder that takes any stream and offers one set type, and a renderer that
+// takes anything: connected types the method must refuse.
+D_CMediaType g_offered;
+
+class OfferingDecoder final : public D_CBaseFilter {
+ public:
+  OfferingDecoder() : D_CBaseFilter("Offering", GUID_NULL), in_(this), out_(this) {}
+  int GetPinCount() override { return 2; }
+  D_CBasePin* GetPin(int n) override { return n == 0 ? static_cast<D_CBasePin*>(&in_) : n == 1 ? &out_ : nullptr; }
+
+ private:
+  struct In final : D_CBasePin {
+    explicit In(D_CBaseFilter* f) : D_CBasePin("In", f, u"In", PINDIR_INPUT) {}
+    HRESULT CheckMediaType(const D_CMediaType* mt) override { return mt->majortype == MEDIATYPE_Stream ? S_OK : S_FALSE; }
+    HRESULT EndOfStream() override { return S_OK; }
+    HRESULT BeginFlush() override { return S_OK; }
+    HRESULT EndFlush() override { return S_OK; }
+  };
+  struct Out final : D_CBaseOutputPin {
+    explicit Out(D_CBaseFilter* f) : D_CBaseOutputPin("Out", f, u"Out") {}
+    HRESULT CheckMediaType(const D_CMediaType* mt) override { return *mt == g_offered ? S_OK : S_FALSE; }
+    HRESULT GetMediaType(int position, D_CMediaType* mt) override {
+      if (position != 0) return VFW_S_NO_MORE_ITEMS;
+      return mt->Set(g_offered);
+    }
+  };
+  In in_;
+  Out out_;
+};
+
+class AnyRenderer final : public D_CBaseRenderer {
+ public:
+  AnyRenderer() : D_CBaseRenderer(GUID_NULL, "Any") {}
+  HRESULT CheckMediaType(const D_CMediaType*) override { return S_OK; }
+  HRESULT DoRenderSample(IMediaSample*) override { return S_OK; }
+};
+
+template <class T>
+IBaseFilter* Make() {
+  auto* f = new T();
+  f->AddRef();
+  return f;
+}
+
+TEST(GraphConversion, ConnectedTypesThatAreNotPcmFailWithTheirMessages) {
+  const MediaRegistryEntry extra[] = {
+      {ZarvoGuid(100), "Offering", 0x800000, Make<OfferingDecoder>, nullptr, GUID_NULL},
+      {ZarvoGuid(101), "Any", 0x300000, Make<AnyRenderer>, nullptr, GUID_NULL},
+  };
+  WAVEFORMATEX pcm{WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 16, 0};
+  WAVEFORMATEX floats = pcm;
+  floats.wFormatTag = WAVE_FORMAT_IEEE_FLOAT;
+  WAVEFORMATEX noChannels = pcm;
+  noChannels.nChannels = 0;
+  struct Case {
+    GUID major, format;
+    WAVEFORMATEX wave;
+    const char* message;
+  } cases[] = {
+      {MEDIATYPE_Video, FORMAT_VideoInfo, pcm, "音声が含まれていないか、オーディオフォーマットの取得に失敗しました。"},
+      {MEDIATYPE_Audio, FORMAT_VideoInfo, pcm, "サポート外のストリームフォーマットです。"},
+      {MEDIATYPE_Audio, FORMAT_WaveFormatEx, floats, "サポート外のオーディオフォーマットです。"},
+      // Would divide by zero working out the bits per sample.
+      {MEDIATYPE_Audio, FORMAT_WaveFormatEx, noChannels, "サポート外のオーディオフォーマットです。"},
+  };
+  SetMediaRegistryExtra(extra, 2);
+  for (const Case& k : cases) {
+    g_offered.InitMediaType();
+    g_offered.majortype = k.major;
+    g_offered.subtype = MEDIASUBTYPE_PCM;
+    g_offered.formattype = k.format;
+    g_offered.SetFormat(&k.wave, sizeof k.wave);
+    LogCapture log;
+    ConverterOn on(std::vector<uint8_t>(4000, 0x55), kGraphOnly);
+    EXPECT_EQ(on.result, -1) << k.message;
+    EXPECT_EQ(log.Count(k.message), 1) << k.message;
+  }
+  ResetMediaRegistryHooks();
+  g_offered.InitMediaType();
+}
+
 TEST(GraphConversion, StreamSizePast32BitsIsRefusedBeforeAnyAllocation) {
   LogCapture log;
   SetGraphStreamSizeForTest(0x100000000ll);

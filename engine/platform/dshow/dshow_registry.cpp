@@ -24,6 +24,7 @@ const MediaRegistryEntry kEntries[] = {
 std::mutex g_lock;
 std::vector<GUID> g_disabled;
 const MediaRegistryEntry* g_extra = nullptr;
+size_t g_extraCount = 0;
 
 // A native file as a pull-mode stream.
 class FileStream final : public PullSourceStream {
@@ -84,7 +85,7 @@ std::vector<const MediaRegistryEntry*> GetMediaRegistry() {
   for (const MediaRegistryEntry& e : kEntries) {
     if (std::find(g_disabled.begin(), g_disabled.end(), e.clsid) == g_disabled.end()) out.push_back(&e);
   }
-  if (g_extra) out.push_back(g_extra);
+  for (size_t i = 0; i < g_extraCount; ++i) out.push_back(&g_extra[i]);
   std::stable_sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->merit > b->merit; });
   return out;
 }
@@ -96,15 +97,17 @@ void SetMediaRegistryDisabled(const GUID& clsid, bool disabled) {
   if (!disabled && it != g_disabled.end()) g_disabled.erase(it);
 }
 
-void SetMediaRegistryExtra(const MediaRegistryEntry* entry) {
+void SetMediaRegistryExtra(const MediaRegistryEntry* entries, size_t count) {
   std::lock_guard<std::mutex> l(g_lock);
-  g_extra = entry;
+  g_extra = entries;
+  g_extraCount = entries ? count : 0;
 }
 
 void ResetMediaRegistryHooks() {
   std::lock_guard<std::mutex> l(g_lock);
   g_disabled.clear();
   g_extra = nullptr;
+  g_extraCount = 0;
 }
 
 IBaseFilter* CreateFileSource(const char* path, const GUID& subtype) {

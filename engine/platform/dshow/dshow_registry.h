@@ -18,9 +18,9 @@ constexpr uint32_t MERIT_DO_NOT_USE = 0x200000;
 // The registry in merit order (highest first), without disabled entries.
 std::vector<const MediaRegistryEntry*> GetMediaRegistry();
 // Test hooks: leaves a class out of the registry (or puts it back), and adds
-// one extra entry (null: none).
+// extra entries (count 0: none).
 void SetMediaRegistryDisabled(const GUID& clsid, bool disabled);
-void SetMediaRegistryExtra(const MediaRegistryEntry* entry);
+void SetMediaRegistryExtra(const MediaRegistryEntry* entries, size_t count);
 void ResetMediaRegistryHooks();
 
 // The registry's filters.
