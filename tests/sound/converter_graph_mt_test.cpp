@@ -60,17 +60,15 @@ TEST(GraphConversion, FailuresLogTheirMessages) {
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
-    bool noAudioRenderer, quit;
+    bool noAudioRenderer;
     const char* message;
   } cases[] = {
-      {"no renderer", mp3, true, false, "既存レンダラーをNullレンダラーと交換する処理が失敗しました"},
-      {"no audio", std::vector<uint8_t>(5000, 0), false, false, "グラフの構築に失敗しました"},
-      {"quit", mp3, false, true, "MP3変換の途中でソフトが終了しました"},
+      {"no renderer", mp3, true, "既存レンダラーをNullレンダラーと交換する処理が失敗しました"},
+      {"no audio", std::vector<uint8_t>(5000, 0), false, "グラフの構築に失敗しました"},
   };
   for (const Case& k : cases) {
     LogCapture log;
     SetMediaRegistryDisabled(CLSID_AudioRenderer, k.noAudioRenderer);
-    if (k.quit) SetQuitFlag();
     {
       ConverterOn on(k.bytes, kGraphOnly);
       EXPECT_EQ(on.result, -1) << k.name;
@@ -199,6 +197,16 @@ TEST(GraphConversion, WaitBlocksInRealTimeInsteadOfSpinning) {
   const uint64_t waits = GetWaitForCompletionCalls() - calls;
   EXPECT_GE(waits, 1u);
   EXPECT_LE(waits, elapsed / 100 + 2) << elapsed << " ms";
+}
+
+// Last: the quit flag stays set for the rest of the process.
+TEST(GraphConversion, QuitDuringTheWaitFails) {
+  LogCapture log;
+  SetQuitFlag();
+  ConverterOn on(Mp3(22050, 1, 32, 22050), kGraphOnly);
+  EXPECT_EQ(on.result, -1);
+  EXPECT_EQ(on.c.state.graph.pcm, nullptr);
+  EXPECT_EQ(log.Count("MP3変換の途中でソフトが終了しました"), 1);
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ TEST_F(DshowMovies, ZeroDurationGivesOneSixtiethOfASecond) {
   EXPECT_EQ(Record(h)->duration, 166666);
 }
 
-TEST_F(DshowMovies, PcmTrackPlaysThroughTheMixerAtTheVolumeSet) {
+TEST_F(DshowMovies, PcmTrackPlaysThroughTheMixerAtTheVolumeAndBalanceSet) {
   ASSERT_STREQ(GetDsOutputName(), "manual");  // the engine's device
   const AviVideo clip = Clip(15);  // half a second
   AviAudio a;
@@ -139,22 +139,31 @@ TEST_F(DshowMovies, PcmTrackPlaysThroughTheMixerAtTheVolumeSet) {
   ASSERT_GE(h, 0);
   MovieRecord* m = Record(h);
   ASSERT_EQ(m->audio->put_Volume(-600), S_OK);
+  ASSERT_EQ(m->audio->put_Balance(-2000), S_OK);  // the right channel 20 dB down
   int32_t v = 0;
   EXPECT_EQ(m->audio->get_Volume(&v), S_OK);
   EXPECT_EQ(v, -600);
+  const WAVEFORMATEX mix = GetDsMixFormat();
+  ASSERT_EQ(mix.nChannels, 2);
+  ASSERT_EQ(mix.wBitsPerSample, 16);
   ASSERT_EQ(PlayMovieHandle(h, 1, 0), 0);
   std::vector<int16_t> capture;
   size_t loud = 0;
-  WaitUntil("the track in the capture", [&] { return loud >= 22050 / 4; }, [&] {
+  WaitUntil("the track in the capture", [&] { return loud >= 22050 / 2; }, [&] {
     for (int16_t s : Render(512)) {
       capture.push_back(s);
       loud += s != 0;
     }
     RefreshMovieFrame(h, 0);
   });
-  // 8000 at -6 dB: the mixer's gain of 10^(-600/2000).
-  const int16_t peak = *std::max_element(capture.begin(), capture.end());
-  EXPECT_NEAR(peak, 8000 * std::pow(10.0, -0.3), 3);
+  // 8000 at -6 dB (the mixer's gain of 10^(-600/2000)) on the left, 20 dB less on the right.
+  int16_t left = 0, right = 0;
+  for (size_t i = 0; i + 1 < capture.size(); i += 2) {
+    left = std::max(left, capture[i]);
+    right = std::max(right, capture[i + 1]);
+  }
+  EXPECT_NEAR(left, 8000 * std::pow(10.0, -0.3), 3);
+  EXPECT_NEAR(right, 8000 * std::pow(10.0, -1.3), 3);
   EXPECT_EQ(*std::min_element(capture.begin(), capture.end()), 0);
   EXPECT_EQ(DeleteHandle(h), 0);
 }
