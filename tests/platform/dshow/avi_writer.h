@@ -103,7 +103,9 @@ class AviWriter {
   }
 
  private:
-  void Tag(const char* t) { out_.insert(out_.end(), t, t + 4); }
+  void Tag(const char* t) {
+    for (int i = 0; i < 4; ++i) out_.push_back(static_cast<uint8_t>(t[i]));
+  }
   void U32(uint32_t v) {
     for (int i = 0; i < 4; ++i) out_.push_back(static_cast<uint8_t>(v >> (8 * i)));
   }
