@@ -168,6 +168,49 @@ TEST_F(DshowMovies, PcmTrackPlaysThroughTheMixerAtTheVolumeAndBalanceSet) {
   EXPECT_EQ(DeleteHandle(h), 0);
 }
 
+TEST_F(DshowMovies, PausedSoundStandsStillAndResumesWithNothingLost) {
+  const AviVideo clip = Clip(15);
+  AviAudio a;
+  a.rate = 22050;
+  for (int i = 0; i < 15; ++i) {
+    std::vector<uint8_t> chunk(735 * 2);
+    for (size_t k = 0; k < chunk.size(); k += 2) chunk[k] = 0x40, chunk[k + 1] = 0x1F;
+    a.chunks.push_back(chunk);
+  }
+  const int h = OpenMovieHandle(nullptr, WriteFile("pause.avi", AviWriter::Write(&clip, &a)).c_str(), nullptr,
+                                nullptr, 0, 0);
+  ASSERT_GE(h, 0);
+  MovieRecord* m = Record(h);
+  const WAVEFORMATEX mix = GetDsMixFormat();
+  ASSERT_EQ(mix.nChannels, 2);
+  size_t loud = 0;
+  // The output at about real speed, as the renderer follows the play cursor
+  // in real time.
+  auto step = [&] {
+    const std::vector<int16_t> got = Render(441);
+    for (size_t i = 0; i < got.size(); i += 2) loud += got[i] != 0;
+    const timespec pause{0, 10000000};
+    nanosleep(&pause, nullptr);
+  };
+  ASSERT_EQ(PlayMovieHandle(h, 1, 0), 0);
+  WaitUntil("some sound", [&] { return loud >= mix.nSamplesPerSec / 10; }, step);
+  ASSERT_EQ(PauseMovieHandle(h, 0), 0);
+  const size_t before = loud;
+  for (int i = 0; i < 8; ++i) step();
+  EXPECT_LE(loud - before, 441u);  // what the mixer held when it stopped, at most
+  ASSERT_EQ(PlayMovieHandle(h, 1, 0), 0);
+  // Half a second of sound at the mixer's rate, once: nothing lost, nothing repeated.
+  const double whole = mix.nSamplesPerSec * 0.5;
+  WaitUntil("the whole track", [&] { return loud >= whole - 500; }, [&] {
+    step();
+    RefreshMovieFrame(h, 0);
+  });
+  for (int i = 0; i < 60; ++i) step();
+  EXPECT_NEAR(static_cast<double>(loud), whole, 500.0);
+  (void)m;
+  EXPECT_EQ(DeleteHandle(h), 0);
+}
+
 TEST_F(DshowMovies, AviFromAnotherWriterShowsItsPicture) {
   const std::string path = std::string(ZARVO_FIXTURES) + "/movies/bars-bgr24-pcm.avi";
   int w = 0, hgt = 0;

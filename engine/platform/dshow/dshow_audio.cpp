@@ -98,7 +98,7 @@ class AudioRenderer final : public D_CBaseRenderer, public IBasicAudio {
           continue;
         }
       }
-      if (!WaitWhileRunning(10)) return S_FALSE;
+      if (!Wait()) return S_FALSE;
     }
     return S_OK;
   }
@@ -112,7 +112,12 @@ class AudioRenderer final : public D_CBaseRenderer, public IBasicAudio {
         Track();
         if (played_ >= written_) break;
       }
-      if (!WaitWhileRunning(10)) return S_FALSE;
+      if (!Wait()) return S_FALSE;
+    }
+    {
+      // The looping buffer would play its old contents again.
+      std::lock_guard<std::mutex> l(bufferLock_);
+      if (buffer_) Clear(0, size_);
     }
     return D_CBaseRenderer::EndOfStream();
   }
@@ -143,10 +148,11 @@ class AudioRenderer final : public D_CBaseRenderer, public IBasicAudio {
   }
 
  private:
-  // Waits in real time while running; false when stopped or flushing.
-  bool WaitWhileRunning(uint32_t ms) {
-    if (state_ != State_Running || input_->IsFlushing()) return false;
-    WaitOsEvent(wake_, ms);
+  // A short real-time wait for room (also while paused, when the buffer stands
+  // still); false once stopped or flushing.
+  bool Wait() {
+    if (state_ == State_Stopped || input_->IsFlushing()) return false;
+    WaitOsEvent(wake_, 10);
     return state_ != State_Stopped && !input_->IsFlushing();
   }
   // The bytes played so far, from the play cursor's movement (under bufferLock_).
@@ -155,7 +161,9 @@ class AudioRenderer final : public D_CBaseRenderer, public IBasicAudio {
     if (buffer_->GetCurrentPosition(&cursor, &writeCursor) != DS_OK) return;
     played_ += (cursor + size_ - lastCursor_) % size_;
     lastCursor_ = cursor;
-    if (played_ > written_) played_ = written_;  // silence played past the data
+    // Starved: the cursor ran past the data into silence. Later data goes where
+    // the mixer reads next, not behind the cursor.
+    if (played_ > written_) written_ = played_ + (writeCursor + size_ - cursor) % size_;
   }
   void Write(const uint8_t* data, uint32_t n) {
     void *p1, *p2;
