@@ -4,7 +4,7 @@
 
 #include "sound/converter.h"
 
-// Replaces the media-graph method's open (null: the built-in one, which fails).
+// Replaces the media-graph method's open (null: the built-in one).
 // The opener fills the graph state, the output format and the buffer size.
 void SetGraphMethodOpener(int (*open)(SoundConverter* c));
 // The stream callbacks the Ogg method gives the Vorbis library.

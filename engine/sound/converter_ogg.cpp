@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/memory.h"
+#include "sound/converter_graph.h"
 #include "sound/converter_hooks.h"
 #include "sound/converter_internal.h"
 
@@ -104,7 +105,7 @@ void CloseOgg(SoundConverter* c) {
   c->state.ogg.open = 0;
 }
 
-int OpenGraph(SoundConverter* c) { return g_graphOpener ? g_graphOpener(c) : -1; }
+int OpenGraph(SoundConverter* c) { return g_graphOpener ? g_graphOpener(c) : OpenGraphMethod(c); }
 
 bool FillGraph(SoundConverter* c) {
   ConverterGraphState& g = c->state.graph;

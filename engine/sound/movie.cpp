@@ -32,6 +32,7 @@ int DeleteMovieRecord(HandleHead* head) {
   }
   if (m->frameImage.pixels && !m->frameBorrowed) ReleaseBaseImage(&m->frameImage);
   m->frameImage.pixels = nullptr;
+  ReleaseDirectShowMovie(m);
   return 0;
 }
 
@@ -131,12 +132,13 @@ int OpenMovieHandle(const uint32_t* settings, const char* file, int* w, int* h, 
     m->view.theora = 1;
     m->view.currentImage = GetTheoraFrameImage(player);
   } else {
-    // Files the Theora player refuses are for a filter graph, which this
-    // build cannot make.
-    WriteLog("CLSID_FilterGraph の作成に失敗しました\n");
-    WriteLog("ムービーファイルオープン処理時にエラーが発生しました");
-    DeleteHandle(handle);
-    return -1;
+    m->tempCopy = 0;
+    if (OpenDirectShowMovie(m, file, w, h) != 0) {
+      WriteLog("ムービーファイルオープン処理時にエラーが発生しました");
+      DeleteHandle(handle);
+      return -1;
+    }
+    m->view.currentImage = &m->frameImage;
   }
   m->stopped = 1;
   m->playMode = 1;
@@ -183,6 +185,10 @@ int RefreshMovieFrame(int handle, int reserved) {
       m->stopped = 1;
     }
   }
+  if (!m->view.theora) {
+    RefreshDirectShowMovie(m);
+    return 0;
+  }
   if (m->callback) m->callback(&m->view, m->user);
   return 0;
 }
@@ -199,6 +205,8 @@ int PlayMovieHandle(int handle, int playMode, int resume) {
     const int current = GetTheoraCurrentFrame(m->view.player);
     m->startTime = GetTimeUs() - static_cast<uint64_t>(1000000.0 / fps * current);
     if (m->soundHandle >= 0) PlaySoundHandle(m->soundHandle, mode, 0);
+  } else if (!m->view.theora && m->control) {
+    m->control->Run();
   }
   m->stopped = 0;
   m->playMode = mode;
@@ -213,6 +221,10 @@ int PauseMovieHandle(int handle, int keepMark) {
   if (m->view.theora) {
     if (m->soundHandle >= 0) StopSoundHandle(m->soundHandle);
     RefreshMovieFrame(handle, 0);
+  } else if (m->control) {
+    m->control->Pause();
+  } else {
+    return 0;
   }
   m->stopped = 1;
   if (keepMark != 1) m->playing = 0;

@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "core/sysinfo.h"
 #include "core/winproc.h"
+#include "platform/dshow/dshow_registry.h"
 #include "sound/sound_hooks.h"
 #include "sound/sound_internal.h"
 
@@ -37,6 +38,7 @@ void SleepRealMs(int ms) {
 }
 
 void ReleaseDevice() {
+  SetAudioRendererDevice(nullptr);
   g_sound.device->Release();
   g_sound.device = nullptr;
 }
@@ -177,6 +179,7 @@ int InitSoundSystem() {
     return -1;
   }
   WriteLog("成功\n");
+  SetAudioRendererDevice(g_sound.device);  // movie sound plays through this device
   if (g_sound.device->SetCooperativeLevel(GetDesktopWindow(), DSSCL_PRIORITY) != DS_OK) {
     WriteLog("DirectSoundの協調レベルの設定に失敗しました\n");
     ReleaseDevice();

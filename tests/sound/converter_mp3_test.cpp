@@ -100,9 +100,13 @@ TEST(ConverterMp3, CommittedFiles) {
 }
 
 // MPEG-2.5 headers are no frame sync to the scan: no frame, no open.
-TEST(ConverterMp3, Mpeg25IsRefused) {
+// The compression manager refuses MPEG-2.5; the media-graph method takes it.
+TEST(ConverterMp3, Mpeg25IsRefusedThenTakenByTheGraph) {
   EXPECT_EQ(ConverterOn(ReadFixture("mp3-8k-mpeg25.mp3"), kAllButMp3).result, -1);
-  EXPECT_EQ(ConverterOn(ReadFixture("mp3-8k-mpeg25.mp3")).result, -1);
+  ConverterOn all(ReadFixture("mp3-8k-mpeg25.mp3"));
+  ASSERT_EQ(all.result, 0);
+  EXPECT_EQ(all.c.method, MethodGraph);
+  EXPECT_EQ(all.c.output.nSamplesPerSec, 8000u);
 }
 
 // Encoded at test time: a low bitrate gives more PCM per 2048-byte chunk than

@@ -190,7 +190,7 @@ TEST_F(MovieHandles, RefusedFilesFallBackAndFail) {
     EXPECT_EQ(OpenMovieHandle(nullptr, WriteFile(c.name, c.bytes).c_str(), nullptr, nullptr, 0, 0), -1) << c.name;
   }
   const std::vector<std::string> lines = LogLines();
-  EXPECT_EQ(CountContaining(lines, "CLSID_FilterGraph の作成に失敗しました"), 4);
+  EXPECT_EQ(CountContaining(lines, "が開けませんでした"), 4);  // no graph renders them either
   EXPECT_EQ(CountContaining(lines, "ムービーファイルオープン処理時にエラーが発生しました"), 4);
   EXPECT_EQ(GetHandleKindManager(KindMovie)->count, 0);
 }

@@ -147,6 +147,9 @@ TEST(TheoraPlayer, LoopShowsFrameZeroFromTheFirstPage) {
     AdvanceTheoraFrame(m.get(), 1);
     ASSERT_EQ(m.Shown(), f);
   }
+  // The stock can still read full from before the last advance: wait for the
+  // restart first.
+  WaitUntil("the restart", [&] { return m->wraps.load() >= 1; });
   m.WaitStockFull();  // frames 11, 0, 1 and 2, after a restart from the first page
   EXPECT_EQ(m->wraps.load(), 1);
   EXPECT_EQ(m->firstFedFrame.load(), 0);

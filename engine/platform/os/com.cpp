@@ -22,3 +22,12 @@ void CoUninitialize() {
   while (n > 0 && !g_comStarts.compare_exchange_weak(n, n - 1)) {
   }
 }
+
+HRESULT CreateMediaObject(const GUID& clsid, const GUID& iid, void** out);
+
+HRESULT CoCreateInstance(const GUID& clsid, void* outer, uint32_t, const GUID& iid, void** out) {
+  if (!out) return static_cast<HRESULT>(0x80004003u);  // E_POINTER
+  *out = nullptr;
+  if (outer) return static_cast<HRESULT>(0x80040110u);  // CLASS_E_NOAGGREGATION
+  return CreateMediaObject(clsid, iid, out);
+}

@@ -25,3 +25,7 @@ constexpr uint32_t COINIT_MULTITHREADED = 0;
 // S_OK; the calls pair up like the library's.
 HRESULT CoInitializeEx(void* reserved, uint32_t flags);
 void CoUninitialize();
+
+// Makes an object of the class with the interface: the media graph and its
+// filters. REGDB_E_CLASSNOTREG for other classes.
+HRESULT CoCreateInstance(const GUID& clsid, void* outer, uint32_t context, const GUID& iid, void** out);

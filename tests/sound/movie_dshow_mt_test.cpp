@@ -1,0 +1,293 @@
+// Movies through a media graph: a raw AVI rendered into the movie renderer,
+// frames handed to the callback, looping by seeking, the temporary copy of a
+// file inside an archive, and the open's failures.
+#include <gtest/gtest.h>
+#include <dirent.h>
+
+#include "core/archivefile.h"
+#include "core/services.h"
+#include "core/system.h"
+#include "core/timer.h"
+#include "core/archive_support.h"
+#include "graphics/screen/screen_fixture.h"
+#include "platform/dsound/dsound_hooks.h"
+#include "platform/dshow/avi_writer.h"
+#include "sound/movie_internal.h"
+#include "sound/movie_renderer.h"
+#include "sound/movie_service.h"
+#include "sound/sound_support.h"
+#include "wait_support.h"
+
+namespace {
+
+std::vector<int> g_frames;  // the first byte of each frame handed over (its number)
+
+void KeepFrame(MovieView* view, int) {
+  const BaseImage* img = view->currentImage;
+  g_frames.push_back(img->pixels[0]);
+}
+
+// Frame i: every pixel (i, 255 - i, 40 + i), bottom-up RGB24 rows, the top row red.
+AviVideo Clip(int frames, int w = 5, int h = 4) {
+  AviVideo v;
+  v.bitCount = 24;
+  v.width = w;
+  v.height = h;
+  v.rate = 30;
+  const int pitch = (w * 3 + 3) & ~3;
+  for (int i = 0; i < frames; ++i) {
+    std::vector<uint8_t> f(static_cast<size_t>(pitch * h), 0);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        uint8_t* p = &f[static_cast<size_t>(y * pitch + x * 3)];
+        p[0] = static_cast<uint8_t>(i), p[1] = static_cast<uint8_t>(255 - i), p[2] = static_cast<uint8_t>(40 + i);
+        if (y == h - 1) p[0] = static_cast<uint8_t>(i), p[1] = 0, p[2] = 255;  // the top row, stored last
+      }
+    v.frames.push_back(f);
+  }
+  return v;
+}
+
+class DshowMovies : public SoundEngine {
+ protected:
+  void SetUp() override {
+    SoundEngine::SetUp();
+    RegisterMovieService(&kMovieServiceTable);
+    ASSERT_EQ(InitEngine(), 0);
+    g_frames.clear();
+  }
+  void TearDown() override {
+    SetMovieCopyWriteLimitForTest(-1);
+    SoundEngine::TearDown();
+  }
+  MovieRecord* Record(int h) const { return GetMovieRecordFull(h); }
+  // Refreshes until the callback has seen n frames.
+  void PlayUntil(int h, size_t n) {
+    WaitUntil("movie frames", [&] { return g_frames.size() >= n; }, [&] { RefreshMovieFrame(h, 0); });
+  }
+  int TempFiles() const {
+    int n = 0;
+    if (DIR* d = opendir(folder_.c_str())) {
+      while (dirent* e = readdir(d)) n += std::strncmp(e->d_name, "tmp", 3) == 0;
+      closedir(d);
+    }
+    return n;
+  }
+};
+
+TEST_F(DshowMovies, RawAviPlaysItsFramesTopDownAndLoops) {
+  const AviVideo clip = Clip(6);
+  int w = 0, hgt = 0;
+  const int h = OpenMovieHandle(nullptr, WriteFile("clip.avi", AviWriter::Write(&clip, nullptr)).c_str(), &w, &hgt, 0, 0);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(w, 5);
+  EXPECT_EQ(hgt, 4);
+  MovieRecord* m = Record(h);
+  EXPECT_EQ(m->view.theora, 0);
+  EXPECT_EQ(m->view.currentImage, &m->frameImage);
+  EXPECT_EQ(m->duration, 6 * UNITS / 30);
+  EXPECT_EQ(m->tempCopy, 0);
+  ASSERT_EQ(SetMovieFrameCallback(h, KeepFrame, 0), 0);
+  ASSERT_EQ(PlayMovieHandle(h, 3, 0), 0);
+  // Until it has wrapped: a frame number lower than the one before.
+  WaitUntil("the movie to loop", [&] {
+    for (size_t i = 1; i < g_frames.size(); ++i)
+      if (g_frames[i] < g_frames[i - 1]) return true;
+    return false;
+  }, [&] { RefreshMovieFrame(h, 0); });
+  const BaseImage& img = m->frameImage;
+  EXPECT_EQ(m->frameBorrowed, 1);
+  EXPECT_EQ(img.width, 5);
+  EXPECT_EQ(img.pitch, 16);
+  // Top-down: the file's last row (red) comes first.
+  m->renderer->LockFrame();
+  EXPECT_EQ(img.pixels[1], 0);
+  EXPECT_EQ(img.pixels[2], 255);
+  EXPECT_EQ(img.pixels[16 + 2], 40 + img.pixels[16]);
+  // For a person to look at.
+  WritePngFile(std::string(ZARVO_BINARY_DIR) + "/movie_avi_frame.png", img.width, img.height, 3, [&](int x, int y) {
+    const uint8_t* p = img.pixels + y * img.pitch + x * 3;
+    return 0xFF000000u | (p[2] << 16) | (p[1] << 8) | p[0];
+  });
+  m->renderer->UnlockFrame();
+  EXPECT_EQ(PauseMovieHandle(h, 0), 0);
+  EXPECT_EQ(m->stopped, 1);
+  EXPECT_EQ(DeleteHandle(h), 0);  // joins the graph's threads
+}
+
+TEST_F(DshowMovies, ZeroDurationGivesOneSixtiethOfASecond) {
+  AviVideo clip = Clip(2);
+  clip.lengthOverride = 0;
+  const int h = OpenMovieHandle(nullptr, WriteFile("zero.avi", AviWriter::Write(&clip, nullptr)).c_str(), nullptr,
+                                nullptr, 0, 0);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(Record(h)->duration, 166666);
+}
+
+TEST_F(DshowMovies, PcmTrackPlaysThroughTheMixerAtTheVolumeAndBalanceSet) {
+  ASSERT_STREQ(GetDsOutputName(), "manual");  // the engine's device
+  const AviVideo clip = Clip(15);  // half a second
+  AviAudio a;
+  a.rate = 22050;
+  for (int i = 0; i < 15; ++i) {
+    std::vector<uint8_t> chunk(735 * 2);
+    for (size_t k = 0; k < chunk.size(); k += 2) chunk[k] = 0x40, chunk[k + 1] = 0x1F;  // 8000
+    a.chunks.push_back(chunk);
+  }
+  const int h = OpenMovieHandle(nullptr, WriteFile("sound.avi", AviWriter::Write(&clip, &a)).c_str(), nullptr,
+                                nullptr, 0, 0);
+  ASSERT_GE(h, 0);
+  MovieRecord* m = Record(h);
+  ASSERT_EQ(m->audio->put_Volume(-600), S_OK);
+  ASSERT_EQ(m->audio->put_Balance(-2000), S_OK);  // the right channel 20 dB down
+  int32_t v = 0;
+  EXPECT_EQ(m->audio->get_Volume(&v), S_OK);
+  EXPECT_EQ(v, -600);
+  const WAVEFORMATEX mix = GetDsMixFormat();
+  ASSERT_EQ(mix.nChannels, 2);
+  ASSERT_EQ(mix.wBitsPerSample, 16);
+  ASSERT_EQ(PlayMovieHandle(h, 1, 0), 0);
+  std::vector<int16_t> capture;
+  size_t loud = 0;
+  WaitUntil("the track in the capture", [&] { return loud >= 22050 / 2; }, [&] {
+    for (int16_t s : Render(512)) {
+      capture.push_back(s);
+      loud += s != 0;
+    }
+    RefreshMovieFrame(h, 0);
+  });
+  // 8000 at -6 dB (the mixer's gain of 10^(-600/2000)) on the left, 20 dB less on the right.
+  int16_t left = 0, right = 0;
+  for (size_t i = 0; i + 1 < capture.size(); i += 2) {
+    left = std::max(left, capture[i]);
+    right = std::max(right, capture[i + 1]);
+  }
+  EXPECT_NEAR(left, 8000 * std::pow(10.0, -0.3), 3);
+  EXPECT_NEAR(right, 8000 * std::pow(10.0, -1.3), 3);
+  EXPECT_EQ(*std::min_element(capture.begin(), capture.end()), 0);
+  EXPECT_EQ(DeleteHandle(h), 0);
+}
+
+TEST_F(DshowMovies, PausedSoundStandsStillAndResumesWithNothingLost) {
+  const AviVideo clip = Clip(15);
+  AviAudio a;
+  a.rate = 22050;
+  for (int i = 0; i < 15; ++i) {
+    std::vector<uint8_t> chunk(735 * 2);
+    for (size_t k = 0; k < chunk.size(); k += 2) chunk[k] = 0x40, chunk[k + 1] = 0x1F;
+    a.chunks.push_back(chunk);
+  }
+  const int h = OpenMovieHandle(nullptr, WriteFile("pause.avi", AviWriter::Write(&clip, &a)).c_str(), nullptr,
+                                nullptr, 0, 0);
+  ASSERT_GE(h, 0);
+  MovieRecord* m = Record(h);
+  const WAVEFORMATEX mix = GetDsMixFormat();
+  ASSERT_EQ(mix.nChannels, 2);
+  size_t loud = 0;
+  // The output at about real speed, as the renderer follows the play cursor
+  // in real time.
+  auto step = [&] {
+    const std::vector<int16_t> got = Render(441);
+    for (size_t i = 0; i < got.size(); i += 2) loud += got[i] != 0;
+    const timespec pause{0, 10000000};
+    nanosleep(&pause, nullptr);
+  };
+  ASSERT_EQ(PlayMovieHandle(h, 1, 0), 0);
+  WaitUntil("some sound", [&] { return loud >= mix.nSamplesPerSec / 10; }, step);
+  ASSERT_EQ(PauseMovieHandle(h, 0), 0);
+  const size_t before = loud;
+  for (int i = 0; i < 8; ++i) step();
+  EXPECT_LE(loud - before, 441u);  // what the mixer held when it stopped, at most
+  ASSERT_EQ(PlayMovieHandle(h, 1, 0), 0);
+  // Half a second of sound at the mixer's rate, once: nothing lost, nothing repeated.
+  const double whole = mix.nSamplesPerSec * 0.5;
+  WaitUntil("the whole track", [&] { return loud >= whole - 500; }, [&] {
+    step();
+    RefreshMovieFrame(h, 0);
+  });
+  for (int i = 0; i < 60; ++i) step();
+  EXPECT_NEAR(static_cast<double>(loud), whole, 500.0);
+  (void)m;
+  EXPECT_EQ(DeleteHandle(h), 0);
+}
+
+TEST_F(DshowMovies, AviFromAnotherWriterShowsItsPicture) {
+  const std::string path = std::string(ZARVO_FIXTURES) + "/movies/bars-bgr24-pcm.avi";
+  int w = 0, hgt = 0;
+  const int h = OpenMovieHandle(nullptr, path.c_str(), &w, &hgt, 0, 0);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(w, 32);
+  EXPECT_EQ(hgt, 24);
+  MovieRecord* m = Record(h);
+  EXPECT_EQ(m->duration, 6 * UNITS / 10);
+  SetMovieFrameCallback(h, KeepFrame, 0);
+  PlayMovieHandle(h, 1, 0);
+  PlayUntil(h, 1);
+  m->renderer->LockFrame();
+  const BaseImage& img = m->frameImage;
+  ASSERT_EQ(img.pitch, 96);
+  const uint8_t* band = img.pixels;                   // row 0: red
+  const uint8_t* body = img.pixels + 12 * img.pitch;  // 0x3060C0 as B, G, R
+  EXPECT_NEAR(band[2], 255, 4);
+  EXPECT_NEAR(band[0], 0, 4);
+  EXPECT_NEAR(body[0], 0xC0, 4);
+  EXPECT_NEAR(body[1], 0x60, 4);
+  EXPECT_NEAR(body[2], 0x30, 4);
+  WritePngFile(std::string(ZARVO_BINARY_DIR) + "/movie_bars_frame.png", img.width, img.height, 3, [&](int x, int y) {
+    const uint8_t* p = img.pixels + y * img.pitch + x * 3;
+    return 0xFF000000u | (p[2] << 16) | (p[1] << 8) | p[0];
+  });
+  m->renderer->UnlockFrame();
+  // It runs to its end and stops there.
+  WaitUntil("the movie's end", [&] { return m->stopped == 1; }, [&] {
+    Render(256);
+    RefreshMovieFrame(h, 0);
+  });
+  EXPECT_EQ(m->playing, 0);
+  EXPECT_EQ(DeleteHandle(h), 0);
+}
+
+class ArchivedMovie : public DshowMovies {
+ protected:
+  void SetUp() override {
+    DshowMovies::SetUp();
+    const char* tmp = std::getenv("TMPDIR");
+    oldTmp_ = tmp ? tmp : "";
+    setenv("TMPDIR", folder_.c_str(), 1);  // the temporary copy lands here
+    const AviVideo clip = Clip(3);
+    zvapack::Node tree = archtest::Folder("", {archtest::File("clip.avi", AviWriter::Write(&clip, nullptr))});
+    WriteFile("mov.hsd", archtest::Build(tree, archtest::Version(5)));
+    SetArchiveExtension("hsd");
+    SetUseArchive(1);
+    path_ = folder_ + "/mov/clip.avi";
+  }
+  void TearDown() override {
+    setenv("TMPDIR", oldTmp_.c_str(), 1);
+    SetArchiveExtension(nullptr);
+    DshowMovies::TearDown();
+  }
+  std::string oldTmp_, path_;
+};
+
+TEST_F(ArchivedMovie, OpensThroughATemporaryCopyThatGoesWithTheMovie) {
+  const int h = OpenMovieHandle(nullptr, path_.c_str(), nullptr, nullptr, 0, 0);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(Record(h)->tempCopy, 1);
+  EXPECT_EQ(TempFiles(), 1);
+  SetMovieFrameCallback(h, KeepFrame, 0);
+  PlayMovieHandle(h, 1, 0);
+  PlayUntil(h, 1);
+  EXPECT_EQ(DeleteHandle(h), 0);
+  EXPECT_EQ(TempFiles(), 0);
+}
+
+TEST_F(ArchivedMovie, ShortWriteFailsTheOpenWithItsMessageAndLeavesNoCopy) {
+  SetMovieCopyWriteLimitForTest(100);
+  EXPECT_EQ(OpenMovieHandle(nullptr, path_.c_str(), nullptr, nullptr, 0, 0), -1);
+  EXPECT_EQ(TempFiles(), 0);
+  const std::vector<std::string> lines = LogLines();
+  EXPECT_TRUE(LinesInOrder(lines, {"ファイル:" + path_ + " が開けませんでした", "ムービーファイルオープン処理時にエラーが発生しました"}));
+  EXPECT_EQ(GetHandleKindManager(KindMovie)->count, 0);
+}
+
+}  // namespace
