@@ -378,6 +378,9 @@ DeviceHandleKindInfo GetDeviceHandleKindInfo(int kind);
 // The front-end's current user vertex and pixel shader handles: deleting a
 // shader handle sets the one that equals it to 0. Null: none kept.
 void SetUserShaderHandleRefs(int* vertexHandle, int* pixelHandle);
+// 1 for a valid ready vertex-shader handle (kind 12), 0 for a pixel-shader one,
+// -1 for anything else (another kind, deleted, still loading).
+int GetShaderHandleType(int handle);
 
 void BeginD3D9Scene();
 void EndD3D9Scene();
