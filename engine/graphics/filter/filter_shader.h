@@ -1,0 +1,57 @@
+// The filters' shader path: shader caches, work graphs, the one quad of a pass,
+// the final copy and the in-place self-test. Main thread only.
+#pragma once
+#include <cstdint>
+
+#include "graphics/draw/drawsettings.h"
+#include "graphics/filter/filter_run_graph.h"
+
+// Slots of FilterShaderHandles: the filters' shaders, then the blend types'.
+enum FilterShaderSlot : int {
+  kSlotMono = 0,
+  kSlotGauss = 1,        // 8, 16, 32 pixels
+  kSlotDownScale = 4,    // x2, x4, x8
+  kSlotBrightClip = 7,   // less, fill less, greater, fill greater
+  kSlotHsb = 11,         // to HSB, from HSB, hue lock
+  kSlotInvert = 14,
+  kSlotLevel = 15,
+  kSlotTwoColor = 16,
+  kSlotGradientMap = 17,  // forward, reverse
+  kSlotPremulAlpha = 19,
+  kSlotBlendBasic = 20,   // types 0 and 2..16 (16 slots)
+  kSlotRgbaMixTable = 36,  // 256 precompiled entries
+  kSlotRgbaMixSingle = 292,  // 16: alpha selector + 4 x colour selector
+  kSlotRgbaMixSource = 308,  // 4: blend alpha selector 4..7
+  kSlotRgbaMixBase = 312,
+  kFilterShaderSlotEnd = 313,
+};
+
+// The cached shader of a slot, loaded by file name on first use and linked to
+// the slot so that deleting it empties the slot. -1 when it cannot be loaded.
+int LoadCachedFilterShader(int slot, const char* fileName);
+
+// The user shaders and textures 0..count-1 as they are now.
+void SaveUserShaderState(UserShaderState* state, int textureCount);
+
+// One shader pass of a routine: constant areas 0 and 1 active, count float4
+// constants from c0, the pixel shader and texture 1 (-1: none) bound, nearest
+// sampling when asked, DrawFilterPass, then the saved user state re-bound and
+// the constants removed. 0 / -1.
+int RunFilterShaderPass(FilterPassContext* ctx, int shader, const float (*constants)[4], int count, int texture1,
+                        int nearest, int divisor);
+
+int DrawFilterPass(FilterPassContext* ctx, int divisor);
+// outW, outH: the pass output size (the down-scale's result).
+int FinishFilterOutput(FilterPassContext* ctx, int needsCopy, int lastResult, int lastTarget, int outW, int outH);
+
+// The routines' shader passes (ProgrammableShadersOn set).
+int FilterRoutineShader(FilterPassContext* ctx, const FilterParams& params, int gradientGraph);
+int BlendBasicShader(FilterPassContext* ctx);
+int BlendRgbaMixShader(FilterPassContext* ctx, int selR, int selG, int selB, int selA);
+
+// Graphics init's check that a pass may read the graph it draws into: sets
+// InPlaceFilterOk when an in-place invert reads back right.
+void RunInPlaceFilterSelfTest();
+
+// Forgets the work graphs (their slots only; the graphs stay).
+void ResetFilterWorkGraphs();
