@@ -96,17 +96,12 @@ int CopyPiecesInto(const GraphRecord* src, int work) {
   for (int i = 0; i < src->pieceCount; ++i) {
     const GraphDrawInfo& d = src->drawInfo[i];
     if (d.piece == nullptr || d.piece->texW < 1 || d.piece->texH < 1) continue;
-    const float x1 = static_cast<float>(d.dstX) - 0.5f, y1 = static_cast<float>(d.dstY) - 0.5f;
-    const float x2 = x1 + static_cast<float>(d.w), y2 = y1 + static_cast<float>(d.h);
     const float tw = static_cast<float>(d.piece->texW), th = static_cast<float>(d.piece->texH);
-    const float u1 = static_cast<float>(d.texX) / tw, v1 = static_cast<float>(d.texY) / th;
-    const float u2 = static_cast<float>(d.texX + d.w) / tw, v2 = static_cast<float>(d.texY + d.h) / th;
-    const Vertex2D quad[4] = {{x1, y1, 0.0f, 1.0f, 0xFFFFFFFFu, u1, v1},
-                              {x2, y1, 0.0f, 1.0f, 0xFFFFFFFFu, u2, v1},
-                              {x1, y2, 0.0f, 1.0f, 0xFFFFFFFFu, u1, v2},
-                              {x2, y2, 0.0f, 1.0f, 0xFFFFFFFFu, u2, v2}};
-    const VertexArrayArgs args{quad, 4, kTriangleStrip, d.piece, 0};
-    if (DrawD3D9VertexArray(&args) != 0) return -1;
+    const float x1 = static_cast<float>(d.dstX) - 0.5f, y1 = static_cast<float>(d.dstY) - 0.5f;
+    if (DrawFilterPieceQuad(d.piece, x1, y1, x1 + static_cast<float>(d.w), y1 + static_cast<float>(d.h),
+                            static_cast<float>(d.texX) / tw, static_cast<float>(d.texY) / th,
+                            static_cast<float>(d.texX + d.w) / tw, static_cast<float>(d.texY + d.h) / th) != 0)
+      return -1;
   }
   FlushVertexBatch(0);
   ResolveIfMultisample(w);
@@ -114,6 +109,16 @@ int CopyPiecesInto(const GraphRecord* src, int work) {
 }
 
 }  // namespace
+
+int DrawFilterPieceQuad(const OriginalImagePiece* piece, float x1, float y1, float x2, float y2, float u1, float v1,
+                        float u2, float v2) {
+  const Vertex2D quad[4] = {{x1, y1, 0.0f, 1.0f, 0xFFFFFFFFu, u1, v1},
+                            {x2, y1, 0.0f, 1.0f, 0xFFFFFFFFu, u2, v1},
+                            {x1, y2, 0.0f, 1.0f, 0xFFFFFFFFu, u1, v2},
+                            {x2, y2, 0.0f, 1.0f, 0xFFFFFFFFu, u2, v2}};
+  const VertexArrayArgs args{quad, 4, kTriangleStrip, piece, 0};
+  return DrawD3D9VertexArray(&args);
+}
 
 void ResetFilterWorkGraphs() {
   for (int32_t& g : gWorkGraphs) g = -1;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "d3d9/texture_image.h"
 #include "graphics/draw/drawsettings.h"
 #include "graphics/filter/filter_run_graph.h"
 
@@ -43,6 +44,33 @@ int RunFilterShaderPass(FilterPassContext* ctx, int shader, const float (*consta
 int DrawFilterPass(FilterPassContext* ctx, int divisor);
 // outW, outH: the pass output size (the down-scale's result).
 int FinishFilterOutput(FilterPassContext* ctx, int needsCopy, int lastResult, int lastTarget, int outW, int outH);
+
+// What one shader pass of a filter or blend type binds and sends.
+enum FilterPlanTexture : int { kPlanNoTexture = 0, kPlanGammaTable = 1, kPlanGradient = 2 };
+struct FilterShaderPlan {
+  const char* name;  // shader file
+  int slot;          // its FilterShaderHandles slot
+  float constants[21][4];
+  int count;     // float4 registers from c0
+  int nearest;   // point sampling for the pass
+  int divisor;   // the down-scale factor, else 1
+  int texture1;  // FilterPlanTexture
+  int copyOnly;  // no shader: the source copied (Gauss without blur)
+};
+// The gradient graph of the gradient map: its width and first texel.
+struct FilterTableInfo {
+  int width, texX, texY;
+};
+// texW, texH: the pass source's texture size. -1 for a refused parameter.
+int PlanFilterShaderPass(const FilterParams& p, int passIndex, float texW, float texH, const FilterTableInfo& table,
+                         FilterShaderPlan* out);
+// Types 0 and 2..16; -1 for any other.
+int PlanBlendShaderPass(int type, float ratio, FilterShaderPlan* out);
+
+// One quad of a texture piece into the current render target: corners x1, y1
+// to x2, y2, texture coordinates u1, v1 to u2, v2, white, drawn as a copy.
+int DrawFilterPieceQuad(const OriginalImagePiece* piece, float x1, float y1, float x2, float y2, float u1, float v1,
+                        float u2, float v2);
 
 // The routines' shader passes (ProgrammableShadersOn set).
 int FilterRoutineShader(FilterPassContext* ctx, const FilterParams& params, int gradientGraph);

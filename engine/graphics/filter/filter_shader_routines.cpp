@@ -69,109 +69,104 @@ int GammaTableGraph(float gamma) {
   return gGammaGraph;
 }
 
-int GaussPass(FilterPassContext* ctx, const GaussParams& p) {
-  if (p.power < 1e-7f) {
-    // No blur: the pass source as it is at (0, 0) of the pass target.
-    const GraphRecord* src = GetGraphRecord(ctx->src, 0);
-    const GraphRecord* target = GetGraphRecord(ctx->target, 0);
-    if (src == nullptr || target == nullptr || target->orig == nullptr || target->orig->pieceCount < 1) return -1;
-    const RenderTargetArgs args{target->orig->pieces[0].surfaces[0], 0};
-    if (SetD3D9RenderTarget(&args) != 0) return -1;
-    for (int i = 0; i < src->pieceCount; ++i) {
-      const GraphDrawInfo& d = src->drawInfo[i];
-      if (d.piece == nullptr) continue;
-      const float tw = static_cast<float>(d.piece->texW), th = static_cast<float>(d.piece->texH);
-      const float x1 = static_cast<float>(d.dstX) - 0.5f, y1 = static_cast<float>(d.dstY) - 0.5f;
-      const float x2 = x1 + static_cast<float>(d.w), y2 = y1 + static_cast<float>(d.h);
-      const float u1 = static_cast<float>(d.texX) / tw, v1 = static_cast<float>(d.texY) / th;
-      const float u2 = static_cast<float>(d.texX + d.w) / tw, v2 = static_cast<float>(d.texY + d.h) / th;
-      const Vertex2D quad[4] = {{x1, y1, 0.0f, 1.0f, 0xFFFFFFFFu, u1, v1},
-                                {x2, y1, 0.0f, 1.0f, 0xFFFFFFFFu, u2, v1},
-                                {x1, y2, 0.0f, 1.0f, 0xFFFFFFFFu, u1, v2},
-                                {x2, y2, 0.0f, 1.0f, 0xFFFFFFFFu, u2, v2}};
-      const VertexArrayArgs a{quad, 4, 5, d.piece, 0};
-      if (DrawD3D9VertexArray(&a) != 0) return -1;
-    }
-    FlushVertexBatch(0);
-    return 0;
-  }
-  static const char* const kNames[3] = {"Gauss_08Pixel_PS.pso", "Gauss_16Pixel_PS.pso", "Gauss_32Pixel_PS.pso"};
-  const int which = p.kernelWidth <= 8 ? 0 : (p.kernelWidth <= 16 ? 1 : 2);
-  const int shader = LoadCachedFilterShader(kSlotGauss + which, kNames[which]);
-  if (shader == -1) return -1;
-  float tw = 0, th = 0;
-  if (TextureSizeOf(ctx->src, &tw, &th) != 0) return -1;
-  float w[16];
-  GetGaussWeightsF(p.kernelWidth, p.power, w);
-  float c[21][4] = {};
-  Set4(c[0], tw, th, 0.0f, 0.0f);
-  for (int i = 0; i < 16; ++i) c[1 + i / 4][i % 4] = w[i];
-  for (int k = 0; k < 16; ++k) {
-    const float d = k == 0 ? 0.0f : 2.0f * static_cast<float>(k) - 0.5f;
-    if (ctx->passIndex == 0)
-      Set4(c[5 + k], d / tw, 0.0f, 0.0f, 0.0f);
-    else
-      Set4(c[5 + k], 0.0f, d / th, 0.0f, 0.0f);
-  }
-  const int result = RunFilterShaderPass(ctx, shader, c, 21, -1, 0, 1);
-  if (result != 0 || ctx->passIndex != 0) return result;
-
-  // The rows below the result repeat its last row, for pass 1 to read.
+// The pass source drawn as it is at (0, 0) of the pass target.
+int CopyPass(FilterPassContext* ctx) {
+  const GraphRecord* src = GetGraphRecord(ctx->src, 0);
   const GraphRecord* target = GetGraphRecord(ctx->target, 0);
-  const OriginalImagePiece* piece = target != nullptr && target->orig != nullptr && target->orig->pieceCount > 0
-                                        ? &target->orig->pieces[0]
-                                        : nullptr;
-  const int h = ctx->srcY2 - ctx->srcY1, wd = ctx->srcX2 - ctx->srcX1;
-  if (piece == nullptr || ctx->destY + h >= piece->texH) return 0;
-  const float ptw = static_cast<float>(piece->texW), pth = static_cast<float>(piece->texH);
-  const float x1 = static_cast<float>(ctx->destX) - 0.5f, x2 = static_cast<float>(ctx->destX + wd) - 0.5f;
-  const float y1 = static_cast<float>(ctx->destY + h) - 0.5f, y2 = pth - 0.5f;
-  const float u1 = static_cast<float>(ctx->destX) / ptw, u2 = static_cast<float>(ctx->destX + wd) / ptw;
-  const float v = (static_cast<float>(ctx->destY + h - 1) + 0.5f) / pth;
-  const Vertex2D quad[4] = {{x1, y1, 0.0f, 1.0f, 0xFFFFFFFFu, u1, v},
-                            {x2, y1, 0.0f, 1.0f, 0xFFFFFFFFu, u2, v},
-                            {x1, y2, 0.0f, 1.0f, 0xFFFFFFFFu, u1, v},
-                            {x2, y2, 0.0f, 1.0f, 0xFFFFFFFFu, u2, v}};
-  const VertexArrayArgs a{quad, 4, 5, piece, 0};
-  DrawD3D9VertexArray(&a);
+  if (src == nullptr || target == nullptr || target->orig == nullptr || target->orig->pieceCount < 1) return -1;
+  const RenderTargetArgs args{target->orig->pieces[0].surfaces[0], 0};
+  if (SetD3D9RenderTarget(&args) != 0) return -1;
+  for (int i = 0; i < src->pieceCount; ++i) {
+    const GraphDrawInfo& d = src->drawInfo[i];
+    if (d.piece == nullptr) continue;
+    const float tw = static_cast<float>(d.piece->texW), th = static_cast<float>(d.piece->texH);
+    const float x1 = static_cast<float>(d.dstX) - 0.5f, y1 = static_cast<float>(d.dstY) - 0.5f;
+    if (DrawFilterPieceQuad(d.piece, x1, y1, x1 + static_cast<float>(d.w), y1 + static_cast<float>(d.h),
+                            static_cast<float>(d.texX) / tw, static_cast<float>(d.texY) / th,
+                            static_cast<float>(d.texX + d.w) / tw, static_cast<float>(d.texY + d.h) / th) != 0)
+      return -1;
+  }
   FlushVertexBatch(0);
   return 0;
 }
 
+// After Gauss's pass 0: the rows below the result repeat its last row, for
+// pass 1 to read.
+void PadBelowResult(FilterPassContext* ctx) {
+  const GraphRecord* target = GetGraphRecord(ctx->target, 0);
+  const OriginalImagePiece* piece = target != nullptr && target->orig != nullptr && target->orig->pieceCount > 0
+                                        ? &target->orig->pieces[0]
+                                        : nullptr;
+  const int h = ctx->srcY2 - ctx->srcY1, w = ctx->srcX2 - ctx->srcX1;
+  if (piece == nullptr || ctx->destY + h >= piece->texH) return;
+  const float tw = static_cast<float>(piece->texW), th = static_cast<float>(piece->texH);
+  const float v = (static_cast<float>(ctx->destY + h - 1) + 0.5f) / th;
+  DrawFilterPieceQuad(piece, static_cast<float>(ctx->destX) - 0.5f, static_cast<float>(ctx->destY + h) - 0.5f,
+                      static_cast<float>(ctx->destX + w) - 0.5f, th - 0.5f, static_cast<float>(ctx->destX) / tw, v,
+                      static_cast<float>(ctx->destX + w) / tw, v);
+  FlushVertexBatch(0);
+}
+
 }  // namespace
 
-int FilterRoutineShader(FilterPassContext* ctx, const FilterParams& p, int gradientGraph) {
-  float c[16][4] = {};
+int PlanFilterShaderPass(const FilterParams& p, int passIndex, float texW, float texH, const FilterTableInfo& table,
+                         FilterShaderPlan* out) {
+  std::memset(out, 0, sizeof(*out));
+  out->divisor = 1;
+  out->texture1 = kPlanNoTexture;
+  float (*c)[4] = out->constants;
   switch (p.type) {
-    case GRAPH_FILTER_MONO: {
-      const int s = LoadCachedFilterShader(kSlotMono, "Mono.pso");
-      if (s == -1) return -1;
+    case GRAPH_FILTER_MONO:
+      out->slot = kSlotMono;
+      out->name = "Mono.pso";
       std::memcpy(c[0], kLuma, sizeof kLuma);
       Set4(c[1], p.mono.tint[0], p.mono.tint[1], p.mono.tint[2], 0.0f);
-      return RunFilterShaderPass(ctx, s, c, 2, -1, 1, 1);
+      out->count = 2;
+      out->nearest = 1;
+      return 0;
+    case GRAPH_FILTER_GAUSS: {
+      if (!(p.gauss.power >= 1e-7f)) {
+        out->copyOnly = 1;
+        return 0;
+      }
+      static const char* const kNames[3] = {"Gauss_08Pixel_PS.pso", "Gauss_16Pixel_PS.pso", "Gauss_32Pixel_PS.pso"};
+      const int which = p.gauss.kernelWidth <= 8 ? 0 : (p.gauss.kernelWidth <= 16 ? 1 : 2);
+      out->slot = kSlotGauss + which;
+      out->name = kNames[which];
+      float w[16];
+      GetGaussWeightsF(p.gauss.kernelWidth, p.gauss.power, w);
+      Set4(c[0], texW, texH, 0.0f, 0.0f);
+      for (int i = 0; i < 16; ++i) c[1 + i / 4][i % 4] = w[i];
+      for (int k = 0; k < 16; ++k) {
+        const float d = k == 0 ? 0.0f : 2.0f * static_cast<float>(k) - 0.5f;
+        if (passIndex == 0)
+          Set4(c[5 + k], d / texW, 0.0f, 0.0f, 0.0f);
+        else
+          Set4(c[5 + k], 0.0f, d / texH, 0.0f, 0.0f);
+      }
+      out->count = 21;
+      return 0;
     }
-    case GRAPH_FILTER_GAUSS:
-      return GaussPass(ctx, p.gauss);
     case GRAPH_FILTER_DOWN_SCALE: {
       static const char* const kNames[3] = {"DownScaleX2.pso", "DownScaleX4.pso", "DownScaleX8.pso"};
-      const int f = p.downScaleFactor <= 2 ? 2 : (p.downScaleFactor <= 4 ? 4 : 8);
+      const int f = DownScaleFactorOf(p.downScaleFactor);
       const int which = f == 2 ? 0 : (f == 4 ? 1 : 2);
-      const int s = LoadCachedFilterShader(kSlotDownScale + which, kNames[which]);
-      if (s == -1) return -1;
-      float tw = 0, th = 0;
-      if (TextureSizeOf(ctx->src, &tw, &th) != 0) return -1;
+      out->slot = kSlotDownScale + which;
+      out->name = kNames[which];
       int n = 0;
       if (f == 2) {
         n = 1;
       } else if (f == 4) {
         static const int kOff[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
-        for (const auto& o : kOff) Set4(c[n++], static_cast<float>(o[0]) / tw, static_cast<float>(o[1]) / th, 0, 0);
+        for (const auto& o : kOff) Set4(c[n++], static_cast<float>(o[0]) / texW, static_cast<float>(o[1]) / texH, 0, 0);
       } else {
         for (int y = -3; y <= 3; y += 2)
           for (int x = -3; x <= 3; x += 2)
-            Set4(c[n++], static_cast<float>(x) / tw, static_cast<float>(y) / th, 0.0f, 0.0f);
+            Set4(c[n++], static_cast<float>(x) / texW, static_cast<float>(y) / texH, 0.0f, 0.0f);
       }
-      return RunFilterShaderPass(ctx, s, c, n, -1, 0, f);
+      out->count = n;
+      out->divisor = f;
+      return 0;
     }
     case GRAPH_FILTER_BRIGHT_CLIP: {
       static const char* const kNames[4] = {"BrightClipLess.pso", "BrightClipFillLess.pso", "BrightClipGreater.pso",
@@ -179,85 +174,130 @@ int FilterRoutineShader(FilterPassContext* ctx, const FilterParams& p, int gradi
       const BrightClipParams& b = p.brightClip;
       if (b.compare != kFilterCompareLess && b.compare != kFilterCompareGreater) return -1;
       const int which = (b.compare == kFilterCompareGreater ? 2 : 0) + (b.fill ? 1 : 0);
-      const int s = LoadCachedFilterShader(kSlotBrightClip + which, kNames[which]);
-      if (s == -1) return -1;
+      out->slot = kSlotBrightClip + which;
+      out->name = kNames[which];
       Set4(c[0], b.threshold, b.threshold, b.threshold, b.threshold);
       std::memcpy(c[1], kLuma, sizeof kLuma);
       std::memcpy(c[2], b.fillColor, sizeof c[2]);
-      return RunFilterShaderPass(ctx, s, c, 3, -1, 1, 1);
+      out->count = 3;
+      out->nearest = 1;
+      return 0;
     }
     case GRAPH_FILTER_HSB: {
       static const char* const kNames[3] = {"Hsb_RGB_TO_HSB.pso", "Hsb_HSB_TO_RGB.pso", "Hsb_HSB_HLOCK.pso"};
-      const int which = p.hsb.hueMode == 1 ? 2 : (ctx->passIndex == 0 ? 0 : 1);
-      const int s = LoadCachedFilterShader(kSlotHsb + which, kNames[which]);
-      if (s == -1) return -1;
+      const int which = p.hsb.hueMode == 1 ? 2 : (passIndex == 0 ? 0 : 1);
+      out->slot = kSlotHsb + which;
+      out->name = kNames[which];
       Set4(c[0], 6.0f * p.hsb.hue, p.hsb.saturation, p.hsb.bright, 0.0f);
       Set4(c[1], 0.5f, 0.5f, 0.5f, 0.5f);
       Set4(c[2], 1.0f, 1.0f, 1.0f, 1.0f);
-      return RunFilterShaderPass(ctx, s, c, 3, -1, 1, 1);
+      out->count = 3;
+      out->nearest = 1;
+      return 0;
     }
-    case GRAPH_FILTER_INVERT: {
-      const int s = LoadCachedFilterShader(kSlotInvert, "Invert.pso");
-      return s == -1 ? -1 : RunFilterShaderPass(ctx, s, c, 0, -1, 1, 1);
-    }
+    case GRAPH_FILTER_INVERT:
+      out->slot = kSlotInvert;
+      out->name = "Invert.pso";
+      out->nearest = 1;
+      return 0;
     case GRAPH_FILTER_LEVEL: {
-      const int s = LoadCachedFilterShader(kSlotLevel, "Level.pso");
-      if (s == -1) return -1;
-      const int table = GammaTableGraph(p.level.gamma);
-      if (table == -1) return -1;
       const LevelParams& l = p.level;
+      out->slot = kSlotLevel;
+      out->name = "Level.pso";
       // An empty input range is a step at the minimum: a steep slope, no division by zero.
       const float slope = l.inMax > l.inMin ? 1.0f / (l.inMax - l.inMin) : 65536.0f;
       Set4(c[0], l.inMin, slope, l.outMin, l.outMax);
       // The same as whole steps, for the shader to follow the integer rule.
       Set4(c[1], static_cast<float>(l.min255), static_cast<float>(l.range255), static_cast<float>(l.outMin255),
            static_cast<float>(l.outRange255));
-      return RunFilterShaderPass(ctx, s, c, 2, table, 0, 1);
+      out->count = 2;
+      out->texture1 = kPlanGammaTable;
+      return 0;
     }
-    case GRAPH_FILTER_TWO_COLOR: {
-      const int s = LoadCachedFilterShader(kSlotTwoColor, "TwoColor.pso");
-      if (s == -1) return -1;
+    case GRAPH_FILTER_TWO_COLOR:
+      out->slot = kSlotTwoColor;
+      out->name = "TwoColor.pso";
       Set4(c[0], kLuma[0], kLuma[1], kLuma[2], p.twoColor.threshold);
       std::memcpy(c[1], p.twoColor.color1, sizeof c[1]);
       std::memcpy(c[2], p.twoColor.color2, sizeof c[2]);
-      return RunFilterShaderPass(ctx, s, c, 3, -1, 1, 1);
-    }
+      out->count = 3;
+      out->nearest = 1;
+      return 0;
     case GRAPH_FILTER_GRADIENT_MAP: {
       const int rev = p.gradientMap.reverse ? 1 : 0;
-      const int s = LoadCachedFilterShader(kSlotGradientMap + rev, rev ? "GradientMapRev.pso" : "GradientMap.pso");
-      if (s == -1) return -1;
-      const GraphRecord* g = GetGraphRecord(gradientGraph, 0);
-      if (g == nullptr || g->pieceCount < 1 || g->drawInfo == nullptr) return -1;
+      out->slot = kSlotGradientMap + rev;
+      out->name = rev ? "GradientMapRev.pso" : "GradientMap.pso";
       std::memcpy(c[0], kLuma, sizeof kLuma);
       // The gradient's width and where its first row starts in its texture.
-      Set4(c[1], static_cast<float>(g->w), static_cast<float>(g->drawInfo[0].texX),
-           static_cast<float>(g->drawInfo[0].texY), 0.0f);
-      return RunFilterShaderPass(ctx, s, c, 2, gradientGraph, 1, 1);
+      Set4(c[1], static_cast<float>(table.width), static_cast<float>(table.texX), static_cast<float>(table.texY), 0.0f);
+      out->count = 2;
+      out->nearest = 1;
+      out->texture1 = kPlanGradient;
+      return 0;
     }
-    case GRAPH_FILTER_PREMUL_ALPHA: {
-      const int s = LoadCachedFilterShader(kSlotPremulAlpha, "PremultipliedAlpha.pso");
-      return s == -1 ? -1 : RunFilterShaderPass(ctx, s, c, 0, -1, 1, 1);
-    }
+    case GRAPH_FILTER_PREMUL_ALPHA:
+      out->slot = kSlotPremulAlpha;
+      out->name = "PremultipliedAlpha.pso";
+      out->nearest = 1;
+      return 0;
     default:
       return -1;
   }
 }
 
-int BlendBasicShader(FilterPassContext* ctx) {
+int PlanBlendShaderPass(int type, float ratio, FilterShaderPlan* out) {
   static const char* const kNames[GRAPH_BLEND_NUM] = {
       "BasBF_Normal.pso",    "",                    "BasBF_Multiple.pso",       "BasBF_Difference.pso",
       "BasBF_Add.pso",       "BasBF_Screen.pso",    "BasBF_Overlay.pso",        "BasBF_Dodge.pso",
       "BasBF_Burn.pso",      "BasBF_Darken.pso",    "BasBF_Lighten.pso",        "BasBF_SoftLight.pso",
       "BasBF_HardLight.pso", "BasBF_Exclusion.pso", "BasBF_Normal_AlphaCh.pso", "BasBF_Add_AlphaCh.pso",
       "BasBF_Multiple_AOnly.pso"};
-  if (ctx->type < 0 || ctx->type >= GRAPH_BLEND_NUM || ctx->type == GRAPH_BLEND_RGBA_SELECT_MIX) return -1;
-  const int slot = kSlotBlendBasic + (ctx->type == 0 ? 0 : ctx->type - 1);
-  const int s = LoadCachedFilterShader(slot, kNames[ctx->type]);
-  if (s == -1) return -1;
-  float c[2][4];
-  Set4(c[0], ctx->ratio, ctx->ratio, ctx->ratio, ctx->ratio);
-  Set4(c[1], 1.0f, 1.0f, 1.0f, 1.0f);
-  return RunFilterShaderPass(ctx, s, c, 2, -1, 0, 1);
+  std::memset(out, 0, sizeof(*out));
+  if (type < 0 || type >= GRAPH_BLEND_NUM || type == GRAPH_BLEND_RGBA_SELECT_MIX) return -1;
+  out->slot = kSlotBlendBasic + (type == 0 ? 0 : type - 1);
+  out->name = kNames[type];
+  Set4(out->constants[0], ratio, ratio, ratio, ratio);
+  Set4(out->constants[1], 1.0f, 1.0f, 1.0f, 1.0f);
+  out->count = 2;
+  out->divisor = 1;
+  out->texture1 = kPlanNoTexture;
+  return 0;
+}
+
+int FilterRoutineShader(FilterPassContext* ctx, const FilterParams& p, int gradientGraph) {
+  float tw = 1.0f, th = 1.0f;
+  if (p.type == GRAPH_FILTER_GAUSS || p.type == GRAPH_FILTER_DOWN_SCALE) {
+    if (TextureSizeOf(ctx->src, &tw, &th) != 0) return -1;
+  }
+  FilterTableInfo table{};
+  if (p.type == GRAPH_FILTER_GRADIENT_MAP) {
+    const GraphRecord* g = GetGraphRecord(gradientGraph, 0);
+    if (g == nullptr || g->pieceCount < 1 || g->drawInfo == nullptr) return -1;
+    table = FilterTableInfo{g->w, g->drawInfo[0].texX, g->drawInfo[0].texY};
+  }
+  FilterShaderPlan plan;
+  if (PlanFilterShaderPass(p, ctx->passIndex, tw, th, table, &plan) != 0) return -1;
+  if (plan.copyOnly) return CopyPass(ctx);
+  const int shader = LoadCachedFilterShader(plan.slot, plan.name);
+  if (shader == -1) return -1;
+  int texture1 = -1;
+  if (plan.texture1 == kPlanGammaTable) {
+    texture1 = GammaTableGraph(p.level.gamma);
+    if (texture1 == -1) return -1;
+  } else if (plan.texture1 == kPlanGradient) {
+    texture1 = gradientGraph;
+  }
+  const int result = RunFilterShaderPass(ctx, shader, plan.constants, plan.count, texture1, plan.nearest, plan.divisor);
+  if (result == 0 && p.type == GRAPH_FILTER_GAUSS && ctx->passIndex == 0) PadBelowResult(ctx);
+  return result;
+}
+
+int BlendBasicShader(FilterPassContext* ctx) {
+  FilterShaderPlan plan;
+  if (PlanBlendShaderPass(ctx->type, ctx->ratio, &plan) != 0) return -1;
+  const int shader = LoadCachedFilterShader(plan.slot, plan.name);
+  if (shader == -1) return -1;
+  return RunFilterShaderPass(ctx, shader, plan.constants, plan.count, -1, 0, 1);
 }
 
 namespace {
