@@ -15,7 +15,10 @@ void main() {
   ivec4 s = bytes(texture(s0, vTex0.xy)), b = bytes(texture(s1, vTex1.xy));
   int A = (b.a * int(uPsF[0].x * 256.0)) >> 8;
   int E = (s.a * (256 - A) + 256 * A) >> 8;
-  if (E == 0) discard;
+  if (E == 0) {
+    oColor = vec4(0.0);
+    return;
+  }
   ivec3 o = min((s.rgb * s.a + b.rgb * A) / E, 255);
   oColor = unbytes(ivec4(o, E));
 }

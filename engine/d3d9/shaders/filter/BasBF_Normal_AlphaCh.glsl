@@ -15,7 +15,11 @@ void main() {
   ivec4 s = bytes(texture(s0, vTex0.xy)), b = bytes(texture(s1, vTex1.xy));
   int A = (b.a * int(uPsF[0].x * 256.0)) >> 8;
   int D = s.a * (256 - A) + 256 * A;
-  if (D == 0) discard;
+  // Nothing to show: transparent black, as the software path leaves it.
+  if (D == 0) {
+    oColor = vec4(0.0);
+    return;
+  }
   ivec3 o = (s.rgb * s.a * (256 - A) + b.rgb * A * 256) / D;
   oColor = unbytes(ivec4(o, D >> 8));
 }
