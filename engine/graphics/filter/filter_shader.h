@@ -67,6 +67,19 @@ int PlanFilterShaderPass(const FilterParams& p, int passIndex, float texW, float
 // Types 0 and 2..16; -1 for any other.
 int PlanBlendShaderPass(int type, float ratio, FilterShaderPlan* out);
 
+// The RGBA-mix shader for a choice of selectors: a precompiled table entry,
+// a formed name or the general shader, whether the source and the blend graph
+// change places for the pass, and the selectors after that.
+enum RgbaMixKind : int { kRgbaMixTable = 0, kRgbaMixNamed = 1, kRgbaMixGeneral = 2 };
+struct RgbaMixChoice {
+  int kind;
+  int index;  // table entry, or FilterShaderHandles slot
+  char name[40];
+  int swap;
+  int select[4];
+};
+void ChooseRgbaMixShader(int selR, int selG, int selB, int selA, RgbaMixChoice* out);
+
 // One quad of a texture piece into the current render target: corners x1, y1
 // to x2, y2, texture coordinates u1, v1 to u2, v2, white, drawn as a copy.
 int DrawFilterPieceQuad(const OriginalImagePiece* piece, float x1, float y1, float x2, float y2, float u1, float v1,

@@ -339,56 +339,71 @@ int RgbaMixNamedShader(int slot, const char* name, bool general) {
 
 }  // namespace
 
-int BlendRgbaMixShader(FilterPassContext* ctx, int selR, int selG, int selB, int selA) {
+void ChooseRgbaMixShader(int selR, int selG, int selB, int selA, RgbaMixChoice* out) {
   static const char* const kLetters[4] = {"R", "G", "B", "A"};
-  int sel[4] = {selR, selG, selB, selA};
-  bool swap = false;
-  int shader = -1;
+  RgbaMixChoice& o = *out;
+  o = RgbaMixChoice{};
+  int* sel = o.select;
+  sel[0] = selR, sel[1] = selG, sel[2] = selB, sel[3] = selA;
   auto inRange = [&](int lo, int hi) {
-    for (int v : sel)
-      if (v < lo || v > hi) return false;
+    for (int i = 0; i < 4; ++i)
+      if (sel[i] < lo || sel[i] > hi) return false;
     return true;
   };
-  char name[64];
+  // Colours of the blend graph: the graphs change places and the blend graph's
+  // channels become the source's.
+  auto swapColours = [&] {
+    o.swap = 1;
+    for (int i = 0; i < 3; ++i) sel[i] -= 4;
+    sel[3] = (sel[3] + 4) & 7;
+  };
   if (inRange(0, 3) || inRange(4, 7)) {
     if (sel[0] >= 4) {
-      swap = true;
-      for (int& v : sel) v -= 4;
+      o.swap = 1;
+      for (int i = 0; i < 4; ++i) sel[i] -= 4;
     }
-    shader = RgbaMixTableShader(((sel[0] * 4 + sel[1]) * 4 + sel[2]) * 4 + sel[3]);
-  } else if (sel[0] == sel[1] && sel[1] == sel[2] && sel[0] != 3 && sel[0] != 7 && sel[0] >= 0 && sel[0] <= 6 &&
-             sel[3] >= 0 && sel[3] <= 7) {
-    if (sel[0] >= 4) {
-      swap = true;
-      for (int i = 0; i < 3; ++i) sel[i] -= 4;
-      sel[3] = (sel[3] + 4) & 7;
-    }
-    // The alpha comes from the blend graph here (all four from the source went to the table).
-    std::snprintf(name, sizeof name, "RGBAMix_S%sS%sS%sB%s.pso", kLetters[sel[0]], kLetters[sel[1]],
-                  kLetters[sel[2]], kLetters[sel[3] - 4]);
-    shader = RgbaMixNamedShader(kSlotRgbaMixSingle + (sel[3] - 4) + 4 * sel[0], name, false);
-  } else if ((sel[0] == 0 && sel[1] == 1 && sel[2] == 2) || (sel[0] == 4 && sel[1] == 5 && sel[2] == 6)) {
-    if (sel[0] == 4) {
-      swap = true;
-      for (int i = 0; i < 3; ++i) sel[i] -= 4;
-      sel[3] = (sel[3] + 4) & 7;
-    }
-    if (sel[3] >= 4 && sel[3] <= 7) {
-      std::snprintf(name, sizeof name, "RGBAMix_SRSGSBB%s.pso", kLetters[sel[3] - 4]);
-      shader = RgbaMixNamedShader(kSlotRgbaMixSource + (sel[3] - 4), name, false);
-    } else {
-      shader = RgbaMixNamedShader(kSlotRgbaMixBase, "RGBAMix_Base.pso", true);
-    }
-  } else {
-    shader = RgbaMixNamedShader(kSlotRgbaMixBase, "RGBAMix_Base.pso", true);
+    o.kind = kRgbaMixTable;
+    o.index = ((sel[0] * 4 + sel[1]) * 4 + sel[2]) * 4 + sel[3];
+    return;
   }
+  if (sel[0] == sel[1] && sel[1] == sel[2] && sel[0] >= 0 && sel[0] <= 6 && sel[0] != 3 && sel[3] >= 0 &&
+      sel[3] <= 7) {
+    if (sel[0] >= 4) swapColours();
+    // All four from the source went to the table: the alpha is the blend graph's.
+    o.kind = kRgbaMixNamed;
+    o.index = kSlotRgbaMixSingle + (sel[3] - 4) + 4 * sel[0];
+    std::snprintf(o.name, sizeof o.name, "RGBAMix_S%sS%sS%sB%s.pso", kLetters[sel[0]], kLetters[sel[1]],
+                  kLetters[sel[2]], kLetters[sel[3] - 4]);
+    return;
+  }
+  const bool sourceColour = sel[0] == 0 && sel[1] == 1 && sel[2] == 2;
+  const bool blendColour = sel[0] == 4 && sel[1] == 5 && sel[2] == 6;
+  if ((sourceColour && sel[3] >= 4 && sel[3] <= 7) || (blendColour && sel[3] >= 0 && sel[3] <= 3)) {
+    if (blendColour) swapColours();
+    o.kind = kRgbaMixNamed;
+    o.index = kSlotRgbaMixSource + (sel[3] - 4);
+    std::snprintf(o.name, sizeof o.name, "RGBAMix_SRSGSBB%s.pso", kLetters[sel[3] - 4]);
+    return;
+  }
+  o.kind = kRgbaMixGeneral;
+  o.index = kSlotRgbaMixBase;
+  std::snprintf(o.name, sizeof o.name, "RGBAMix_Base.pso");
+}
+
+int BlendRgbaMixShader(FilterPassContext* ctx, int selR, int selG, int selB, int selA) {
+  RgbaMixChoice choice;
+  ChooseRgbaMixShader(selR, selG, selB, selA, &choice);
+  const int shader = choice.kind == kRgbaMixTable
+                         ? RgbaMixTableShader(choice.index)
+                         : RgbaMixNamedShader(choice.index, choice.name, choice.kind == kRgbaMixGeneral);
   if (shader == -1) return -1;
+  const int* sel = choice.select;
   float c[2][4];
   Set4(c[0], ctx->ratio, ctx->ratio, ctx->ratio, ctx->ratio);
   Set4(c[1], static_cast<float>(sel[0]) + 0.5f, static_cast<float>(sel[1]) + 0.5f, static_cast<float>(sel[2]) + 0.5f,
        static_cast<float>(sel[3]) + 0.5f);
-  if (swap) std::swap(ctx->src, ctx->blend);
+  if (choice.swap) std::swap(ctx->src, ctx->blend);
   const int result = RunFilterShaderPass(ctx, shader, c, 2, -1, 1, 1);
-  if (swap) std::swap(ctx->src, ctx->blend);
+  if (choice.swap) std::swap(ctx->src, ctx->blend);
   return result;
 }

@@ -139,12 +139,14 @@ TEST_F(FilterShaderTest, PassesWorkGraphsAndFinalCopy) {
     int inPlaceOk;
     int draws;       // filter quads (DrawPrimitiveUP)
     int workGraphs;  // made by the call
-    int copies;      // StretchRect into the destination
+    int copies;      // StretchRect: the final copy, or the read-back of a work graph
   };
   const Case cases[] = {
       {"invert in place, in-place passes allowed", GRAPH_FILTER_INVERT, 0, 1, 1, 1, 0, 0},
       {"invert in place, not allowed", GRAPH_FILTER_INVERT, 0, 1, 0, 1, 1, 1},
       {"invert into another draw target", GRAPH_FILTER_INVERT, 1, 1, 0, 1, 0, 0},
+      {"invert into a plain graph: a work graph, read back and transferred", GRAPH_FILTER_INVERT, 1, 0, 1, 1, 1,
+       1},
       {"hsb in place, allowed: both passes straight in", GRAPH_FILTER_HSB, 0, 1, 1, 2, 0, 0},
       {"gauss in place always uses work graphs", GRAPH_FILTER_GAUSS, 0, 1, 1, 2, 2, 1},
       {"gauss into another draw target: pass 1 straight in", GRAPH_FILTER_GAUSS, 1, 1, 1, 2, 1, 0},
@@ -261,6 +263,53 @@ TEST_F(FilterShaderTest, SelfTestRunsAnInPlaceInvertAndReadsItBack) {
   EXPECT_TRUE(has("GetRenderTargetData"));
   // Its shader stays cached for later calls.
   EXPECT_GT(FilterShaderHandles[kSlotInvert], 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RgbaMixChoiceTest, SelectorsPickTableEntryFormedNameOrGeneralShader) {
+  struct Case {
+    int sel[4];
+    int kind;
+    int index;  // table entry (formed names and the general shader: checked by name)
+    const char* name;
+    int swap;
+    int after[4];
+  };
+  const Case cases[] = {
+      {{0, 1, 2, 3}, kRgbaMixTable, 27, "", 0, {0, 1, 2, 3}},
+      {{4, 5, 6, 7}, kRgbaMixTable, 27, "", 1, {0, 1, 2, 3}},
+      {{0, 0, 0, 3}, kRgbaMixTable, 3, "", 0, {0, 0, 0, 3}},
+      {{3, 2, 1, 0}, kRgbaMixTable, 228, "", 0, {3, 2, 1, 0}},
+      {{0, 0, 0, 7}, kRgbaMixNamed, -1, "RGBAMix_SRSRSRBA.pso", 0, {0, 0, 0, 7}},
+      {{5, 5, 5, 1}, kRgbaMixNamed, -1, "RGBAMix_SGSGSGBG.pso", 1, {1, 1, 1, 5}},
+      {{0, 1, 2, 6}, kRgbaMixNamed, -1, "RGBAMix_SRSGSBBB.pso", 0, {0, 1, 2, 6}},
+      {{4, 5, 6, 2}, kRgbaMixNamed, -1, "RGBAMix_SRSGSBBB.pso", 1, {0, 1, 2, 6}},
+      {{3, 3, 3, 4}, kRgbaMixGeneral, -1, "RGBAMix_Base.pso", 0, {3, 3, 3, 4}},
+      {{0, 5, 2, 3}, kRgbaMixGeneral, -1, "RGBAMix_Base.pso", 0, {0, 5, 2, 3}},
+      {{0, 1, 2, 9}, kRgbaMixGeneral, -1, "RGBAMix_Base.pso", 0, {0, 1, 2, 9}},
+      {{-1, -1, -1, 4}, kRgbaMixGeneral, -1, "RGBAMix_Base.pso", 0, {-1, -1, -1, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sel[0]) + "," + std::to_string(c.sel[1]) + "," + std::to_string(c.sel[2]) + "," +
+                 std::to_string(c.sel[3]));
+    RgbaMixChoice got;
+    ChooseRgbaMixShader(c.sel[0], c.sel[1], c.sel[2], c.sel[3], &got);
+    EXPECT_EQ(got.kind, c.kind);
+    if (c.kind == kRgbaMixTable) EXPECT_EQ(got.index, c.index);
+    EXPECT_STREQ(got.kind == kRgbaMixTable ? "" : got.name, c.name);
+    EXPECT_EQ(got.swap, c.swap);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(got.select[i], c.after[i]) << i;
+  }
+  // Formed names of different choices keep different cache slots.
+  RgbaMixChoice a, b;
+  ChooseRgbaMixShader(0, 0, 0, 7, &a);
+  ChooseRgbaMixShader(1, 1, 1, 7, &b);
+  EXPECT_NE(a.index, b.index);
+  EXPECT_GE(a.index, kSlotRgbaMixSingle);
+  EXPECT_LT(b.index, kSlotRgbaMixSource);
 }
 
 }  // namespace
