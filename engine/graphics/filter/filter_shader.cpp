@@ -197,14 +197,11 @@ int PrepareFilterWorkGraph(FilterPassContext* ctx, int passes, int needsCopy, in
 
   int targetSlot = -1;
   if (needWork || parity) {
-    int k;
-    if (copyFirst) {
-      k = SideClass(src->w, src->h);
-    } else {
-      int tw = 0, th = 0;
-      if (QueryGraphTextureSize(ctx->src, &tw, &th) != 0) return -1;
-      k = SideClass(tw, th);
-    }
+    int sw = src->w, sh = src->h;
+    if (!copyFirst && QueryGraphTextureSize(ctx->src, &sw, &sh) != 0) return -1;
+    // The pass draws at the destination position: the work graph holds it too.
+    const int right = ctx->destX + (ctx->srcX2 - ctx->srcX1), bottom = ctx->destY + (ctx->srcY2 - ctx->srcY1);
+    const int k = SideClass(sw > right ? sw : right, sh > bottom ? sh : bottom);
     targetSlot = needWork && !parity ? 1 : 0;
     const int work = WorkGraph(k, targetSlot);
     if (work == -1) return -1;

@@ -83,6 +83,14 @@ class FilterShaderTest : public ScreenFixture {
     va_end(args);
     return r;
   }
+  static int RunGauss(int src, int dest, int destX, int destY, ...) {
+    va_list args;
+    va_start(args, destY);
+    const int r = RunGraphFilterOrBlend(kFilterRunFilter, src, -1, dest, 0, GRAPH_FILTER_GAUSS, 0, 0, 16, 16, 0, 0, 0,
+                                        destX, destY, args);
+    va_end(args);
+    return r;
+  }
   // Calls of the log since the last clear whose text starts with prefix.
   static int Count(const std::string& prefix) {
     const std::vector<std::string> log = D3D9CallLog();
@@ -177,6 +185,18 @@ TEST_F(FilterShaderTest, PassesWorkGraphsAndFinalCopy) {
     EXPECT_EQ(Count("StretchRect"), c.copies);
     EXPECT_EQ(Count("SetFVF(0x2C4") + Count("SetFVF(708"), c.draws);
   }
+}
+
+TEST_F(FilterShaderTest, WorkGraphHoldsTheResultAtTheDestinationPosition) {
+  // Pass 0 of a Gauss into another draw target at (40, 40) draws into a work
+  // graph at that position: it must be large enough to hold it.
+  const int src = MakeGraph(16, 16, 1), dest = MakeGraph(64, 64, 1);
+  ASSERT_NE(src, -1);
+  ASSERT_NE(dest, -1);
+  ClearD3D9CallLog();
+  ASSERT_EQ(RunGauss(src, dest, 40, 40, 8, 100), 0);
+  EXPECT_EQ(Count("CreateTexture(64, 64,"), 1);
+  EXPECT_EQ(Count("CreateTexture(16, 16,"), 0);
 }
 
 TEST_F(FilterShaderTest, WorkGraphsAreKeptBetweenCallsAndForgottenWhenDeleted) {
