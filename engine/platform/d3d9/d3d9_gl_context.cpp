@@ -171,6 +171,11 @@ bool Context::Bind() {
   return SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), glContext_) == 0;
 }
 
+void Context::Unbind() {
+  if (egl_ && eglGetCurrentContext() == egl_->context)
+    eglMakeCurrent(egl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
 Context::~Context() {
   if (glContext_) {
     // A window already gone took the context's use with it: the names are only forgotten.

@@ -583,6 +583,8 @@ HRESULT Device::KeepFrame(const RECT& sr, const RECT& dr, HWND wnd) {
   info.header.biBitCount = r565 ? 16 : 32;
   info.header.biCompression = r565 ? BI_BITFIELDS : BI_RGB;
   info.masks[0] = 0xF800, info.masks[1] = 0x07E0, info.masks[2] = 0x001F;
+  // A window's renderer shows the frame with a context of its own.
+  if (!context_->Window() && GetNativeWindow(wnd)) context_->Unbind();
   HDC dc = GetDC(wnd);
   const int rows = StretchDIBits(dc, dr.left, dr.top, dr.right - dr.left, dr.bottom - dr.top, 0, 0, w, h,
                                  pixels.data(), reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
@@ -776,5 +778,7 @@ IDirect3D9Ex* CreateGLDirect3D() {
   std::shared_ptr<d3d9gl::Context> context = d3d9gl::Context::Get();
   if (!context || !context->Bind()) return nullptr;
   const D3D9Profile profile = d3d9gl::MakeGLProfile(d3d9gl::QueryGLInfo());
+  // Each call binds it again; a window's renderer may need the thread meanwhile.
+  context->Unbind();
   return new d3d9gl::Direct3D(context, CreateCoreDirect3D(profile));
 }

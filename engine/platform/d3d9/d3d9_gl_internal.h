@@ -39,6 +39,9 @@ class Context {
   bool Current() const;
   // Makes the context current on this thread when another took its place.
   bool Bind();
+  // Lets go of the surfaceless context, so that a window's renderer can make
+  // its own current (only one API's context can be current on a thread).
+  void Unbind();
   GLuint Make(NameKind kind);
   void Delete(NameKind kind, GLuint name);
   // Deletes the names let go; with gl false (the context cannot be made

@@ -318,6 +318,25 @@ TEST_F(GLWindow, WindowIsHandedBetweenTheRendererAndTheDevice) {
   ExpectPicture(out, ow, oh, RECT{0, 0, 160, 120});
 }
 
+// A window not made for OpenGL: the device draws with the surfaceless context
+// and its frames are shown by the renderer, which that context must not block.
+TEST_F(GLWindow, WindowWithoutOpenGLShowsTheFrameThroughTheRenderer) {
+  setenv("ZARVO_D3D", "recording", 1);
+  HWND window = OpenWindow(0, 2 * kW, 2 * kH);
+  setenv("ZARVO_D3D", "gl", 1);
+  ASSERT_FALSE(SDL_GetWindowFlags(static_cast<SDL_Window*>(GetNativeWindow(window))) & SDL_WINDOW_OPENGL);
+  ASSERT_NO_FATAL_FAILURE(OpenDevice(window));
+  for (int frame = 1; frame <= 2; ++frame) {
+    ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    const PresentedFrame& f = GetLastPresentedFrame();
+    EXPECT_EQ(f.shown, 1) << frame;
+    ASSERT_NE(GetPresentRendererName(), nullptr);
+    EXPECT_EQ(RendererPixel(window, 0, 0), PatternAt(0, 0)) << frame;
+    EXPECT_EQ(RendererPixel(window, 2 * kW - 1, 2 * kH - 1), PatternAt(kW - 1, kH - 1)) << frame;
+    EXPECT_EQ(RendererPixel(window, 2 * kW - 3, 2), PatternAt(kW - 2, 1)) << frame;
+  }
+}
+
 // Captured frames are read back and captured with the software's numbering;
 // the others are only counted.
 TEST_F(GLWindow, CapturedFramesAreReadBackWithTheSameNumbers) {
