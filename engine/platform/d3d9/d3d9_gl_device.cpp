@@ -620,6 +620,7 @@ HRESULT Device::PresentOnWindow(const RECT& sr, const RECT* dest) {
     dr = *dest;
   else if (GetClientRect(wnd, &client) && !Empty(client))
     dr = client;
+  if (Empty(dr)) return D3DERR_INVALIDCALL;  // as the presentation refuses an empty or mirrored one
   int ow = 0, oh = 0;
   SDL_GL_GetDrawableSize(sw, &ow, &oh);
   if (ow <= 0 || oh <= 0) return D3DERR_INVALIDCALL;
