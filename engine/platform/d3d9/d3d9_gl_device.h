@@ -147,6 +147,10 @@ class Device final : public IDirect3DDevice9Ex {
   };
 
   ~Device() override;
+  // Reads the source rectangle back and hands it to the GDI presentation.
+  HRESULT KeepFrame(const RECT& source, const RECT& dest, HWND window);
+  // Blits it onto the context's window and swaps.
+  HRESULT PresentOnWindow(const RECT& source, const RECT* dest);
   void DefaultStates();
   bool Attach(d3d9core::Surface* s);
   HRESULT Attached(HRESULT hr, IDirect3DSurface9** out);

@@ -14,6 +14,7 @@ struct PresentState {
   PresentedFrame frame;
   uint64_t presented = 0;  // frames so far
   int vsync = 0;
+  HWND glWindow = nullptr;  // shown by a GL context, not by the renderer
 };
 
 PresentState g_present;
@@ -132,6 +133,13 @@ bool KeepSource(const BITMAPINFO* info, const void* bits, int xSrc, int ySrc, in
   return true;
 }
 
+void SetOutput(PresentedFrame* f, HWND window, const RECT& dest, int ow, int oh) {
+  if (ow <= 0 || oh <= 0) return;
+  f->outputWidth = ow;
+  f->outputHeight = oh;
+  f->outputDest = DestInOutput(window, dest, ow, oh);
+}
+
 int Present(PresentCall call, HDC dc, const RECT& dest, const BITMAPINFO* info, const void* bits, int xSrc, int ySrc,
             int srcWidth, int srcHeight) {
   HWND window = nullptr;
@@ -149,14 +157,12 @@ int Present(PresentCall call, HDC dc, const RECT& dest, const BITMAPINFO* info, 
   f.outputDest = {0, 0, 0, 0};
   if (window) {
     int ow = 0, oh = 0;
-    if (std::strcmp(GetWindowBackendName(), "sdl") == 0)
+    if (window == g_present.glWindow)
+      f.shown = 1;
+    else if (std::strcmp(GetWindowBackendName(), "sdl") == 0)
       f.shown = ShowFrameOnWindow(window, f.pixels.data(), f.width, f.height, dest, g_present.vsync, &ow, &oh) ? 1 : 0;
-    if (!f.shown) GetWindowOutputSize(window, &ow, &oh);
-    if (ow > 0 && oh > 0) {
-      f.outputWidth = ow;
-      f.outputHeight = oh;
-      f.outputDest = DestInOutput(window, dest, ow, oh);
-    }
+    if (ow <= 0 || oh <= 0) GetWindowOutputSize(window, &ow, &oh);
+    SetOutput(&f, window, dest, ow, oh);
   }
   if (CaptureWanted(f.number)) {
     if (f.outputWidth > 0) {
@@ -226,6 +232,31 @@ std::vector<uint32_t> ComposePresentedOutput(const PresentedFrame& f) {
 void SetPresentVSync(int on) { g_present.vsync = on ? 1 : 0; }
 
 void EndPresentation() { EndSdlOutput(); }
+
+void HandWindowToGL(HWND window) {
+  EndSdlOutput();
+  g_present.glWindow = window;
+}
+
+void HandWindowBackFromGL(HWND window) {
+  if (g_present.glWindow == window) g_present.glWindow = nullptr;
+}
+
+uint64_t NextPresentNumber() { return g_present.presented + 1; }
+
+void CountFrameShownByGL(HWND window, const RECT& dest) {
+  PresentedFrame& f = g_present.frame;
+  f = PresentedFrame{};
+  f.number = ++g_present.presented;
+  f.call = PresentCall::None;
+  f.window = window;
+  f.dest = dest;
+  f.shown = 1;
+  f.vsync = g_present.vsync;
+  int ow = 0, oh = 0;
+  GetWindowOutputSize(window, &ow, &oh);
+  SetOutput(&f, window, dest, ow, oh);
+}
 
 const PresentedFrame& GetLastPresentedFrame() { return g_present.frame; }
 const char* GetPresentRendererName() { return SdlOutputRendererName(); }
