@@ -42,11 +42,24 @@ template <LoopCfg C>
   if constexpr (K != kRowNone) {
     if (c.simd) {
       const uint8_t* const* rows = c.srcRows;
+      const uint8_t* srow = nullptr;
+      if (dv == 0) {
+        // An unturned row reads one source row; unscaled, its texels are the row's own.
+        srow = rows[v >> 18];
+        if (du == 1u << 18) {
+          RowOf<C>(c, dp, srow + 4 * (u >> 18), n);
+          return;
+        }
+      }
       uint32_t buf[kRowChunk];
       while (n > 0) {
         const int m = n < kRowChunk ? n : kRowChunk;
-        for (int i = 0; i < m; ++i, u += du, v += dv) buf[i] = Ld32(rows[v >> 18] + 4 * (u >> 18));
-        RunRow<K>(c, dp, reinterpret_cast<const uint8_t*>(buf), m);
+        if (srow) {
+          for (int i = 0; i < m; ++i, u += du) buf[i] = Ld32(srow + 4 * (u >> 18));
+        } else {
+          for (int i = 0; i < m; ++i, u += du, v += dv) buf[i] = Ld32(rows[v >> 18] + 4 * (u >> 18));
+        }
+        RowOf<C>(c, dp, reinterpret_cast<const uint8_t*>(buf), m);
         dp += RowDstBytes(K) * m;
         n -= m;
       }
