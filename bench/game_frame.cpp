@@ -115,9 +115,14 @@ bool CopyData(const std::string& to) {
 bool Prepare() {
   Busiest& b = Best();
   if (b.ready) return true;
-  cpu_set_t one;
+  // One core: the first the process may run on (taskset chooses it).
+  cpu_set_t allowed, one;
   CPU_ZERO(&one);
-  CPU_SET(0, &one);
+  int core = 0;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    while (core < CPU_SETSIZE - 1 && !CPU_ISSET(core, &allowed)) ++core;
+  }
+  CPU_SET(core, &one);
   sched_setaffinity(0, sizeof one, &one);
   setenv("ZARVO_AUDIO", "null", 0);
   setenv("ZARVO_D3D", "none", 0);
