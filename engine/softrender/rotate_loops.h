@@ -88,9 +88,10 @@ void RotateLoop(const RotateCtx& c) {
   int32_t lo = 0, hi = 0;
   for (int32_t rowsLeft = w.rowsLeft; rowsLeft > 0; --rowsLeft, u += uRow, v += vRow, drow += dRow) {
     if (RotateRowSpan(w, u, v, lo, hi)) {
-      if (lo < hi) {
-        Span<C>(c, u + static_cast<uint32_t>(lo) * uStepX, v + static_cast<uint32_t>(lo) * vStepX, uStepX, vStepX,
-                drow + static_cast<ptrdiff_t>(lo) * dbpp, hi - lo);
+      int32_t a = lo, b = hi;
+      if (a < b && (!c.extents || TrimRotateSpan(w, c.extents, u, v, a, b))) {
+        Span<C>(c, u + static_cast<uint32_t>(a) * uStepX, v + static_cast<uint32_t>(a) * vStepX, uStepX, vStepX,
+                drow + static_cast<ptrdiff_t>(a) * dbpp, b - a);
       }
       continue;
     }

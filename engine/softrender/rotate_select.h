@@ -36,6 +36,10 @@ struct RotateCtx : PixelCtx {
   RotateBlitWalk walk;
   const uint8_t* const* srcRows;    // h entries
   const uint8_t* const* blendRows;  // h entries, or null without a blend image
+  // Unturned walks of an alpha source whose alpha 0 draws nothing: per source row,
+  // the first column with alpha above 0 and the column after the last (both 0 for
+  // none), so that a span covers only them. Null otherwise.
+  const int32_t* extents;
 };
 
 using RotateModeTable = LoopModeTable<RotateCtx>;
@@ -65,6 +69,10 @@ bool ComputeRotateGeometry(int w, int h, int cx, int cy, float angle, float scal
 // when the row must test its pixels one by one: its positions wrap, or a limit
 // above 2^31 lets a wrapped negative position pass.
 bool RotateRowSpan(const RotateBlitWalk& w, uint32_t u, uint32_t v, int32_t& lo, int32_t& hi);
+// Narrows the span [lo, hi) of an unturned row starting at (u, v) to the columns
+// whose texel lies within its source row's extent; false when none does.
+bool TrimRotateSpan(const RotateBlitWalk& w, const int32_t* extents, uint32_t u, uint32_t v, int32_t& lo,
+                    int32_t& hi);
 
 // The loop for the modifiers, or null when the call draws nothing.
 RotateLoopFn SelectRotateLoop(const LoopKey& key);
