@@ -334,6 +334,9 @@ void RotateBlitMemImg(MEMIMG* dst, const MEMIMG* src, int cx, int cy, float angl
   // An enlarging unturned walk of an alpha source whose alpha 0 draws nothing
   // covers only each row's extent; a small draw is not worth the pass over it.
   c.extents = nullptr;
+  c.srcBase = src->pixels;
+  c.gatherPitch = 0;
+  if (sb->pitch > 0 && int64_t{h - 1} * sb->pitch + int64_t{w} * 4 <= INT32_MAX) c.gatherPitch = sb->pitch;
   if (key.alpha == 1 && !key.palette && key.trans && key.mode != 4 && g.vStepX == 0 && std::fabs(scale) > 1.0f) {
     c.extents = FillExtents(src, db->format == 1 ? 3 : 2);
   }

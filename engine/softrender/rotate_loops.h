@@ -54,7 +54,11 @@ template <LoopCfg C>
       uint32_t buf[kRowChunk];
       while (n > 0) {
         const int m = n < kRowChunk ? n : kRowChunk;
-        if (srow) {
+        if (c.gatherPitch) {
+          c.simd->gather(buf, c.srcBase, c.gatherPitch, u, v, du, dv, m);
+          u += du * static_cast<uint32_t>(m);
+          v += dv * static_cast<uint32_t>(m);
+        } else if (srow) {
           for (int i = 0; i < m; ++i, u += du) buf[i] = Ld32(srow + 4 * (u >> 18));
         } else {
           for (int i = 0; i < m; ++i, u += du, v += dv) buf[i] = Ld32(rows[v >> 18] + 4 * (u >> 18));

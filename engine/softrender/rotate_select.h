@@ -40,6 +40,10 @@ struct RotateCtx : PixelCtx {
   // the first column with alpha above 0 and the column after the last (both 0 for
   // none), so that a span covers only them. Null otherwise.
   const int32_t* extents;
+  // The source's top-left pixel and pitch for a vector gather of its texels; pitch
+  // 0 when an offset could pass 2^31 (then the row table serves).
+  const uint8_t* srcBase;
+  int32_t gatherPitch;
 };
 
 using RotateModeTable = LoopModeTable<RotateCtx>;

@@ -394,11 +394,35 @@ struct Rows {
     if (i < n) V::StoreTail(out + 4 * i, one(V::LoadTail(s + 4 * i, n - i)), n - i);
   }
 
+  // The texels of a walk: out[i] is the pixel at byte (v >> 18) x pitch + 4 x (u >> 18)
+  // of base, stepping (u, v) by (du, dv) after each.
+  static void Gather(uint32_t* out, const uint8_t* base, int32_t pitch, uint32_t u, uint32_t v, uint32_t du,
+                     uint32_t dv, int n) {
+    int i = 0;
+    if constexpr (V::kGather) {
+      const R lanes = V::Lanes(), p = V::Set32(static_cast<uint32_t>(pitch));
+      R uv = V::Add32(V::Set32(u), V::MulLo32(V::Set32(du), lanes));
+      R vv = V::Add32(V::Set32(v), V::MulLo32(V::Set32(dv), lanes));
+      const R us = V::Set32(du * V::N), vs = V::Set32(dv * V::N);
+      for (; i + V::N <= n; i += V::N) {
+        const R off = V::Add32(V::MulLo32(V::Srl32(vv, 18), p), V::Sll32(V::Srl32(uv, 18), 2));
+        V::Store(reinterpret_cast<uint8_t*>(out + i), V::Gather(base, off));
+        uv = V::Add32(uv, us);
+        vv = V::Add32(vv, vs);
+      }
+      u += du * static_cast<uint32_t>(i);
+      v += dv * static_cast<uint32_t>(i);
+    }
+    for (; i < n; ++i, u += du, v += dv) {
+      __builtin_memcpy(out + i, base + static_cast<int64_t>(v >> 18) * pitch + 4 * (u >> 18), 4);
+    }
+  }
+
   static constexpr SimdRowOps Table() {
     return SimdRowOps{&CopyKey, &AlphaOver, &AlphaBlend, &Lerp, &LerpKey, &LerpAlphaT<true>, &LerpAlphaT<false>,
                       &Add, &AddKey, &AddAlphaT<true>, &AddAlphaT<false>, &Halve, &HalveKey, &Fill, &FillLerp,
                       &FillAdd, &AlphaRow16<true>, &AlphaRow16<false>, &Tint, &LerpAlpha16<true>,
-                      &LerpAlpha16<false>, &AddAlpha16<true>, &AddAlpha16<false>, &Tint16};
+                      &LerpAlpha16<false>, &AddAlpha16<true>, &AddAlpha16<false>, &Tint16, &Gather};
   }
 };
 
