@@ -117,6 +117,11 @@ bool RotateRowSpan(const RotateBlitWalk& w, uint32_t u, uint32_t v, int32_t& lo,
     lo = hi = 0;
     return false;
   }
+  // A row that does not move along an axis lies wholly outside it or not at all.
+  if ((dv == 0 && v >= vLimit) || (du == 0 && u >= uLimit)) {
+    lo = hi = 0;
+    return true;
+  }
   // The walk's own test of column i.
   auto inside = [=](int32_t i) {
     const uint32_t k = static_cast<uint32_t>(i);
