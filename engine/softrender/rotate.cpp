@@ -11,6 +11,7 @@
 #include "core/base.h"
 #include "core/log.h"
 #include "softrender/rotate_select.h"
+#include "softrender/simd.h"
 #include "softrender/softrender.h"
 
 namespace {
@@ -45,6 +46,7 @@ struct RowTable {
 };
 RowTable srcRows;
 RowTable blendRows;
+std::vector<uint32_t> texelRow;
 std::vector<int32_t> extentTable;
 
 // The extents of every row of an alpha source (alpha in byte `alphaByte` of its
@@ -148,6 +150,20 @@ bool RotateRowSpan(const RotateBlitWalk& w, uint32_t u, uint32_t v, int32_t& lo,
   hi = uhi < vhi ? uhi : vhi;
   if (hi < lo) hi = lo;
   return true;
+}
+
+const uint8_t* RotateRowTexels(const RotateCtx& c, uint32_t u, uint32_t v, int32_t n) {
+  const uint8_t* srow = c.srcRows[v >> 18];
+  const uint32_t du = c.walk.uStepX;
+  if (du == kOne) return srow + 4 * (u >> 18);
+  if (texelRow.size() < static_cast<size_t>(n)) texelRow.resize(static_cast<size_t>(n));
+  uint32_t* out = texelRow.data();
+  if (c.gatherPitch) {
+    c.simd->gather(out, c.srcBase, c.gatherPitch, u, v, du, 0, n);
+  } else {
+    for (int32_t i = 0; i < n; ++i, u += du) std::memcpy(out + i, srow + 4 * (u >> 18), 4);
+  }
+  return reinterpret_cast<const uint8_t*>(out);
 }
 
 bool TrimRotateSpan(const RotateBlitWalk& w, const int32_t* extents, uint32_t u, uint32_t v, int32_t& lo,

@@ -73,6 +73,9 @@ bool ComputeRotateGeometry(int w, int h, int cx, int cy, float angle, float scal
 // when the row must test its pixels one by one: its positions wrap, or a limit
 // above 2^31 lets a wrapped negative position pass.
 bool RotateRowSpan(const RotateBlitWalk& w, uint32_t u, uint32_t v, int32_t& lo, int32_t& hi);
+// The n texels of an unturned row from position (u, v): the source row itself when
+// unscaled, else gathered into a scratch row that the next call may reuse.
+const uint8_t* RotateRowTexels(const RotateCtx& c, uint32_t u, uint32_t v, int32_t n);
 // Narrows the span [lo, hi) of an unturned row starting at (u, v) to the columns
 // whose texel lies within its source row's extent; false when none does.
 bool TrimRotateSpan(const RotateBlitWalk& w, const int32_t* extents, uint32_t u, uint32_t v, int32_t& lo,
