@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <strings.h>
+#include <time.h>
 
 #include "platform/dsound/dsound_hooks.h"
 #include "platform/dsound/dsound_internal.h"
@@ -18,6 +19,14 @@ std::vector<DsBufferCore*> g_buffers;  // secondary buffers, under g_mix
 WAVEFORMATEX g_mixFormat{WAVE_FORMAT_PCM, 2, 22050, 88200, 4, 16, 0};
 std::atomic<uint64_t> g_framesMixed{0};
 std::vector<int32_t> g_acc;  // under g_mix
+std::atomic<bool> g_mixTiming{false};
+std::atomic<uint64_t> g_mixCpuNs{0};
+
+uint64_t ThreadCpuNs() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
+}
 
 std::mutex g_ctl;  // faults, profile, device flag
 int g_faultNth[static_cast<int>(DsOp::Count)];
@@ -135,6 +144,8 @@ WAVEFORMATEX GetDsMixFormatUnlocked() { return g_mixFormat; }
 
 void DsMixLocked(uint8_t* out, int frames) {
   if (frames <= 0) return;
+  const bool timed = g_mixTiming.load(std::memory_order_relaxed);
+  const uint64_t t0 = timed ? ThreadCpuNs() : 0;
   const int ch = g_mixFormat.nChannels;
   g_acc.assign(static_cast<size_t>(frames) * ch, 0);
   for (DsBufferCore* b : g_buffers)
@@ -153,7 +164,11 @@ void DsMixLocked(uint8_t* out, int frames) {
     }
   }
   g_framesMixed.fetch_add(static_cast<uint64_t>(frames), std::memory_order_relaxed);
+  if (timed) g_mixCpuNs.fetch_add(ThreadCpuNs() - t0, std::memory_order_relaxed);
 }
+
+void SetDsMixTiming(bool on) { g_mixTiming = on; }
+uint64_t GetDsMixCpuNs() { return g_mixCpuNs.load(); }
 
 // ---- test controls ----
 
