@@ -75,6 +75,24 @@ int32_t Gain(int32_t hundredthsDb) {
   return static_cast<int32_t>(std::lround(65536.0 * std::pow(10.0, hundredthsDb / 2000.0)));
 }
 
+// Q16 gains of 0..65536 on 16-bit samples: the products stay within 32 bits.
+inline int16_t Le16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
+
+void MixRunMono16(const uint8_t* p, int32_t* acc, int n, int32_t gl, int32_t gr) {
+  for (int i = 0; i < n; ++i) {
+    const int32_t v = Le16(p + 2 * i);
+    acc[2 * i] += (v * gl) >> 16;
+    acc[2 * i + 1] += (v * gr) >> 16;
+  }
+}
+
+void MixRunStereo16(const uint8_t* p, int32_t* acc, int n, int32_t gl, int32_t gr) {
+  for (int i = 0; i < n; ++i) {
+    acc[2 * i] += (Le16(p + 4 * i) * gl) >> 16;
+    acc[2 * i + 1] += (Le16(p + 4 * i + 2) * gr) >> 16;
+  }
+}
+
 void MixBuffer(DsBufferCore* b, int32_t* acc, int frames, int outChannels, uint32_t outRate) {
   const WAVEFORMATEX& f = b->format;
   const uint32_t block = f.nBlockAlign;
@@ -101,6 +119,32 @@ void MixBuffer(DsBufferCore* b, int32_t* acc, int frames, int outChannels, uint3
       return;
     }
     pos %= total;
+  }
+  // 16-bit voices at the mix rate into stereo: whole runs up to the buffer's end
+  // with the same sums as the general loop below.
+  if (bits == 16 && step == (uint64_t{1} << 32) && outChannels == 2 && f.nChannels <= 2) {
+    int i = 0;
+    while (i < frames) {
+      const int run = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(frames - i), total - pos));
+      if (f.nChannels == 2)
+        MixRunStereo16(data + pos * block, acc + 2 * i, run, gl, gr);
+      else
+        MixRunMono16(data + pos * block, acc + 2 * i, run, gl, gr);
+      i += run;
+      pos += static_cast<uint64_t>(run);
+      if (pos >= total) {
+        if (!b->looping) {
+          b->playing = 0;
+          b->cursor = 0;
+          b->phase = 0;
+          return;
+        }
+        pos = 0;
+      }
+    }
+    b->cursor = static_cast<uint32_t>(pos * block);
+    b->phase = phase;
+    return;
   }
   for (int i = 0; i < frames; ++i) {
     const uint8_t* p = data + pos * block;
