@@ -18,33 +18,45 @@ int LocationOf(const D3DVERTEXELEMENT9& e) {
   if (e.Stream != 0) return -1;
   const int i = e.UsageIndex;
   switch (e.Usage) {
-    case D3DDECLUSAGE_POSITION: return i == 0 ? int{kAttrPosition} : i == 1 ? int{kAttrPosition1} : -1;
-    case kUsagePositionT: return i == 0 ? int{kAttrPosition} : -1;
-    case D3DDECLUSAGE_COLOR: return i < 2 ? int{kAttrColor0} + i : -1;
-    case D3DDECLUSAGE_TEXCOORD: return i < 8 ? int{kAttrTexCoord0} + i : -1;
-    case D3DDECLUSAGE_NORMAL: return i == 0 ? int{kAttrNormal} : -1;
-    case D3DDECLUSAGE_TANGENT: return i == 0 ? int{kAttrTangent} : -1;
-    case D3DDECLUSAGE_BINORMAL: return i == 0 ? int{kAttrBinormal} : -1;
-    default: return -1;
+    case D3DDECLUSAGE_POSITION:
+      return i == 0 ? int{kAttrPosition} : i == 1 ? int{kAttrPosition1} : -1;
+    case kUsagePositionT:
+      return i == 0 ? int{kAttrPosition} : -1;
+    case D3DDECLUSAGE_COLOR:
+      return i < 2 ? int{kAttrColor0} + i : -1;
+    case D3DDECLUSAGE_TEXCOORD:
+      return i < 8 ? int{kAttrTexCoord0} + i : -1;
+    case D3DDECLUSAGE_NORMAL:
+      return i == 0 ? int{kAttrNormal} : -1;
+    case D3DDECLUSAGE_TANGENT:
+      return i == 0 ? int{kAttrTangent} : -1;
+    case D3DDECLUSAGE_BINORMAL:
+      return i == 0 ? int{kAttrBinormal} : -1;
+    default:
+      return -1;
   }
 }
 
 // Bytes of an element's type, 0 for a type not read.
 UINT BytesOf(uint8_t type) {
   switch (type) {
-    case D3DDECLTYPE_FLOAT1: return 4;
-    case D3DDECLTYPE_FLOAT2: return 8;
-    case D3DDECLTYPE_FLOAT3: return 12;
-    case D3DDECLTYPE_FLOAT4: return 16;
+    case D3DDECLTYPE_FLOAT1:
+      return 4;
+    case D3DDECLTYPE_FLOAT2:
+      return 8;
+    case D3DDECLTYPE_FLOAT3:
+      return 12;
+    case D3DDECLTYPE_FLOAT4:
+      return 16;
     case D3DDECLTYPE_D3DCOLOR:
-    case D3DDECLTYPE_UBYTE4: return 4;
-    default: return 0;
+    case D3DDECLTYPE_UBYTE4:
+      return 4;
+    default:
+      return 0;
   }
 }
 
-void LogShaderFailure(const char* what, const std::string& log) {
-  WriteLogF("GL: %s: %s", what, log.c_str());
-}
+void LogShaderFailure(const char* what, const std::string& log) { WriteLogF("GL: %s: %s", what, log.c_str()); }
 
 }  // namespace
 
@@ -83,7 +95,8 @@ HRESULT Device::CreateVertexShader(const uint32_t* code, IDirect3DVertexShader9*
   auto* vs = new GLVertexShader(std::move(text));
   // Checked by linking it with a pixel stage that reads nothing.
   context_->Bind();
-  auto* probe = new GLPixelShader(context_, "#version 330 core\nout vec4 oColor;\nvoid main() { oColor = vec4(1.0); }\n");
+  auto* probe =
+      new GLPixelShader(context_, "#version 330 core\nout vec4 oColor;\nvoid main() { oColor = vec4(1.0); }\n");
   std::string log;
   const bool ok = probe->Program(GLPixelShader::Key{vs->Serial(), true, 8}, vs, &log) != nullptr;
   probe->Release();
@@ -204,8 +217,7 @@ HRESULT Device::DrawProgrammable(int32_t type, UINT count, const void* data, UIN
   // A vertex shader without a pixel shader has no pixel stage here.
   if (!ps_) return D3DERR_INVALIDCALL;
   if (!MirrorOf(target_)) return D3D_OK;
-  const std::vector<D3DVERTEXELEMENT9> elements =
-      vs_ && declActive_ && decl_ ? decl_->Elements() : ElementsOfFvf(fvf_);
+  const std::vector<D3DVERTEXELEMENT9> elements = vs_ && declActive_ && decl_ ? decl_->Elements() : ElementsOfFvf(fvf_);
   for (const D3DVERTEXELEMENT9& e : elements)
     if (e.Stream == 0 && LocationOf(e) >= 0 && e.Offset + BytesOf(e.Type) > stride) return D3DERR_INVALIDCALL;
 
@@ -232,12 +244,24 @@ HRESULT Device::DrawProgrammable(int32_t type, UINT count, const void* data, UIN
     const GLint at = p->constants[i];
     const GLsizei n = static_cast<GLsizei>(kConstantCount[i]);
     switch (i) {
-      case kVsF: glUniform4fv(at, n, &c.vsF[0][0]); break;
-      case kVsI: glUniform4iv(at, n, &c.vsI[0][0]); break;
-      case kVsB: glUniform1iv(at, n, c.vsB); break;
-      case kPsF: glUniform4fv(at, n, &c.psF[0][0]); break;
-      case kPsI: glUniform4iv(at, n, &c.psI[0][0]); break;
-      default: glUniform1iv(at, n, c.psB); break;
+      case kVsF:
+        glUniform4fv(at, n, &c.vsF[0][0]);
+        break;
+      case kVsI:
+        glUniform4iv(at, n, &c.vsI[0][0]);
+        break;
+      case kVsB:
+        glUniform1iv(at, n, c.vsB);
+        break;
+      case kPsF:
+        glUniform4fv(at, n, &c.psF[0][0]);
+        break;
+      case kPsI:
+        glUniform4iv(at, n, &c.psI[0][0]);
+        break;
+      default:
+        glUniform1iv(at, n, c.psB);
+        break;
     }
     p->sent[i] = c.generation[i];
   }
@@ -276,16 +300,24 @@ HRESULT Device::DrawProgrammable(int32_t type, UINT count, const void* data, UIN
     const GLuint l = static_cast<GLuint>(loc);
     glEnableVertexAttribArray(l);
     switch (e.Type) {
-      case D3DDECLTYPE_D3DCOLOR: glVertexAttribPointer(l, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, st, at(e.Offset)); break;
-      case D3DDECLTYPE_UBYTE4: glVertexAttribPointer(l, 4, GL_UNSIGNED_BYTE, GL_FALSE, st, at(e.Offset)); break;
+      case D3DDECLTYPE_D3DCOLOR:
+        glVertexAttribPointer(l, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, st, at(e.Offset));
+        break;
+      case D3DDECLTYPE_UBYTE4:
+        glVertexAttribPointer(l, 4, GL_UNSIGNED_BYTE, GL_FALSE, st, at(e.Offset));
+        break;
       default:
         glVertexAttribPointer(l, static_cast<GLint>(BytesOf(e.Type) / 4), GL_FLOAT, GL_FALSE, st, at(e.Offset));
         break;
     }
   }
   const GLsizei n = static_cast<GLsizei>(VertexCount(type, count));
-  const GLenum mode = type == 1 ? GL_POINTS : type == 2 ? GL_LINES : type == 3 ? GL_LINE_STRIP
-                      : type == 4 ? GL_TRIANGLES : type == 5 ? GL_TRIANGLE_STRIP : GL_TRIANGLE_FAN;
+  const GLenum mode = type == 1   ? GL_POINTS
+                      : type == 2 ? GL_LINES
+                      : type == 3 ? GL_LINE_STRIP
+                      : type == 4 ? GL_TRIANGLES
+                      : type == 5 ? GL_TRIANGLE_STRIP
+                                  : GL_TRIANGLE_FAN;
   if (indices) {
     glDrawElements(mode, n, indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, at(indexAt));
   } else {

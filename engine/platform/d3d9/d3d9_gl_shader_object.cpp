@@ -59,16 +59,15 @@ std::string PretransformedVertexStage(bool flat) {
   for (int i = 0; i < 8; ++i)
     s += "layout(location = " + std::to_string(kAttrTexCoord0 + i) + ") in vec4 aTexCoord" + std::to_string(i) +
          ";\nout vec4 vTex" + std::to_string(i) + ";\n";
-  s +=
-      "uniform vec2 uTarget;\n"
-      "ZV_SHADE out vec4 vDiffuse;\n"
-      "ZV_SHADE out vec4 vSpecular;\n"
-      "void main() {\n"
-      "  float w = aPosition.w > 0.0 ? 1.0 / aPosition.w : 1.0;\n"
-      "  vec2 ndc = (aPosition.xy + 0.5) / uTarget * 2.0 - 1.0;\n"
-      "  gl_Position = vec4(ndc * w, (aPosition.z * 2.0 - 1.0) * w, w);\n"
-      "  vDiffuse = aColor0;\n"
-      "  vSpecular = aColor1;\n";
+  s += "uniform vec2 uTarget;\n"
+       "ZV_SHADE out vec4 vDiffuse;\n"
+       "ZV_SHADE out vec4 vSpecular;\n"
+       "void main() {\n"
+       "  float w = aPosition.w > 0.0 ? 1.0 / aPosition.w : 1.0;\n"
+       "  vec2 ndc = (aPosition.xy + 0.5) / uTarget * 2.0 - 1.0;\n"
+       "  gl_Position = vec4(ndc * w, (aPosition.z * 2.0 - 1.0) * w, w);\n"
+       "  vDiffuse = aColor0;\n"
+       "  vSpecular = aColor1;\n";
   for (int i = 0; i < 8; ++i) s += "  vTex" + std::to_string(i) + " = aTexCoord" + std::to_string(i) + ";\n";
   return WithPrelude(s + "}\n", flat, false);
 }
@@ -88,7 +87,8 @@ std::string UserVertexStage(const std::string& source, bool flat) {
 
 // The pixel shader, then the alpha test on what it wrote.
 std::string PixelStage(const std::string& source, bool flat, uint32_t alphaFunc) {
-  std::string s = WithPrelude(source, flat, true) + "\n#undef main\nuniform float uAlphaRef;\nvoid main() {\n  zvMain();\n";
+  std::string s =
+      WithPrelude(source, flat, true) + "\n#undef main\nuniform float uAlphaRef;\nvoid main() {\n  zvMain();\n";
   if (alphaFunc != 8) {
     s += "  float a = floor(clamp(oColor.a, 0.0, 1.0) * 255.0 + 0.5);\n";
     s += std::string("  if (!(") + AlphaCompareGLSL(alphaFunc) + ")) discard;\n";
@@ -96,15 +96,15 @@ std::string PixelStage(const std::string& source, bool flat, uint32_t alphaFunc)
   return s + "}\n";
 }
 
-const char* const kAttributeNames[kAttrCount] = {
-    "aPosition",  "aColor0",    "aColor1",    "aTexCoord0", "aTexCoord1", "aTexCoord2", "aTexCoord3", "aTexCoord4",
-    "aTexCoord5", "aTexCoord6", "aTexCoord7", "aPosition1", "aNormal",    "aTangent",   "aBinormal"};
+const char* const kAttributeNames[kAttrCount] = {"aPosition",  "aColor0",    "aColor1",    "aTexCoord0", "aTexCoord1",
+                                                 "aTexCoord2", "aTexCoord3", "aTexCoord4", "aTexCoord5", "aTexCoord6",
+                                                 "aTexCoord7", "aPosition1", "aNormal",    "aTangent",   "aBinormal"};
 const char* const kConstantNames[kConstantFiles] = {"uVsF", "uVsI", "uVsB", "uPsF", "uPsI", "uPsB"};
 
 }  // namespace
 
 bool ShaderContainerText(const uint32_t* code, bool vertex, std::string* text) {
-  if (!code || Word(code, 0) != (vertex ? 0xFFFE0200u : 0xFFFF0200u)) return false;
+  if (!code || Word(code, 0) >> 16 != (vertex ? 0xFFFEu : 0xFFFFu)) return false;
   const uint32_t comment = Word(code, 1);
   const uint32_t words = (comment >> 16) & 0x7FFF;
   if ((comment & 0xFFFF) != 0xFFFE || words < 2 || Word(code, 2) != 0x4C534C47u) return false;  // "GLSL"
@@ -187,9 +187,14 @@ std::vector<D3DVERTEXELEMENT9> ElementsOfFvf(uint32_t fvf) {
     at = static_cast<uint16_t>(at + bytes);
   };
   switch (fvf & 0x400E) {
-    case 0x2: add(D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0, 12); break;
-    case 0x4: add(D3DDECLTYPE_FLOAT4, kUsagePositionT, 0, 16); break;
-    default: break;  // blend weights are not read
+    case 0x2:
+      add(D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0, 12);
+      break;
+    case 0x4:
+      add(D3DDECLTYPE_FLOAT4, kUsagePositionT, 0, 16);
+      break;
+    default:
+      break;  // blend weights are not read
   }
   if (fvf & 0x10) add(D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_NORMAL, 0, 12);
   if (fvf & 0x20) at = static_cast<uint16_t>(at + 4);  // point size

@@ -24,9 +24,10 @@
 
 namespace d3d9gl {
 
-// The GLSL text of a container of the kind (vertex: version token 0xFFFE0200,
-// pixel: 0xFFFF0200): one comment block tagged "GLSL" holding NUL-terminated
-// text, then the end token. False for anything else.
+// The GLSL text of a container of the kind (version token 0xFFFE.... vertex,
+// 0xFFFF.... pixel; the device checks the version against its caps): one
+// comment block tagged "GLSL" holding NUL-terminated text, then the end token.
+// False for anything else.
 bool ShaderContainerText(const uint32_t* code, bool vertex, std::string* text);
 
 // Locations of the vertex inputs, the same for every program.

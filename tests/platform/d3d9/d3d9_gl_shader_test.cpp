@@ -74,9 +74,10 @@ TEST_F(ShaderScene, BadCodeIsRefusedWithTheGLLogInTheEngineLog) {
       {"syntax", Container("#version 330 core\nout vec4 oColor;\nvoid main() { oColor = 1.0 }\n", false), false,
        "GL: pixel shader: pixel stage:"},
       // vDiffuse is a vec4 of the device's vertex stage.
-      {"link", Container("#version 330 core\nZV_SHADE in vec3 vDiffuse;\nout vec4 oColor;\n"
-                         "void main() { oColor = vec4(vDiffuse, 1.0); }\n",
-                         false),
+      {"link",
+       Container("#version 330 core\nZV_SHADE in vec3 vDiffuse;\nout vec4 oColor;\n"
+                 "void main() { oColor = vec4(vDiffuse, 1.0); }\n",
+                 false),
        false, "GL: pixel shader: link:"},
       {"vertex syntax", Container("#version 330 core\nvoid main() { gl_Position = 1; }\n", true), true,
        "GL: vertex shader: vertex stage:"},
@@ -180,7 +181,8 @@ void main() {
     float x, y, z;
   };
   const float d = 1.0f / 8.0f;
-  const P tri[3] = {{cx - 0.4f * d, cy + 0.4f * d, 0}, {cx + 0.8f * d, cy + 0.4f * d, 0}, {cx - 0.4f * d, cy - 0.8f * d, 0}};
+  const P tri[3] = {
+      {cx - 0.4f * d, cy + 0.4f * d, 0}, {cx + 0.8f * d, cy + 0.4f * d, 0}, {cx - 0.4f * d, cy - 0.8f * d, 0}};
   dev->SetFVF(0x2);
   ASSERT_EQ(dev->DrawPrimitiveUP(4, 1, tri, sizeof(P)), D3D_OK);
 
@@ -309,7 +311,9 @@ void main() {
     static_assert(sizeof(V0) == 48);
     std::vector<V0> v;
     // The normal is added to the position: half of x moves in through it.
-    for (auto& c : corners) v.push_back({{c[0] - 0.25f, c[1], 0}, {0.25f, 0, 0}, 0xFF800000u, 0xFF004000u, {64 / 255.0f, 0}, {0, 32 / 255.0f}});
+    for (auto& c : corners)
+      v.push_back(
+          {{c[0] - 0.25f, c[1], 0}, {0.25f, 0, 0}, 0xFF800000u, 0xFF004000u, {64 / 255.0f, 0}, {0, 32 / 255.0f}});
     dev->SetVertexShader(vs0);
     dev->SetVertexDeclaration(d0);
     ASSERT_EQ(dev->DrawPrimitiveUP(4, 2, v.data(), sizeof(V0)), D3D_OK);
@@ -329,8 +333,15 @@ void main() {
     static_assert(sizeof(V1) == 88);
     std::vector<V1> v;
     for (auto& c : corners)
-      v.push_back({{c[0], c[1] - 0.25f, 0}, {0, -0.25f, 0, 0}, {16 / 255.0f, 0, 0}, {0, 16 / 255.0f, 0},
-                   {0, 0, 32 / 255.0f}, 0xFF002000u, 0xFF000020u, {128 / 255.0f, 0}, {0, 0}});
+      v.push_back({{c[0], c[1] - 0.25f, 0},
+                   {0, -0.25f, 0, 0},
+                   {16 / 255.0f, 0, 0},
+                   {0, 16 / 255.0f, 0},
+                   {0, 0, 32 / 255.0f},
+                   0xFF002000u,
+                   0xFF000020u,
+                   {128 / 255.0f, 0},
+                   {0, 0}});
     dev->SetVertexShader(vs1);
     dev->SetVertexDeclaration(d1);
     ASSERT_EQ(dev->DrawPrimitiveUP(4, 2, v.data(), sizeof(V1)), D3D_OK);
