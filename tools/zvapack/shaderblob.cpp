@@ -118,7 +118,8 @@ int main(int argc, char** argv) {
       !FixedBlob(argv[4], &fixed))
     return 1;
   std::vector<std::vector<uint8_t>> mixCodes;
-  for (const std::string& text : zvapack::RgbaMixTableSources()) mixCodes.push_back(zvapack::WrapShaderSource(text, false));
+  for (const std::string& text : zvapack::RgbaMixTableSources())
+    mixCodes.push_back(zvapack::WrapShaderSource(text, false));
   if (mixCodes.size() != kMixEntries || !zvapack::PackShaderTable(mixCodes, &mix, &error)) return Fail(error), 1;
   const std::string out = argv[1];
   const std::string temp = out + ".tmp";

@@ -213,7 +213,8 @@ Fixed Template(int b, int t, int c, int variant, uint32_t factor, const Wipe& wi
     drawn.colorOp = kSelect2;
   }
   s.push_back(drawn);
-  if (variant != 0) s.push_back({kSelect1, kCurrent, kCurrent, kModulate, kDiffuse, kCurrent, variant == 1 ? 0u : 1u, 0});
+  if (variant != 0)
+    s.push_back({kSelect1, kCurrent, kCurrent, kModulate, kDiffuse, kCurrent, variant == 1 ? 0u : 1u, 0});
   return f;
 }
 

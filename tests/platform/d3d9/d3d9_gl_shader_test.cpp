@@ -121,6 +121,31 @@ TEST_F(ShaderScene, PixelShaderDrawsThroughTheHalfPixelMapping) {
     }
 }
 
+// After the shader the alpha test runs on what it wrote; one program per
+// vertex stage, shading and alpha function, made once.
+TEST_F(ShaderScene, AlphaTestFollowsTheShaderAndProgramsAreMadeOnce) {
+  IDirect3DPixelShader9* ps = Pixel(kDiffuse);
+  dev->SetPixelShader(ps);
+  dev->SetRenderState(kShadeMode, 1);
+  const size_t made = D3D9GLLiveNameCount();
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Draw(TexQuad(0, 0, 1, 1, 0xFF000010u), 0x144), D3D_OK);
+  EXPECT_EQ(D3D9GLLiveNameCount(), made);  // linked when it was made
+  dev->SetRenderState(kShadeMode, 2);
+  ASSERT_EQ(Draw(TexQuad(1, 0, 1, 1, 0xFF000020u), 0x144), D3D_OK);
+  EXPECT_EQ(D3D9GLLiveNameCount(), made + 1);
+  // Equal to 0x80: only the quads whose alpha is 0x80 land.
+  dev->SetRenderState(kAlphaTestEnable, 1);
+  dev->SetRenderState(kAlphaFunc, 3);
+  dev->SetRenderState(kAlphaRef, 0x80);
+  ASSERT_EQ(Draw(TexQuad(2, 0, 1, 1, 0x80000030u), 0x144), D3D_OK);
+  ASSERT_EQ(Draw(TexQuad(3, 0, 1, 1, 0x81000040u), 0x144), D3D_OK);
+  ASSERT_EQ(Draw(TexQuad(4, 0, 1, 1, 0x7F000050u), 0x144), D3D_OK);
+  EXPECT_EQ(D3D9GLLiveNameCount(), made + 2);
+  const std::vector<uint32_t> px = Pixels();
+  const uint32_t want[5] = {0x10, 0x20, 0x30, 0, 0};
+  for (int x = 0; x < 5; ++x) EXPECT_EQ(px[x] & 0xFFFFFF, want[x]) << x;
+}
+
 // Every constant file reaches the stage that declares it; a register change is
 // sent again to a program already bound, and to another program that uses it.
 TEST_F(ShaderScene, ConstantFilesReachTheirStages) {

@@ -11,9 +11,7 @@
 
 namespace glshader {
 
-std::vector<uint8_t> Container(const std::string& glsl, bool vertex) {
-  return zvapack::WrapShaderSource(glsl, vertex);
-}
+std::vector<uint8_t> Container(const std::string& glsl, bool vertex) { return zvapack::WrapShaderSource(glsl, vertex); }
 
 std::vector<TexVertex> TexQuad(int x, int y, int w, int h, uint32_t colour) {
   const float l = static_cast<float>(x) - 0.5f, t = static_cast<float>(y) - 0.5f;
