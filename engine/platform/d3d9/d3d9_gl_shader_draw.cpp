@@ -63,6 +63,7 @@ void LogShaderFailure(const char* what, const std::string& log) { WriteLogF("GL:
 // ---- declarations and shaders ----
 
 HRESULT Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9* e, IDirect3DVertexDeclaration9** out) {
+  if (out) *out = nullptr;
   IDirect3DVertexDeclaration9* checked = nullptr;
   const HRESULT hr = inner_->CreateVertexDeclaration(e, &checked);
   if (hr != D3D_OK) return hr;
@@ -86,6 +87,7 @@ HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* d) {
 }
 
 HRESULT Device::CreateVertexShader(const uint32_t* code, IDirect3DVertexShader9** out) {
+  if (out) *out = nullptr;
   IDirect3DVertexShader9* checked = nullptr;
   const HRESULT hr = inner_->CreateVertexShader(code, &checked);
   if (hr != D3D_OK) return hr;
@@ -110,6 +112,7 @@ HRESULT Device::CreateVertexShader(const uint32_t* code, IDirect3DVertexShader9*
 }
 
 HRESULT Device::CreatePixelShader(const uint32_t* code, IDirect3DPixelShader9** out) {
+  if (out) *out = nullptr;
   IDirect3DPixelShader9* checked = nullptr;
   const HRESULT hr = inner_->CreatePixelShader(code, &checked);
   if (hr != D3D_OK) return hr;
