@@ -521,7 +521,7 @@ HRESULT Device::SetSamplerState(uint32_t sampler, int32_t type, uint32_t value) 
 
 HRESULT Device::SetFVF(uint32_t fvf) {
   const HRESULT hr = inner_->SetFVF(fvf);
-  if (hr == D3D_OK) fvf_ = fvf;
+  if (hr == D3D_OK) fvf_ = fvf, declActive_ = false;
   return hr;
 }
 
