@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/log.h"
 #include "platform/d3d9/d3d9_gl_device.h"
+#include "platform/os/os.h"
 
 namespace d3d9gl {
 namespace {
@@ -56,7 +56,9 @@ UINT BytesOf(uint8_t type) {
   }
 }
 
-void LogShaderFailure(const char* what, const std::string& log) { WriteLogF("GL: %s: %s", what, log.c_str()); }
+void LogShaderFailure(const char* what, const std::string& log) {
+  PlatformLog(("GL: " + std::string(what) + ": " + log).c_str());
+}
 
 }  // namespace
 
