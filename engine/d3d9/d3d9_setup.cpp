@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/sysinfo.h"
 #include "core/window.h"
+#include "d3d9/d3d9_draw.h"
 #include "d3d9/d3d9_layer.h"
 #include "d3d9/display_modes.h"
 
@@ -164,6 +165,7 @@ void ResetD3D9LayerState() {
   D3D9SceneOpen = 0;
   hardwareMode = 0;
   ResetD3D9StateCache();
+  WhiteTextureGraph = -1;
 }
 
 #undef S
