@@ -244,6 +244,7 @@ TEST_F(LayerDrawTest, RotatedDrawPlacesTheCentreByParityAndSnapsRightAngles) {
     int w, h;
     double scale, angle;
     QuadXY want;
+    int turn = 0;
   };
   const Case cases[] = {
       {"4x4", 4, 4, 1.0, 0.0, Quad(7.5f, 7.5f, 11.5f, 11.5f)},
@@ -269,13 +270,43 @@ TEST_F(LayerDrawTest, RotatedDrawPlacesTheCentreByParityAndSnapsRightAngles) {
       // 5 wide and 4 high at a quarter turn: rule B, V0.x halfway between
       // whole numbers, so nothing is shifted.
       {"5x4 90", 5, 4, 1.0, kPi / 2, {{{11.5f, 7.5f}, {11.5f, 12.5f}, {7.5f, 7.5f}, {7.5f, 12.5f}, {7.5f, 7.5f}, {11.5f, 12.5f}}}},
+      // 1 x 1 at scale 0.1: at 3 degrees its edges are upright within 0.01 and
+      // the angle is in the window around 0, so rule A shifts both axes; at 5
+      // degrees the angle is outside every window.
+      {"1x1 3",
+       1,
+       1,
+       0.1,
+       3 * kPi / 180,
+       {{{0x1.1e7c66p+3f, 0x1.1e5186p+3f},
+         {0x1.21ae7ap+3f, 0x1.1e7c66p+3f},
+         {0x1.1e5186p+3f, 0x1.21839ap+3f},
+         {0x1.21839ap+3f, 0x1.21ae7ap+3f},
+         {0x1.1e5186p+3f, 0x1.21839ap+3f},
+         {0x1.21ae7ap+3f, 0x1.1e7c66p+3f}}}},
+      {"1x1 5",
+       1,
+       1,
+       0.1,
+       5 * kPi / 180,
+       {{{0x1.2e8ba8p+3f, 0x1.2e4442p+3f},
+         {0x1.31bbbep+3f, 0x1.2e8ba8p+3f},
+         {0x1.2e4442p+3f, 0x1.317458p+3f},
+         {0x1.317458p+3f, 0x1.31bbbep+3f},
+         {0x1.2e4442p+3f, 0x1.317458p+3f},
+         {0x1.31bbbep+3f, 0x1.2e8ba8p+3f}}}},
+      // turn 1 mirrors left to right, any other value does not; a negative
+      // scale reflects through the centre.
+      {"4x4 turn 1", 4, 4, 1.0, 0.0, Quad(11.5f, 7.5f, 7.5f, 11.5f), 1},
+      {"4x4 turn 2", 4, 4, 1.0, 0.0, Quad(7.5f, 7.5f, 11.5f, 11.5f), 2},
+      {"4x4 scale -1", 4, 4, -1.0, 0.0, Quad(11.5f, 11.5f, 7.5f, 7.5f)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const int g = MakeGraph(c.w, c.h);
     ASSERT_NE(g, -1);
     Settle();
-    const GraphRotateArgs a{10, 10, 10, 10, c.scale, c.angle, nullptr, 0, Graph(g), 0};
+    const GraphRotateArgs a{10, 10, 10, 10, c.scale, c.angle, nullptr, c.turn, Graph(g), 0};
     ASSERT_EQ(DrawD3D9GraphRotated(&a), 0);
     ASSERT_EQ(L::VertexBatch.textureCount, 1);
     ASSERT_EQ(L::VertexBatch.vertexCount, 6);
@@ -286,6 +317,183 @@ TEST_F(LayerDrawTest, RotatedDrawPlacesTheCentreByParityAndSnapsRightAngles) {
     }
     ASSERT_EQ(DestroyGraph(g, 0), 0);
   }
+}
+
+TEST_F(LayerDrawTest, PlainDrawClipsOnTheProcessorAndMovesTheCoordinates) {
+  const int g = MakeGraph(32, 32);
+  ASSERT_NE(g, -1);
+  const GraphRecord* r = Graph(g);
+  const GraphDrawInfo& info = r->drawInfo[0];
+  const float texW = static_cast<float>(info.piece->texW);
+  ASSERT_EQ(SetDrawingClip(0, 0, 640, 480), 0);
+  Settle();
+  const GraphDrawArgs a{-8, 0, -8, 0, r, 0, nullptr};
+  ASSERT_EQ(DrawD3D9Graph(&a), 0);
+  ASSERT_EQ(L::VertexBatch.vertexCount, 6);
+  const L::BatchVertexTex1* v = Vertices1();
+  // V0 and V2 (and V4) move from -8.5 to 0; their u grows by 8.5 texels. Once
+  // clipped, the top edge at -0.5 is clamped to the clip's 0 as well.
+  const float u0 = info.corners[0].u + 8.5f / texW, u1 = info.corners[1].u;
+  const float want[6][3] = {{0.0f, 0.0f, u0}, {23.5f, 0.0f, u1}, {0.0f, 31.5f, u0},
+                            {23.5f, 31.5f, u1}, {0.0f, 31.5f, u0}, {23.5f, 0.0f, u1}};
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_EQ(v[k].x, want[k][0]) << "V" << k;
+    EXPECT_EQ(v[k].y, want[k][1]) << "V" << k;
+    EXPECT_EQ(v[k].u, want[k][2]) << "V" << k;
+    EXPECT_EQ(v[k].z, 0.2f) << "V" << k;
+  }
+  EXPECT_EQ(v[0].v, info.corners[0].v + 0.5f / static_cast<float>(info.piece->texH));
+  EXPECT_EQ(v[2].v, info.corners[2].v);
+  // Only V0 and V3 carry the colour: the others keep the buffer's.
+  EXPECT_EQ(v[0].color, L::DrawDiffuseColor);
+  EXPECT_EQ(v[3].color, L::DrawDiffuseColor);
+
+  // Wholly left of the clip: nothing appended, the scene already open.
+  Settle();
+  L::EndD3D9Scene();
+  const GraphDrawArgs left{-32, 0, -32, 0, r, 0, nullptr};
+  EXPECT_EQ(DrawD3D9Graph(&left), 0);
+  EXPECT_EQ(L::VertexBatch.vertexCount, 0);
+  EXPECT_EQ(L::D3D9SceneOpen, 1);
+}
+
+TEST_F(LayerDrawTest, StretchedDrawMirrorsAndRefusesAnEmptyRectangle) {
+  const int g = MakeGraph(10, 8);
+  ASSERT_NE(g, -1);
+  const GraphRecord* r = Graph(g);
+  Settle();
+  const GraphStretchArgs a{100, 0, 100, 0, 50, 40, r, nullptr, 0, 1};
+  ASSERT_EQ(DrawD3D9GraphStretched(&a), 0);
+  ASSERT_EQ(L::VertexBatch.vertexCount, 6);
+  const QuadXY want = Quad(99.5f, -0.5f, 49.5f, 39.5f);
+  const L::BatchVertexTex1* v = Vertices1();
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_EQ(v[k].x, want[k][0]) << "V" << k;
+    EXPECT_EQ(v[k].y, want[k][1]) << "V" << k;
+  }
+  EXPECT_EQ(v[0].u, r->drawInfo[0].corners[0].u);  // texel 0 at the right edge
+
+  struct Case {
+    int x1, y1;
+    float fx1, fy1, fx2, fy2;
+    int intCorners;
+  };
+  const Case refused[] = {{5, 5, 5, 5, 5, 20, 1}, {5, 5, 5, 5, 20, 5, 1}, {10, 0, 10.2f, 0, 10.8f, 20, 0}};
+  Settle();
+  for (const Case& c : refused) {
+    const GraphStretchArgs e{c.x1, c.y1, c.fx1, c.fy1, c.fx2, c.fy2, r, nullptr, 0, c.intCorners};
+    EXPECT_EQ(DrawD3D9GraphStretched(&e), -1) << c.fx1 << " " << c.fx2;
+  }
+  EXPECT_EQ(L::VertexBatch.vertexCount, 0);
+}
+
+TEST_F(LayerDrawTest, WithoutADeviceOrWithScaleZeroNothingIsTouched) {
+  const int g = MakeGraph(4, 4);
+  ASSERT_NE(g, -1);
+  const GraphRecord* r = Graph(g);
+  Settle();
+  const GraphRotateArgs zero{10, 10, 10, 10, 0.0, 0.5, nullptr, 0, r, 0};
+  const GraphRotateArgs negativeZero{10, 10, 10, 10, -0.0, 0.5, nullptr, 0, r, 0};
+  EXPECT_EQ(DrawD3D9GraphRotated(&zero), -1);
+  EXPECT_EQ(DrawD3D9GraphRotated(&negativeZero), -1);
+  IDirect3DDevice9* device = L::D3D9State.device;
+  L::EndD3D9Scene();
+  L::D3D9State.device = nullptr;
+  const GraphDrawArgs plain{0, 0, 0, 0, r, 0, nullptr};
+  const GraphStretchArgs stretched{0, 0, 0, 0, 8, 8, r, nullptr, 0, 1};
+  const GraphRotateArgs rotated{10, 10, 10, 10, 1.0, 0.0, nullptr, 0, r, 0};
+  EXPECT_EQ(DrawD3D9Graph(&plain), -1);
+  EXPECT_EQ(DrawD3D9GraphStretched(&stretched), -1);
+  EXPECT_EQ(DrawD3D9GraphRotated(&rotated), -1);
+  L::D3D9State.device = device;
+  EXPECT_EQ(L::D3D9SceneOpen, 0);
+  EXPECT_EQ(L::VertexBatch.vertexCount, 0);
+}
+
+TEST_F(LayerDrawTest, BlendGraphDrawsTwoTextureVerticesWithoutTheSnap) {
+  const int g = MakeGraph(5, 5);
+  const int b = MakeGraph(8, 8);
+  ASSERT_NE(g, -1);
+  ASSERT_NE(b, -1);
+  const GraphRecord* r = Graph(g);
+  const GraphRecord* br = Graph(b);
+  const OriginalImagePiece* bp = br->drawInfo[0].piece;
+  const int params[2] = {128, 0};
+  L::SetD3D9BlendGraphParam(0, params);
+  L::SetD3D9BlendTexture(static_cast<IDirect3DTexture9*>(bp->texture), bp->texW, bp->texH);
+  Settle();
+  const GraphRotateArgs a{10, 10, 10, 10, 1.0, 3.141592653589793 / 2, br, 0, r, 0};
+  ASSERT_EQ(DrawD3D9GraphRotated(&a), 0);
+  ASSERT_EQ(L::VertexBatch.textureCount, 2);
+  ASSERT_EQ(L::VertexBatch.vertexCount, 6);
+  const L::BatchVertexTex2* v = Vertices2();
+  const QuadXY want = {{{12.5f, 7.5f}, {12.5f, 12.5f}, {7.5f, 7.5f}, {7.5f, 12.5f}, {7.5f, 7.5f}, {12.5f, 12.5f}}};
+  // Blend coordinates from the graph's own corners over the blend texture.
+  const float bu[6] = {0, 5, 0, 5, 0, 5}, bv[6] = {0, 0, 5, 5, 5, 0};
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_EQ(v[k].x, want[k][0]) << "V" << k;
+    EXPECT_EQ(v[k].y, want[k][1]) << "V" << k;
+    EXPECT_EQ(v[k].u1, bu[k] * (1.0f / static_cast<float>(bp->texW))) << "V" << k;
+    EXPECT_EQ(v[k].v1, bv[k] * (1.0f / static_cast<float>(bp->texH))) << "V" << k;
+  }
+  EXPECT_EQ(v[0].u2, r->drawInfo[0].corners[0].u);
+  EXPECT_EQ(v[1].u2, r->drawInfo[0].corners[1].u);
+}
+
+TEST_F(LayerDrawTest, PiecesDrawOneQuadEachAndPairWithTheBlendGraph) {
+  settings_.maxPieceSize = 8;
+  const int g = MakeGraph(16, 8);
+  settings_.maxPieceSize = 0;
+  const int b = MakeGraph(16, 8);
+  ASSERT_NE(g, -1);
+  ASSERT_NE(b, -1);
+  const GraphRecord* r = Graph(g);
+  const GraphRecord* br = Graph(b);
+  ASSERT_EQ(r->pieceCount, 2);
+  ASSERT_EQ(br->pieceCount, 1);
+  // One texture: each piece binds its own texture; the switch draws the
+  // first piece's quad, and the second one is pending.
+  auto draws = [] {
+    int n = 0;
+    for (const std::string& l : D3D9CallLog()) n += l.rfind("DrawPrimitiveUP(4, 2, ", 0) == 0;
+    return n;
+  };
+  SetD3D9CallLogging(true);
+  Settle();
+  ClearD3D9CallLog();
+  const GraphDrawArgs a{10, 10, 10, 10, r, 0, nullptr};
+  ASSERT_EQ(DrawD3D9Graph(&a), 0);
+  EXPECT_EQ(draws(), 1);
+  ASSERT_EQ(L::VertexBatch.vertexCount, 6);
+  EXPECT_EQ(Vertices1()[0].x, 17.5f);
+  EXPECT_EQ(L::D3D9StateCache.drawTexture, r->drawInfo[1].piece->texture);
+
+  // A blend graph of one piece: both pieces use it, at their own offsets.
+  const OriginalImagePiece* bp = br->drawInfo[0].piece;
+  const int params[2] = {128, 0};
+  L::SetD3D9BlendGraphParam(0, params);
+  L::SetD3D9BlendTexture(static_cast<IDirect3DTexture9*>(bp->texture), bp->texW, bp->texH);
+  Settle();
+  ClearD3D9CallLog();
+  const GraphDrawArgs blended{10, 10, 10, 10, r, 0, br};
+  ASSERT_EQ(DrawD3D9Graph(&blended), 0);
+  EXPECT_EQ(draws(), 1);
+  ASSERT_EQ(L::VertexBatch.textureCount, 2);
+  ASSERT_EQ(L::VertexBatch.vertexCount, 6);
+  const float inv = 1.0f / static_cast<float>(bp->texW);
+  EXPECT_EQ(Vertices2()[0].u1, 8.0f * inv);
+  EXPECT_EQ(Vertices2()[1].u1, 16.0f * inv);
+  EXPECT_EQ(L::D3D9StateCache.blendTexture, bp->texture);
+}
+
+TEST_F(LayerDrawTest, PublicDrawCallsReachTheDevice) {
+  const int g = MakeGraph(4, 4);
+  ASSERT_NE(g, -1);
+  Settle();
+  EXPECT_EQ(BlitGraph(10, 10, g, 0), 0);
+  EXPECT_EQ(BlitGraphStretched(10, 10, 30, 30, g, 0), 0);
+  EXPECT_EQ(BlitGraphRotated(10, 10, 1.0, 0.5, g, 0, 0), 0);
+  EXPECT_EQ(L::VertexBatch.vertexCount, 18);
 }
 
 }  // namespace
