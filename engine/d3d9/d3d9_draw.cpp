@@ -18,6 +18,7 @@ namespace d3d9layer {
 #define C D3D9StateCache
 
 int WhiteTextureGraph = -1;
+int GraphDrawRefusals = 0;
 
 IDirect3DTexture9* GraphFirstPieceTexture(int handle) {
   GraphTextureView v{};
@@ -243,6 +244,11 @@ void SnapQuad(Corner q[4], bool exactCentre, int w, int h) {
     shift(false);
 }
 
+int Refuse() {
+  ++GraphDrawRefusals;
+  return -1;
+}
+
 }  // namespace
 
 bool RotationSnapAngle(double angle) {
@@ -258,21 +264,21 @@ bool RotationSnapAngle(double angle) {
 }
 
 int DrawD3D9Graph(const GraphDrawArgs* a) {
-  if (!HasD3D9Device()) return -1;
+  if (!HasD3D9Device()) return Refuse();
   GraphDrawView g{};
-  if (Services().graphics.GetGraphDrawView(a->graph, -1, &g) != 0) return -1;
+  if (Services().graphics.GetGraphDrawView(a->graph, -1, &g) != 0) return Refuse();
   const int box[4] = {a->x, a->y, a->x + g.width, a->y + g.height};
   const float X = static_cast<float>(a->x) - 0.5f, Y = static_cast<float>(a->y) - 0.5f;
   return DrawPlaced(a->graph, a->blendGraph, a->trans, drawkind::kKeepCutOut, X, Y, 1, 1, false, box, 0.0f);
 }
 
 int DrawD3D9GraphStretched(const GraphStretchArgs* a) {
-  if (!HasD3D9Device()) return -1;
+  if (!HasD3D9Device()) return Refuse();
   // The integer corner 2 is the float one truncated (equal to it for integer corners).
   const int x1 = a->x1, y1 = a->y1, x2 = FloatToInt(a->fx2), y2 = FloatToInt(a->fy2);
-  if (x1 == x2 || y1 == y2) return -1;
+  if (x1 == x2 || y1 == y2) return Refuse();
   GraphDrawView g{};
-  if (Services().graphics.GetGraphDrawView(a->graph, -1, &g) != 0 || g.width <= 0 || g.height <= 0) return -1;
+  if (Services().graphics.GetGraphDrawView(a->graph, -1, &g) != 0 || g.width <= 0 || g.height <= 0) return Refuse();
   const float sx = (a->fx2 - a->fx1) / static_cast<float>(g.width);
   const float sy = (a->fy2 - a->fy1) / static_cast<float>(g.height);
   const int box[4] = {x1 < x2 ? x1 : x2, y1 < y2 ? y1 : y2, x1 < x2 ? x2 : x1, y1 < y2 ? y2 : y1};
@@ -283,8 +289,8 @@ int DrawD3D9GraphStretched(const GraphStretchArgs* a) {
 }
 
 int DrawD3D9GraphRotated(const GraphRotateArgs* a) {
-  if (!HasD3D9Device()) return -1;
-  if (a->scale == 0.0) return -1;
+  if (!HasD3D9Device()) return Refuse();
+  if (a->scale == 0.0) return Refuse();
   DrawContext d{};
   if (!OpenDraw(a->graph, a->blendGraph, a->trans, 0, d)) return 0;
   const int w = d.graph.width, h = d.graph.height;

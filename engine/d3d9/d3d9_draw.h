@@ -35,6 +35,8 @@ IDirect3DTexture9* WhiteGraphTexture();
 int DrawD3D9Graph(const GraphDrawArgs* args);
 int DrawD3D9GraphStretched(const GraphStretchArgs* args);
 int DrawD3D9GraphRotated(const GraphRotateArgs* args);
+// Draws that gave -1 since program start (tests read it).
+extern int GraphDrawRefusals;
 
 // The rotated draw's snap windows: whether the angle (radians) is within four
 // degrees of a right angle, or below -4 or above 364 degrees; bounds excluded.

@@ -29,6 +29,7 @@ void ReleaseSurface(IDirect3DSurface9*& s) {
 int FallBack() {
   ReleaseSurface(S.sharedZBuffer);
   ReleaseSurface(S.backBuffer);
+  BackBufferSurface = nullptr;
   ReleaseD3D9Device();
   D3D9SceneOpen = 0;
   ReleaseDirect3D9();
@@ -63,6 +64,9 @@ int SetupDisplayDevice() {
   }
   if (CreateSharedZBuffer() != 0) return FallBack();
   hardwareMode = 1;
+  // The front-end binds these as the screen's render target.
+  BackBufferSurface = S.backBuffer;
+  SubBackBufferSurface = S.subBackBuffer;
   SetupBuiltinShaders();
   if (UseProgrammableShaders) {
     CreateVertexDeclarations();
@@ -79,6 +83,7 @@ int TermDisplayDevice() {
   ReleaseSurface(S.sharedZBuffer);
   ReleaseSurface(S.subBackBuffer);
   ReleaseSurface(S.backBuffer);
+  BackBufferSurface = SubBackBufferSurface = nullptr;
   if (S.rgbMaxVolumeTexture) {
     S.rgbMaxVolumeTexture->Release();
     S.rgbMaxVolumeTexture = nullptr;
