@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <memory>
 #include <vector>
 
@@ -252,6 +253,37 @@ TEST_F(LayerEngineTest, BlendTextureFollowsItsGraphOverARebuild) {
                                                        std::string::npos;
   EXPECT_TRUE(bound);
   EXPECT_EQ(L::VertexBatch.textureCount, 2);
+}
+
+// Every device state the start-up set is sent again by the rebuild.
+TEST_F(LayerEngineTest, RebuildSendsEveryStateTheStartUpSent) {
+  // "Method(a, b" of the state setters: which state, not its value.
+  auto keys = [](const std::vector<std::string>& log) {
+    std::set<std::string> out;
+    for (const std::string& line : log) {
+      const bool stage = line.rfind("SetTextureStageState(", 0) == 0 || line.rfind("SetSamplerState(", 0) == 0;
+      if (!stage && line.rfind("SetRenderState(", 0) != 0) continue;
+      size_t end = line.find(", ");
+      if (stage && end != std::string::npos) end = line.find(", ", end + 2);
+      out.insert(line.substr(0, end));
+    }
+    return out;
+  };
+  SetD3D9CallLogging(true);
+  ASSERT_EQ(InitEngine(), 0);
+  ASSERT_EQ(hardwareMode, 1);
+  const std::string sheet = Path("sheet.png");
+  ASSERT_TRUE(WritePngFile(sheet, 8, 8, 3, [](int x, int y) -> uint32_t { return 0x102030u + x * 0x10 + y; }));
+  ASSERT_NE(LoadGraphFromFile(sheet.c_str(), 0), -1);
+  const std::set<std::string> startUp = keys(D3D9CallLog());
+  ASSERT_FALSE(startUp.empty());
+  ClearD3D9CallLog();
+  SetD3D9DeviceLost(true);
+  HandleActivation(0, 0);
+  HandleActivation(1, 0);
+  SetD3D9DeviceLost(false);
+  const std::set<std::string> rebuild = keys(D3D9CallLog());
+  for (const std::string& k : startUp) EXPECT_TRUE(rebuild.count(k)) << k << " not sent again";
 }
 
 }  // namespace
