@@ -80,7 +80,8 @@ TEST_F(D3D9HookTest, UserShadersResolveRealShaderHandles) {
   Take();
   EXPECT_EQ(L::SetD3D9UserPixelShader(p), 0);
   EXPECT_EQ(L::SetD3D9UserVertexShader(v), 0);
-  EXPECT_EQ(Take(), (Lines{"SetPixelShader(" + Id(pObject) + ") = S_OK", "SetVertexShader(" + Id(vObject) + ") = S_OK"}));
+  EXPECT_EQ(Take(),
+            (Lines{"SetPixelShader(" + Id(pObject) + ") = S_OK", "SetVertexShader(" + Id(vObject) + ") = S_OK"}));
   // The other kind's handle, a deleted handle and a handle of no shader are refused.
   EXPECT_EQ(L::SetD3D9UserPixelShader(v), -1);
   EXPECT_EQ(L::SetD3D9UserVertexShader(p), -1);
@@ -269,7 +270,12 @@ TEST_F(LayerDrawTest, RotatedDrawPlacesTheCentreByParityAndSnapsRightAngles) {
          {0x1.b12318p+3f, 10.0f}}}},
       // 5 wide and 4 high at a quarter turn: rule B, V0.x halfway between
       // whole numbers, so nothing is shifted.
-      {"5x4 90", 5, 4, 1.0, kPi / 2, {{{11.5f, 7.5f}, {11.5f, 12.5f}, {7.5f, 7.5f}, {7.5f, 12.5f}, {7.5f, 7.5f}, {11.5f, 12.5f}}}},
+      {"5x4 90",
+       5,
+       4,
+       1.0,
+       kPi / 2,
+       {{{11.5f, 7.5f}, {11.5f, 12.5f}, {7.5f, 7.5f}, {7.5f, 12.5f}, {7.5f, 7.5f}, {11.5f, 12.5f}}}},
       // 1 x 1 at scale 0.1: at 3 degrees its edges are upright within 0.01 and
       // the angle is in the window around 0, so rule A shifts both axes; at 5
       // degrees the angle is outside every window.

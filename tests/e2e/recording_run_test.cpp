@@ -22,7 +22,8 @@ std::vector<std::string> g_failureLines;
 // the format table's "no usable ... format" lines only describe the device.
 bool IsFailureText(const std::string& text) {
   if (text.rfind("使用できる", 0) == 0) return false;
-  for (const char* word : {"失敗", "不正", "できません", "ありません", "非対応", "対応していない"})
+  static const char* const kWords[] = {"失敗", "不正", "できません", "ありません", "非対応", "対応していない"};
+  for (const char* word : kWords)
     if (text.find(word) != std::string::npos) return true;
   return false;
 }
