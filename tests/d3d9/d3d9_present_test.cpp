@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/system.h"
 #include "core/winservice.h"
 #include "core/winstate.h"
 #include "d3d9/d3d9_batch.h"
@@ -121,6 +122,9 @@ TEST_F(D3D9PresentTest, SubBackBufferIsCopiedFirst) {
 }
 
 TEST_F(D3D9PresentTest, PendingVerticesAreDrawnAndTheSceneEndedBeforePresent) {
+  // A quit left by an earlier case in the same process would discard the vertices.
+  ClearQuitMirror();
+  L::BatchDrawSuppressed = 0;
   L::BeginD3D9Scene();
   L::ResetVertexBatch(0);
   L::AppendBatchVertices(4, 6);
@@ -128,7 +132,7 @@ TEST_F(D3D9PresentTest, PendingVerticesAreDrawnAndTheSceneEndedBeforePresent) {
   const PresentArgs args{nullptr, 0, 0, {}};
   ASSERT_EQ(L::PresentHardwareScreen(&args), 0);
   const auto calls = Calls({"DrawPrimitiveUP", "EndScene", "Present", "BeginScene"});
-  ASSERT_EQ(calls.size(), 3u);
+  ASSERT_EQ(calls.size(), 3u) << ::testing::PrintToString(calls);
   EXPECT_EQ(calls[0], "DrawPrimitiveUP(4, 2, 20) = S_OK");
   EXPECT_EQ(calls[1], "EndScene() = S_OK");
   EXPECT_EQ(calls[2].rfind("Present(", 0), 0u);
