@@ -7,6 +7,7 @@
 #include "core/window.h"
 #include "d3d9/d3d9_batch.h"
 #include "d3d9/d3d9_blend.h"
+#include "d3d9/d3d9_draw.h"
 #include "d3d9/d3d9_layer.h"
 #include "d3d9/d3d9_model.h"
 #include "d3d9/d3d9_shader.h"
@@ -152,6 +153,10 @@ class LayerDisplayDevice final : public DisplayDevice {
   // Release and restore walks (d3d9_restore.cpp).
   void ReleaseAllD3D9Resources() override { d3d9layer::ReleaseAllD3D9Resources(); }
   void RestoreD3D9Resources() override { d3d9layer::RestoreD3D9Resources(); }
+  // Graph draws (d3d9_draw.cpp).
+  int DrawD3D9Graph(const GraphDrawArgs* a) override { return d3d9layer::DrawD3D9Graph(a); }
+  int DrawD3D9GraphStretched(const GraphStretchArgs* a) override { return d3d9layer::DrawD3D9GraphStretched(a); }
+  int DrawD3D9GraphRotated(const GraphRotateArgs* a) override { return d3d9layer::DrawD3D9GraphRotated(a); }
 };
 
 LayerDisplayDevice g_layerDevice;

@@ -208,6 +208,8 @@ struct DeviceFrontEndRecords {
   int32_t* filterShaderHandles;  // kFilterShaderHandleCount
   int (*reapplyCamera)();        // world, view, projection and screen matrices sent again
   const int32_t* drawClip;       // x1, y1, x2, y2 of the draw target (right and bottom exclusive)
+  const float* drawClipF;        // the same as f32
+  const float* drawDepth;        // z of the 2-D draws
 };
 
 // ---------------------------------------------------------------------------

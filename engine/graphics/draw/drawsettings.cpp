@@ -62,7 +62,7 @@ int ReapplyCameraMatrices() {
 void RegisterDeviceFrontEndRecords() {
   static const DeviceFrontEndRecords records{FillDeviceDrawSettings,  nullptr,           ApplyLightTable,
                                              &TextureAddressSettings, FilterShaderHandles, ReapplyCameraMatrices,
-                                             DrawSettings.clip};
+                                             DrawSettings.clip,       DrawSettings.clipF,  &DrawSettings.drawDepth};
   SetDeviceFrontEndRecords(&records);
 }
 
