@@ -9,6 +9,7 @@
 #include "d3d9/d3d9_blend.h"
 #include "d3d9/d3d9_layer.h"
 #include "d3d9/d3d9_model.h"
+#include "d3d9/d3d9_quads.h"
 #include "d3d9/d3d9_shader.h"
 #include "d3d9/d3d9_texture.h"
 #include "d3d9/d3d9_state3d.h"
@@ -152,6 +153,14 @@ class LayerDisplayDevice final : public DisplayDevice {
   // Release and restore walks (d3d9_restore.cpp).
   void ReleaseAllD3D9Resources() override { d3d9layer::ReleaseAllD3D9Resources(); }
   void RestoreD3D9Resources() override { d3d9layer::RestoreD3D9Resources(); }
+  // Boxes and vertex arrays (d3d9_quads.cpp).
+  int DrawD3D9BoxFilled(int x1, int y1, int x2, int y2, uint32_t colour) override {
+    return d3d9layer::DrawD3D9BoxFilled(x1, y1, x2, y2, colour);
+  }
+  int DrawD3D9BoxOutline(int x1, int y1, int x2, int y2, uint32_t colour) override {
+    return d3d9layer::DrawD3D9BoxOutline(x1, y1, x2, y2, colour);
+  }
+  int DrawD3D9VertexArray(const VertexArrayArgs* a) override { return d3d9layer::DrawD3D9VertexArray(a); }
 };
 
 LayerDisplayDevice g_layerDevice;

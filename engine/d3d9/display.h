@@ -103,12 +103,18 @@ struct Vertex2D {
   float u, v;
 };
 
+struct OriginalImageTextures;
 struct VertexArrayArgs {
-  const Vertex2D* vertices;
+  Vertex2D* vertices;  // written only when fillTexcoords is 1
   int count;
-  int primitive;
-  const OriginalImagePiece* piece;  // null: untextured
-  int trans;
+  int primitive;       // D3DPRIMITIVETYPE 1-6
+  uint32_t extraFlags;  // draw-kind bits added to the array's own (the caller's trans is bit 0x1)
+  int fillTexcoords;   // 1: each complete quad of six vertices gets the graph's coordinates
+  int flip;            // mirror those coordinates left to right
+  const OriginalImageTextures* image;  // the graph's image; null: untextured
+  int piece;           // the image piece whose texture is bound: 0 .. pieceCount - 1
+  float texRect[4];    // uL, vT, uR, vB of the graph's first draw piece (for fillTexcoords)
+  int worldFlag;       // 3-D depth and fog settings
 };
 
 struct RenderTargetArgs {
@@ -194,6 +200,7 @@ struct DeviceDrawSettings {
   float materialPower;
   int32_t materialDirty;
   int32_t specularDisabled, diffuseMaterialSourceOff, specularMaterialSourceOff;
+  float drawDepth2D;  // z of every 2-D vertex
 };
 // Addressing of stages 0-7 (D3DTEXTUREADDRESS, 0 = not set).
 struct TextureAddressSettingsRec {
@@ -208,6 +215,8 @@ struct DeviceFrontEndRecords {
   int32_t* filterShaderHandles;  // kFilterShaderHandleCount
   int (*reapplyCamera)();        // world, view, projection and screen matrices sent again
   const int32_t* drawClip;       // x1, y1, x2, y2 of the draw target (right and bottom exclusive)
+  // A packed screen colour to red, green and blue 0-255 (null: X8R8G8B8).
+  int (*unpackScreenColor)(uint32_t colour, int* r, int* g, int* b);
 };
 
 // ---------------------------------------------------------------------------

@@ -214,7 +214,9 @@ int RecordingDisplayDevice::DrawD3D9BoxOutline(int x1, int y1, int x2, int y2, u
 }
 int RecordingDisplayDevice::DrawD3D9VertexArray(const VertexArrayArgs* a) {
   Log("DrawD3D9VertexArray",
-      {{"count", a->count}, {"primitive", a->primitive}, {"piece", P(a->piece)}, {"trans", a->trans}});
+      {{"count", a->count}, {"primitive", a->primitive}, {"image", P(a->image)}, {"piece", a->piece},
+       {"extraFlags", a->extraFlags}, {"fillTexcoords", a->fillTexcoords}, {"flip", a->flip},
+       {"worldFlag", a->worldFlag}});
   return device_ ? 0 : -1;
 }
 

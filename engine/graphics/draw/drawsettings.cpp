@@ -45,6 +45,7 @@ void FillDeviceDrawSettings(DeviceDrawSettings* out) {
   out->filterMode = s.filterMode;
   out->depth3D.zEnable = out->depth3D.zWriteEnable = CameraState.useZBuffer;
   out->lightingDisabled = CameraState.lightingOff;
+  out->drawDepth2D = s.drawDepth;
 }
 
 // After a device rebuild: every camera matrix to the device again.
@@ -62,7 +63,7 @@ int ReapplyCameraMatrices() {
 void RegisterDeviceFrontEndRecords() {
   static const DeviceFrontEndRecords records{FillDeviceDrawSettings,  nullptr,           ApplyLightTable,
                                              &TextureAddressSettings, FilterShaderHandles, ReapplyCameraMatrices,
-                                             DrawSettings.clip};
+                                             DrawSettings.clip,       UnpackScreenColor};
   SetDeviceFrontEndRecords(&records);
 }
 
