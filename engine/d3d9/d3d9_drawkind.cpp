@@ -25,7 +25,6 @@ DeviceDrawSettings ResetSettings() {
   s.fillMode = 3;  // solid
   s.depth2D = {0, 0, 4, 0};
   s.depth3D = {1, 1, 4, 0};
-  s.drawDepth2D = 0.2f;
   return s;
 }
 

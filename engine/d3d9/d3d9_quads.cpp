@@ -17,19 +17,30 @@ auto& C = D3D9StateCache;
 constexpr int kTriangleList = 4;
 constexpr uint32_t kUntextured = drawkind::kVertexColour;
 
-// The box colour: the packed colour's channels scaled by DrawDiffuseColor,
-// whose alpha is the box's.
+// A channel of a packed screen colour as 0-255, as the front-end unpacks it.
+int Channel(uint32_t colour, uint32_t mask, int shift, int width) {
+  if (width == 0) return 0;
+  const uint32_t v = (colour & mask) >> shift;
+  return static_cast<int>(v * 255 / ((1u << width) - 1));
+}
+
+// The box colour: the packed colour (the back buffer's format) scaled by
+// DrawDiffuseColor, whose alpha is the box's.
 uint32_t BoxColour(uint32_t colour) {
-  int r = 0, g = 0, b = 0;
-  const DeviceFrontEndRecords* fe = FrontEndRecords;
-  if (fe && fe->unpackScreenColor) {
-    fe->unpackScreenColor(colour, &r, &g, &b);
-  } else {
-    r = colour >> 16 & 0xFF, g = colour >> 8 & 0xFF, b = colour & 0xFF;
+  int r = colour >> 16 & 0xFF, g = colour >> 8 & 0xFF, b = colour & 0xFF;
+  if (const ColorFormat* f = GetD3D9ColorFormat(D3D9Caps.backBufferFormat)) {
+    r = Channel(colour, f->redMask, f->redShift, f->redWidth);
+    g = Channel(colour, f->greenMask, f->greenShift, f->greenWidth);
+    b = Channel(colour, f->blueMask, f->blueShift, f->blueWidth);
   }
   const uint32_t d = DrawDiffuseColor;
   const auto scale = [](uint32_t factor, int channel) { return factor * static_cast<uint32_t>(channel) / 255; };
   return (d & 0xFF000000u) | scale(d >> 16 & 0xFF, r) << 16 | scale(d >> 8 & 0xFF, g) << 8 | scale(d & 0xFF, b);
+}
+
+// The z of 2-D vertices: the front-end's draw depth, else its reset value.
+float DrawDepth2D() {
+  return FrontEndRecords && FrontEndRecords->drawDepth ? *FrontEndRecords->drawDepth : 0.2f;
 }
 
 void ApplyUntexturedStates() {
@@ -74,7 +85,7 @@ int DrawD3D9BoxFilled(int x1, int y1, int x2, int y2, uint32_t colour) {
   BeginD3D9Scene();
   ApplyUntexturedStates();
   const uint32_t c = BoxColour(colour);
-  const float z = CurrentDeviceDrawSettings().drawDepth2D;
+  const float z = DrawDepth2D();
   auto* v = static_cast<uint8_t*>(AppendBatchVertices(kTriangleList, 6));
   PutQuad(v, static_cast<float>(r[0]), static_cast<float>(r[1]), static_cast<float>(r[2]), static_cast<float>(r[3]),
           z, c, 0x9);
@@ -93,7 +104,7 @@ int DrawD3D9BoxOutline(int x1, int y1, int x2, int y2, uint32_t colour) {
   const uint32_t c = BoxColour(colour);
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
-  const float z = CurrentDeviceDrawSettings().drawDepth2D;
+  const float z = DrawDepth2D();
   const auto f = [](int n) { return static_cast<float>(n); };
   auto* v = static_cast<uint8_t*>(AppendBatchVertices(kTriangleList, 24));
   v = PutQuad(v, f(x1), f(y1), f(x2), f(y1 + 1), z, c, 0x3F);           // top

@@ -200,7 +200,8 @@ struct DeviceDrawSettings {
   float materialPower;
   int32_t materialDirty;
   int32_t specularDisabled, diffuseMaterialSourceOff, specularMaterialSourceOff;
-  float drawDepth2D;  // z of every 2-D vertex
+  int32_t userVertexShader, userPixelShader;  // shader handles, 0 none
+  int32_t userTextures[8];                     // graph handles of stages 0-7, 0 none
 };
 // Addressing of stages 0-7 (D3DTEXTUREADDRESS, 0 = not set).
 struct TextureAddressSettingsRec {
@@ -215,8 +216,8 @@ struct DeviceFrontEndRecords {
   int32_t* filterShaderHandles;  // kFilterShaderHandleCount
   int (*reapplyCamera)();        // world, view, projection and screen matrices sent again
   const int32_t* drawClip;       // x1, y1, x2, y2 of the draw target (right and bottom exclusive)
-  // A packed screen colour to red, green and blue 0-255 (null: X8R8G8B8).
-  int (*unpackScreenColor)(uint32_t colour, int* r, int* g, int* b);
+  const float* drawClipF;        // the same as f32
+  const float* drawDepth;        // z of the 2-D draws
 };
 
 // ---------------------------------------------------------------------------

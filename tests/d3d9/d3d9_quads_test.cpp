@@ -117,6 +117,23 @@ TEST_F(D3D9QuadsTest, FilledBoxIsOrderedClippedAndColouredFlat) {
   }
 }
 
+// A 16-bit screen's packed colour widens as the front-end's unpacking does
+// (16 of 31 is 131), and z is the front-end's 2-D draw depth.
+TEST_F(D3D9QuadsTest, BoxColourFromA16BitScreenAndTheDrawDepth) {
+  const D3DFORMAT saved = L::D3D9Caps.backBufferFormat;
+  L::D3D9Caps.backBufferFormat = D3DFMT_R5G6B5;
+  const float depth = 0.75f;
+  records_.drawDepth = &depth;
+  L::DrawDiffuseColor = 0xC0FFFFFFu;
+  EXPECT_EQ(L::DrawD3D9BoxFilled(0, 0, 2, 2, 0xF800u | 32u << 5 | 16u), 0);
+  L::D3D9Caps.backBufferFormat = saved;
+  const std::vector<V> p = Pending();
+  ASSERT_EQ(p.size(), 6u);
+  EXPECT_EQ(p[0].colour, 0xC0000000u | 255u << 16 | (32u * 255 / 63) << 8 | 131u);
+  EXPECT_EQ(p[0].z, 0.75f);
+  EXPECT_EQ(p[5].z, 0.75f);
+}
+
 TEST_F(D3D9QuadsTest, BoxesInOneStateAreOneDrawCall) {
   L::BeginD3D9Scene();
   L::DrawD3D9BoxFilled(0, 0, 4, 4, 0);

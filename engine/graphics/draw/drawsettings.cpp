@@ -45,7 +45,7 @@ void FillDeviceDrawSettings(DeviceDrawSettings* out) {
   out->filterMode = s.filterMode;
   out->depth3D.zEnable = out->depth3D.zWriteEnable = CameraState.useZBuffer;
   out->lightingDisabled = CameraState.lightingOff;
-  out->drawDepth2D = s.drawDepth;
+  for (int i = 0; i < 8; ++i) out->userTextures[i] = s.userTextures[i];
 }
 
 // After a device rebuild: every camera matrix to the device again.
@@ -63,7 +63,7 @@ int ReapplyCameraMatrices() {
 void RegisterDeviceFrontEndRecords() {
   static const DeviceFrontEndRecords records{FillDeviceDrawSettings,  nullptr,           ApplyLightTable,
                                              &TextureAddressSettings, FilterShaderHandles, ReapplyCameraMatrices,
-                                             DrawSettings.clip,       UnpackScreenColor};
+                                             DrawSettings.clip,       DrawSettings.clipF,  &DrawSettings.drawDepth};
   SetDeviceFrontEndRecords(&records);
 }
 
