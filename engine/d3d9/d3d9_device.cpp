@@ -27,10 +27,13 @@ class LayerDisplayDevice final : public DisplayDevice {
     ProgrammableShadersOn = UseProgrammableShaders;
     BackBufferFormat = hardwareMode ? D3D9Caps.backBufferFormat : D3DFMT_UNKNOWN;
     FillFrontEndTextureCaps();
+    BackBufferSurface = hardwareMode ? D3D9State.backBuffer : nullptr;
+    SubBackBufferSurface = hardwareMode ? D3D9State.subBackBuffer : nullptr;
     return r;
   }
   void TermDisplayDevice() override {
     d3d9layer::TermDisplayDevice();
+    BackBufferSurface = SubBackBufferSurface = nullptr;
     EndPresentation();
   }
   void* GetDirectDrawObject() override { return d3d9layer::GetDirectDrawObject(); }
@@ -161,6 +164,10 @@ class LayerDisplayDevice final : public DisplayDevice {
     return d3d9layer::DrawD3D9BoxOutline(x1, y1, x2, y2, colour);
   }
   int DrawD3D9VertexArray(const VertexArrayArgs* a) override { return d3d9layer::DrawD3D9VertexArray(a); }
+  int PrepareD3D9UserShaderDraw(uint32_t extra, int declaration, int preTransformed, int filter) override {
+    return d3d9layer::PrepareD3D9UserShaderDraw(extra, declaration, preTransformed, filter);
+  }
+  int UseD3D9SubBackBuffer() override { return d3d9layer::UseD3D9SubBackBuffer(); }
 };
 
 LayerDisplayDevice g_layerDevice;

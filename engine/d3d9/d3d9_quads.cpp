@@ -1,4 +1,5 @@
-// Boxes, box outlines and caller vertex arrays.
+// Boxes, box outlines, caller vertex arrays, the user-shader draw preparation
+// and the sub back buffer.
 #include "d3d9/d3d9_quads.h"
 
 #include <cstring>
@@ -6,6 +7,8 @@
 
 #include "d3d9/d3d9_batch.h"
 #include "d3d9/d3d9_blend.h"
+#include "d3d9/d3d9_shader.h"
+#include "d3d9/d3d9_state3d.h"
 #include "d3d9/texture_image.h"
 #include "types/rect.h"
 
@@ -157,6 +160,79 @@ int DrawD3D9VertexArray(const VertexArrayArgs* a) {
   static_assert(sizeof(Vertex2D) == sizeof(BatchVertexTex1), "caller vertices are drawn as they are");
   D3D9DevDrawPrimitiveUP(a->primitive, static_cast<UINT>(PrimitiveCount(a->primitive, a->count)), a->vertices,
                          sizeof(Vertex2D));
+  return 0;
+}
+
+int PrepareD3D9UserShaderDraw(uint32_t extraFlags, int declaration, int preTransformed, int filter) {
+  constexpr int kDeclCount = static_cast<int>(sizeof ShaderVertexDecl / sizeof ShaderVertexDecl[0]);
+  if (!HasD3D9Device() || declaration >= kDeclCount) return -1;
+  const DeviceDrawSettings s = CurrentDeviceDrawSettings();
+  // Keep user shaders, addressing from the settings, specular, leave the blend states.
+  uint32_t word = extraFlags | 0x3500u;
+  if (!preTransformed) word |= drawkind::kCulling;
+  if (DrawKindStatesStale(nullptr, word)) ApplyDrawKindStates(nullptr, word);
+  SelectShaderConstAreas(GetShaderConstManager(), filter ? 0x3u : 0x9u);
+  C.fvf = 0;
+  C.vertexDeclaration = nullptr;
+  if (s.alphaTestFunc != C.alphaTestFunc || s.alphaTestRef != C.alphaTestRef)
+    SetD3D9AlphaTestInput(s.alphaTestFunc, s.alphaTestRef);
+
+  D3D9BlendBlock b{};
+  b.alphaTestEnable = 1, b.alphaRef = 8, b.alphaFunc = d3dv::kCmpGreater;
+  const int mode = s.blendMode >= 0 && s.blendMode < 17 ? s.blendMode : 0;
+  b.alphaBlendEnable = mode != 0 && mode != 6 ? 1 : 0;
+  const D3D9BlendModeRow& row = D3D9BlendModeTable[mode];
+  b.srcBlend = row.srcBlend, b.destBlend = row.destBlend, b.blendOp = row.blendOp;
+  if (mode == 3 && D3D9Caps.nativeBlendOp)
+    b.destBlend = d3dv::kBlendOne, b.srcBlend = d3dv::kBlendSrcAlpha, b.blendOp = d3dv::kBlendOpRevSubtract;
+  b.textureFactor = 0xFFFFFFFFu;
+  for (int i = 0; i < 8; ++i) {
+    D3D9StageSetup& st = b.stages[i];
+    st = D3D9StageSetup{static_cast<uintptr_t>(static_cast<uint32_t>(s.userTextures[i])), i, 0, -1, -1, -1, -1, -1, -1};
+    if (s.userTextures[i] != 0) b.stageCount = i + 1;
+  }
+  FlushVertexBatch(0);
+  ApplyD3D9BlendStates(&b, 1, 1);
+  C.blendStatesDirty = 1;
+  C.blendTexturesDirty = 1;
+  DrawStatesChanged = 1;
+  ResetD3D9TexCoordIndices();
+
+  D3D9SceneCacheRecord& sc = D3D9SceneCache;
+  if (declaration >= 0) {
+    IDirect3DVertexDeclaration9* decl = ShaderVertexDecl[declaration];
+    if (decl != C.vertexDeclaration) {
+      D3D9DevSetVertexDeclaration(decl);
+      C.vertexDeclaration = decl;
+      C.fvf = 0;
+    }
+    SetD3D9UserVertexShader(s.userVertexShader);
+  } else {
+    if (sc.vertexShader != nullptr) {
+      D3D9DevSetVertexShader(nullptr);
+      sc.vertexShader = nullptr;
+    }
+    const uint32_t fvf = preTransformed ? 0x2C4u : 0x2D2u;
+    if (fvf != C.fvf) {
+      D3D9DevSetFVF(fvf);
+      C.fvf = fvf;
+    }
+  }
+  return SetD3D9UserPixelShader(s.userPixelShader);
+}
+
+int UseD3D9SubBackBuffer() {
+  D3D9DeviceState& S = D3D9State;
+  if (S.subBackBuffer != nullptr) return 0;
+  FlushVertexBatch(0);
+  EndD3D9Scene();
+  if (CreateSubBackBuffer() != 0 || S.subBackBuffer == nullptr) return -1;
+  D3D9DevStretchRect(S.backBuffer, nullptr, S.subBackBuffer, nullptr, D3DTEXF_NONE);
+  ForceStateResend = 1;
+  // Index 0 also sets the viewport to the whole surface.
+  if (HasD3D9Device()) SetD3D9RenderTarget(0, S.subBackBuffer);
+  ForceStateResend = 0;
+  SubBackBufferSurface = S.subBackBuffer;
   return 0;
 }
 

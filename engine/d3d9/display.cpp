@@ -274,7 +274,9 @@ int D3D9DevSetRenderState(int state, uint32_t value) { return g_device->D3D9DevS
 void UpdateFixedShaderIndex() { g_device->UpdateFixedShaderIndex(); }
 int ResolveD3D9RenderTarget(OriginalImagePiece* piece) { return g_device->ResolveD3D9RenderTarget(piece); }
 int SetD3D9UserBlendInfo(const void* block, int flag) { return g_device->SetD3D9UserBlendInfo(block, flag); }
-int DrawD3D9UserShaderPrimitive(int drawKindBits, int declIndex, int is2D, int filterFlag) { return g_device->DrawD3D9UserShaderPrimitive(drawKindBits, declIndex, is2D, filterFlag); }
+int PrepareD3D9UserShaderDraw(uint32_t extraFlags, int declaration, int preTransformed, int filter) {
+  return g_device->PrepareD3D9UserShaderDraw(extraFlags, declaration, preTransformed, filter);
+}
 int D3D9DevSetVertexShader(void* shader) { return g_device->D3D9DevSetVertexShader(shader); }
 int D3D9DevSetPixelShader(void* shader) { return g_device->D3D9DevSetPixelShader(shader); }
 int D3D9DevSetFVF(uint32_t code) { return g_device->D3D9DevSetFVF(code); }
@@ -311,7 +313,7 @@ int ColorFillOnMainThread(void* surface, const RECT* rect, uint32_t colour) { re
 int LockDrawScreenImage(const RECT* rect, BaseImage* out, int target, int readOnly, int piece) { return g_device->LockDrawScreenImage(rect, out, target, readOnly, piece); }
 int UnlockDrawScreenImage() { return g_device->UnlockDrawScreenImage(); }
 
-void UseD3D9SubBackBuffer() { g_device->UseD3D9SubBackBuffer(); }
+int UseD3D9SubBackBuffer() { return g_device->UseD3D9SubBackBuffer(); }
 int PresentScreen(const PresentArgs* args) { return g_device->PresentScreen(args ? args : &kPlainPresent); }
 int SetD3D9DialogMode(int flag) { return g_device->SetD3D9DialogMode(flag); }
 int GetD3D9DialogMode() { return g_device->GetD3D9DialogMode(); }

@@ -286,7 +286,7 @@ class DisplayDevice {
   virtual void UpdateFixedShaderIndex() {}
   virtual int ResolveD3D9RenderTarget(OriginalImagePiece*) { return -1; }
   virtual int SetD3D9UserBlendInfo(const void*, int) { return -1; }
-  virtual int DrawD3D9UserShaderPrimitive(int, int, int, int) { return -1; }
+  virtual int PrepareD3D9UserShaderDraw(uint32_t, int, int, int) { return -1; }
   virtual int D3D9DevSetVertexShader(void*) { return -1; }
   virtual int D3D9DevSetPixelShader(void*) { return -1; }
   virtual int D3D9DevSetFVF(uint32_t) { return -1; }
@@ -327,7 +327,7 @@ class DisplayDevice {
   virtual int LockDrawScreenImage(const RECT*, BaseImage*, int, int, int) { return -1; }
   virtual int UnlockDrawScreenImage() { return -1; }
 
-  virtual void UseD3D9SubBackBuffer() {}
+  virtual int UseD3D9SubBackBuffer() { return -1; }
   virtual int PresentScreen(const PresentArgs*) { return 0; }
   virtual int SetD3D9DialogMode(int flag);
   virtual int GetD3D9DialogMode();
@@ -427,7 +427,11 @@ int D3D9DevSetRenderState(int state, uint32_t value);
 void UpdateFixedShaderIndex();
 int ResolveD3D9RenderTarget(OriginalImagePiece* piece);
 int SetD3D9UserBlendInfo(const void* block, int flag);
-int DrawD3D9UserShaderPrimitive(int drawKindBits, int declIndex, int is2D, int filterFlag);
+// The device states for one primitive drawn with the user's shaders (nothing
+// drawn): extraFlags draw-kind bits, declaration a user-shader declaration or
+// negative for a vertex format, preTransformed 1 for screen-space vertices,
+// filter 1 for the filters' constant area. The user pixel shader's result.
+int PrepareD3D9UserShaderDraw(uint32_t extraFlags, int declaration, int preTransformed, int filter);
 int D3D9DevSetVertexShader(void* shader);
 int D3D9DevSetPixelShader(void* shader);
 int D3D9DevSetFVF(uint32_t code);
@@ -471,7 +475,9 @@ int ColorFillOnMainThread(void* surface, const RECT* rect, uint32_t colour);
 int LockDrawScreenImage(const RECT* rect, BaseImage* out, int target, int readOnly, int piece);
 int UnlockDrawScreenImage();
 
-void UseD3D9SubBackBuffer();
+// Full-screen hardware mode: drawing moves to a copy of the back buffer, made
+// once; -1 when it cannot be made.
+int UseD3D9SubBackBuffer();
 // Shows the finished frame (args null: the whole client area, no wait, no
 // emulation, no image). The software device presents args->screen through
 // platform/gdi (dest is not read): 0, or -1 for a screen image of a format that

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "core/system.h"
 #include "d3d9/d3d9_batch.h"
 #include "d3d9/d3d9_blend.h"
 #include "d3d9/d3d9_layer_fixture.h"
+#include "d3d9/d3d9_state3d.h"
 #include "d3d9/texture_image.h"
 
 namespace L = d3d9layer;
@@ -28,6 +30,10 @@ class D3D9QuadsTest : public D3D9LayerTest {
  protected:
   void SetUp() override {
     D3D9LayerTest::SetUp();
+    // Left by other suites in the same process.
+    L::BatchDrawSuppressed = 0;
+    L::ForceStateResend = 0;
+    ClearQuitMirror();
     ASSERT_EQ(L::SetupDisplayDevice(), 0);
     records_.drawClip = clip_;
     L::FrontEndRecords = &records_;
@@ -290,6 +296,133 @@ TEST_F(D3D9VertexArrayTest, FlushesDropsTheBlendTextureAndSetsTheFormat) {
   EXPECT_EQ(L::LastDrawKindFlags, 0x1u | 0x880u | 0x5078u);
   ASSERT_EQ(L::DrawD3D9VertexArray(&a), 0);
   EXPECT_EQ(Take(), Lines{"DrawPrimitiveUP(5, 2, 28) = S_OK"});
+}
+
+}  // namespace
+
+namespace {
+
+class D3D9SubBackBufferTest : public D3D9QuadsTest {};
+
+// The copy is made once; drawing goes to it with the viewport on its whole
+// surface, and the mask code sees it.
+TEST_F(D3D9SubBackBufferTest, MadeAndCopiedOnce) {
+  IDirect3DSurface9* back = L::D3D9State.backBuffer;
+  EXPECT_EQ(L::UseD3D9SubBackBuffer(), 0);
+  IDirect3DSurface9* sub = L::D3D9State.subBackBuffer;
+  ASSERT_NE(sub, nullptr);
+  const std::string backId = "#" + std::to_string(D3D9ObjectId(back)), subId = "#" + std::to_string(D3D9ObjectId(sub));
+  Lines calls = Take();
+  int copies = 0;
+  for (const std::string& c : calls) copies += c.rfind("StretchRect(" + backId + ", null, " + subId, 0) == 0;
+  EXPECT_EQ(copies, 1) << ::testing::PrintToString(calls);
+  EXPECT_EQ(L::D3D9StateCache.renderTargets[0], sub);
+  EXPECT_EQ(L::D3D9StateCache.viewport.Width, static_cast<DWORD>(L::D3D9Screen.width));
+  EXPECT_EQ(L::D3D9StateCache.viewport.Height, static_cast<DWORD>(L::D3D9Screen.height));
+  EXPECT_EQ(L::ForceStateResend, 0);
+  EXPECT_EQ(SubBackBufferSurface, sub);
+  EXPECT_EQ(L::UseD3D9SubBackBuffer(), 0);
+  EXPECT_TRUE(Take().empty());
+  L::TermDisplayDevice();
+  SubBackBufferSurface = nullptr;
+}
+
+TEST_F(D3D9SubBackBufferTest, RefusedSurfaceLeavesTheBackBuffer) {
+  IDirect3DSurface9* target = L::D3D9StateCache.renderTargets[0];
+  FailD3D9Call("CreateRenderTarget", 1);
+  EXPECT_EQ(L::UseD3D9SubBackBuffer(), -1);
+  EXPECT_EQ(L::D3D9State.subBackBuffer, nullptr);
+  EXPECT_EQ(L::D3D9StateCache.renderTargets[0], target);
+  for (const std::string& c : Take()) EXPECT_EQ(c.find("StretchRect"), std::string::npos) << c;
+}
+
+// The user-shader preparation: the draw-kind word, the constant areas, the
+// vertex format and a blend block of the user textures, textures only.
+class D3D9UserShaderDrawTest : public D3D9QuadsTest {
+ protected:
+  void SetUp() override {
+    D3D9QuadsTest::SetUp();
+    for (auto*& t : textures_)
+      ASSERT_EQ(L::D3D9DevCreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+    g_textures = textures_;
+    records_.fillDrawSettings = [](DeviceDrawSettings* s) {
+      s->blendMode = g_blendMode;
+      s->userTextures[0] = 11;
+      s->userTextures[2] = 12;
+      s->userPixelShader = 5;
+    };
+    L::ResolveGraphTexture = [](int handle) -> IDirect3DTexture9* {
+      return handle == 11 ? g_textures[0] : handle == 12 ? g_textures[1] : nullptr;
+    };
+    L::ResolveShaderHandle = [](int handle, int, void** out) {
+      *out = nullptr;
+      return handle == 5 ? 0 : -1;
+    };
+    Take();
+  }
+  void TearDown() override {
+    Unbind();
+    L::ResolveGraphTexture = nullptr;
+    L::ResolveShaderHandle = nullptr;
+    D3D9QuadsTest::TearDown();
+  }
+  void Unbind() {
+    if (textures_[0] == nullptr) return;
+    for (int s = 0; s < 8; ++s) L::D3D9DevSetTexture(static_cast<uint32_t>(s), nullptr);
+    for (auto*& t : textures_) L::ReleaseD3D9Object(t), t = nullptr;
+  }
+  static inline IDirect3DTexture9** g_textures = nullptr;
+  static inline int g_blendMode = 0;
+  IDirect3DTexture9* textures_[2]{};
+};
+
+TEST_F(D3D9UserShaderDrawTest, StatesForTheUserShaders) {
+  struct Case {
+    uint32_t extra;
+    int declaration, preTransformed, filter, blendMode;
+    uint32_t word, areas, fvf;
+    int blendOn;
+  };
+  const Case cases[] = {
+      {0x0, -1, 1, 1, 0, 0x3500, 0x3, 0x2C4, 0},
+      {0x1, -1, 0, 0, 1, 0x7501, 0x9, 0x2D2, 1},
+      {0x0, -1, 1, 0, 6, 0x3500, 0x9, 0x2C4, 0},
+      {0x0, 0, 1, 1, 2, 0x3500, 0x3, 0x0, 1},  // a declaration: no vertex format
+  };
+  for (const Case& c : cases) {
+    g_blendMode = c.blendMode;
+    L::D3D9StateCache.blendStatesDirty = L::D3D9StateCache.blendTexturesDirty = 0;
+    DrawStatesChanged = 0;
+    EXPECT_EQ(L::PrepareD3D9UserShaderDraw(c.extra, c.declaration, c.preTransformed, c.filter), 0) << c.word;
+    EXPECT_EQ(L::LastDrawKindFlags, c.word);
+    EXPECT_EQ(L::GetShaderConstManager()->areaMask, c.areas);
+    EXPECT_EQ(L::D3D9StateCache.fvf, c.fvf);
+    const L::D3D9BlendBlock& b = L::D3D9CurrentBlend;
+    EXPECT_EQ(b.stageCount, 3);
+    EXPECT_EQ(b.stages[0].texture, reinterpret_cast<uintptr_t>(textures_[0]));
+    EXPECT_EQ(b.stages[2].texture, reinterpret_cast<uintptr_t>(textures_[1]));
+    EXPECT_EQ(b.alphaTestEnable, 1);
+    EXPECT_EQ(b.alphaRef, 8);
+    EXPECT_EQ(b.alphaFunc, 5);
+    EXPECT_EQ(b.alphaBlendEnable, c.blendOn) << c.blendMode;
+    for (int s = 0; s < 8; ++s) EXPECT_EQ(b.stages[s].texCoordIndex, s);
+    // The next ordinary draw derives its states again.
+    EXPECT_EQ(L::D3D9StateCache.blendStatesDirty, 1);
+    EXPECT_EQ(L::D3D9StateCache.blendTexturesDirty, 1);
+    EXPECT_EQ(DrawStatesChanged, 1);
+  }
+}
+
+TEST_F(D3D9UserShaderDrawTest, Refusals) {
+  EXPECT_EQ(L::PrepareD3D9UserShaderDraw(0, 2, 1, 0), -1);  // past the declaration table
+  EXPECT_TRUE(Take().empty());
+  records_.fillDrawSettings = [](DeviceDrawSettings* s) { s->userPixelShader = 6; };
+  EXPECT_EQ(L::PrepareD3D9UserShaderDraw(0, -1, 1, 0), -1);  // the pixel shader's answer
+  Unbind();
+  L::TermDisplayDevice();
+  Take();
+  EXPECT_EQ(L::PrepareD3D9UserShaderDraw(0, -1, 1, 0), -1);
+  EXPECT_TRUE(Take().empty());
 }
 
 }  // namespace

@@ -253,8 +253,12 @@ int RecordingDisplayDevice::SetD3D9UserBlendInfo(const void* block, int flag) {
   Log("SetD3D9UserBlendInfo", {{"block", P(block)}, {"flag", flag}});
   return device_ ? 0 : -1;
 }
-int RecordingDisplayDevice::DrawD3D9UserShaderPrimitive(int drawKindBits, int declIndex, int is2D, int filterFlag) {
-  Log("DrawD3D9UserShaderPrimitive", {{"drawKindBits", drawKindBits}, {"declIndex", declIndex}, {"is2D", is2D}, {"filterFlag", filterFlag}});
+int RecordingDisplayDevice::PrepareD3D9UserShaderDraw(uint32_t extraFlags, int declaration, int preTransformed,
+                                                      int filter) {
+  Log("PrepareD3D9UserShaderDraw", {{"extraFlags", extraFlags},
+                                    {"declaration", declaration},
+                                    {"preTransformed", preTransformed},
+                                    {"filter", filter}});
   return device_ ? 0 : -1;
 }
 int RecordingDisplayDevice::D3D9DevSetVertexShader(void* shader) {
@@ -432,7 +436,10 @@ int RecordingDisplayDevice::UnlockDrawScreenImage() {
   return device_ ? 0 : -1;
 }
 
-void RecordingDisplayDevice::UseD3D9SubBackBuffer() { Log("UseD3D9SubBackBuffer"); }
+int RecordingDisplayDevice::UseD3D9SubBackBuffer() {
+  Log("UseD3D9SubBackBuffer");
+  return device_ ? 0 : -1;
+}
 int RecordingDisplayDevice::PresentScreen(const PresentArgs* args) {
   Log("PresentScreen", {{"dest", P(args->dest)}, {"vsyncWait", args->vsyncWait}, {"emulate320x240", args->emulate320x240}});
   return 0;

@@ -108,7 +108,7 @@ class RecordingDisplayDevice : public DisplayDevice {
   void UpdateFixedShaderIndex() override;
   int ResolveD3D9RenderTarget(OriginalImagePiece* piece) override;
   int SetD3D9UserBlendInfo(const void* block, int flag) override;
-  int DrawD3D9UserShaderPrimitive(int drawKindBits, int declIndex, int is2D, int filterFlag) override;
+  int PrepareD3D9UserShaderDraw(uint32_t extraFlags, int declaration, int preTransformed, int filter) override;
   int D3D9DevSetVertexShader(void* shader) override;
   int D3D9DevSetPixelShader(void* shader) override;
   int D3D9DevSetFVF(uint32_t code) override;
@@ -145,7 +145,7 @@ class RecordingDisplayDevice : public DisplayDevice {
   int LockDrawScreenImage(const RECT* rect, BaseImage* out, int target, int readOnly, int piece) override;
   int UnlockDrawScreenImage() override;
 
-  void UseD3D9SubBackBuffer() override;
+  int UseD3D9SubBackBuffer() override;
   int PresentScreen(const PresentArgs* args) override;
   int SetD3D9DialogMode(int flag) override;
   int StartRedrawTimer(int flag) override;
