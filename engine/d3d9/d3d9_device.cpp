@@ -81,9 +81,11 @@ class LayerDisplayDevice final : public DisplayDevice {
   int EnableD3D9Light(int index, int enable, const D3DLIGHT9* light) override {
     return d3d9layer::EnableD3D9Light(index, enable, light);
   }
-  // The front-end only uninstalls a user block.
-  int SetD3D9UserBlendInfo(const void* block, int word) override {
-    return d3d9layer::SetD3D9UserBlendInfo(static_cast<const D3D9BlendBlock*>(block), static_cast<uint32_t>(word));
+  int SetD3D9UserBlendInfo(const D3D9BlendBlock* block, int word) override {
+    return d3d9layer::SetD3D9UserBlendInfo(block, static_cast<uint32_t>(word));
+  }
+  int ApplyD3D9BlendBlock(const BlendBlockArgs* a) override {
+    return d3d9layer::ApplyD3D9BlendBlock(a->block, a->texturesOnly, a->resolveHandles);
   }
   int SetD3D9SamplerFilter(int mode) override { return d3d9layer::SetD3D9SamplerFilter(mode); }
   int SetD3D9Viewport(const D3DVIEWPORT9* vp) override { return d3d9layer::SetD3D9Viewport(vp); }

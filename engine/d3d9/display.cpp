@@ -273,7 +273,7 @@ int SetD3D9FogStartEnd(float start, float end) { return g_device->SetD3D9FogStar
 int D3D9DevSetRenderState(int state, uint32_t value) { return g_device->D3D9DevSetRenderState(state, value); }
 void UpdateFixedShaderIndex() { g_device->UpdateFixedShaderIndex(); }
 int ResolveD3D9RenderTarget(OriginalImagePiece* piece) { return g_device->ResolveD3D9RenderTarget(piece); }
-int SetD3D9UserBlendInfo(const void* block, int flag) { return g_device->SetD3D9UserBlendInfo(block, flag); }
+int SetD3D9UserBlendInfo(const D3D9BlendBlock* block, int flag) { return g_device->SetD3D9UserBlendInfo(block, flag); }
 int PrepareD3D9UserShaderDraw(uint32_t extraFlags, int declaration, int preTransformed, int filter) {
   return g_device->PrepareD3D9UserShaderDraw(extraFlags, declaration, preTransformed, filter);
 }

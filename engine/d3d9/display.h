@@ -138,9 +138,28 @@ struct TextureTransferArgs {
   OriginalImagePiece* piece;
 };
 
+// A blend-state block: the alpha test, the blend factors and up to eight
+// texture stages. One texture stage; -1 in a field leaves the device's value.
+struct D3D9StageSetup {
+  uintptr_t texture;       // graph handle or texture pointer; in a template the first word is its stage count
+  int32_t texCoordIndex;   // D3DTSS_TEXCOORDINDEX
+  int32_t resultTemp;      // 0 D3DTA_CURRENT, other D3DTA_TEMP
+  int16_t alphaArg1, alphaArg2, alphaOp;
+  int16_t colorArg1, colorArg2, colorOp;
+};
+
+struct D3D9BlendBlock {
+  int32_t alphaTestEnable, alphaRef, alphaFunc, alphaBlendEnable;
+  uint32_t textureFactor;
+  int32_t srcBlend, destBlend, blendOp;  // -1 leave
+  int32_t stageCount;                    // 0-8
+  D3D9StageSetup stages[8];
+};
+
 struct BlendBlockArgs {
-  const void* block;
-  int flag1, flag2;
+  const D3D9BlendBlock* block;
+  int texturesOnly;    // bind the textures and coordinate indices only
+  int resolveHandles;  // the stage textures are graph handles, not textures
 };
 
 // The screen mode the device set-up reads and, where it must, changes (the
@@ -285,7 +304,7 @@ class DisplayDevice {
   virtual int D3D9DevSetRenderState(int, uint32_t) { return -1; }
   virtual void UpdateFixedShaderIndex() {}
   virtual int ResolveD3D9RenderTarget(OriginalImagePiece*) { return -1; }
-  virtual int SetD3D9UserBlendInfo(const void*, int) { return -1; }
+  virtual int SetD3D9UserBlendInfo(const D3D9BlendBlock*, int) { return -1; }
   virtual int PrepareD3D9UserShaderDraw(uint32_t, int, int, int) { return -1; }
   virtual int D3D9DevSetVertexShader(void*) { return -1; }
   virtual int D3D9DevSetPixelShader(void*) { return -1; }
@@ -426,7 +445,7 @@ int SetD3D9FogStartEnd(float start, float end);
 int D3D9DevSetRenderState(int state, uint32_t value);
 void UpdateFixedShaderIndex();
 int ResolveD3D9RenderTarget(OriginalImagePiece* piece);
-int SetD3D9UserBlendInfo(const void* block, int flag);
+int SetD3D9UserBlendInfo(const D3D9BlendBlock* block, int flag);
 // The device states for one primitive drawn with the user's shaders (nothing
 // drawn): extraFlags draw-kind bits, declaration a user-shader declaration or
 // negative for a vertex format, preTransformed 1 for screen-space vertices,

@@ -177,7 +177,7 @@ int RecordingDisplayDevice::SetD3D9ZEnable(int value) {
   return 0;
 }
 int RecordingDisplayDevice::ApplyD3D9BlendBlock(const BlendBlockArgs* a) {
-  Log("ApplyD3D9BlendBlock", {{"block", P(a->block)}, {"flag1", a->flag1}, {"flag2", a->flag2}});
+  Log("ApplyD3D9BlendBlock", {{"block", P(a->block)}, {"texturesOnly", a->texturesOnly}, {"resolveHandles", a->resolveHandles}});
   return 0;
 }
 
@@ -249,7 +249,7 @@ int RecordingDisplayDevice::ResolveD3D9RenderTarget(OriginalImagePiece* piece) {
   Log("ResolveD3D9RenderTarget", {{"piece", P(piece)}});
   return device_ ? 0 : -1;
 }
-int RecordingDisplayDevice::SetD3D9UserBlendInfo(const void* block, int flag) {
+int RecordingDisplayDevice::SetD3D9UserBlendInfo(const D3D9BlendBlock* block, int flag) {
   Log("SetD3D9UserBlendInfo", {{"block", P(block)}, {"flag", flag}});
   return device_ ? 0 : -1;
 }

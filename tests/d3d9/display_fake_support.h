@@ -107,7 +107,7 @@ class RecordingDisplayDevice : public DisplayDevice {
   int D3D9DevSetRenderState(int state, uint32_t value) override;
   void UpdateFixedShaderIndex() override;
   int ResolveD3D9RenderTarget(OriginalImagePiece* piece) override;
-  int SetD3D9UserBlendInfo(const void* block, int flag) override;
+  int SetD3D9UserBlendInfo(const D3D9BlendBlock* block, int flag) override;
   int PrepareD3D9UserShaderDraw(uint32_t extraFlags, int declaration, int preTransformed, int filter) override;
   int D3D9DevSetVertexShader(void* shader) override;
   int D3D9DevSetPixelShader(void* shader) override;

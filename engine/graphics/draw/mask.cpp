@@ -260,13 +260,20 @@ void ApplyDevice(const int r[4]) {
   D3D9DevSetVertexShader(nullptr);
   D3D9DevSetPixelShader(nullptr);
   SetD3D9ViewportRect(DrawSettings.clip[0], DrawSettings.clip[1], DrawSettings.clip[2], DrawSettings.clip[3]);
-  // Stage 0 the mask screen, stage 1 the plane; alpha compared equal (normal)
-  // or not equal (reverse).
-  struct MaskBlendBlock {
-    void* screen;
-    void* plane;
-    int compare;
-  } block{m.screenTexture, m.imageTexture, m.reverse ? 6 : 3};
+  // Stage 0 the mask screen's colour, stage 1 the plane's alpha, compared with
+  // 0: equal (normal) or not equal (reverse) passes. No blending.
+  constexpr int16_t kSelectArg1 = 2, kArgCurrent = 1, kArgTexture = 2;
+  D3D9BlendBlock block{};
+  block.alphaTestEnable = 1;
+  block.alphaRef = 0;
+  block.alphaFunc = m.reverse ? 6 : 3;
+  block.textureFactor = 0xFFFFFFFFu;
+  block.srcBlend = block.destBlend = block.blendOp = -1;
+  block.stageCount = 2;
+  block.stages[0] = {reinterpret_cast<uintptr_t>(m.screenTexture), 0, 0, kArgTexture, -1, kSelectArg1,
+                     kArgTexture, -1, kSelectArg1};
+  block.stages[1] = {reinterpret_cast<uintptr_t>(m.imageTexture), 0, 0, kArgTexture, -1, kSelectArg1,
+                     kArgCurrent, -1, kSelectArg1};
   const BlendBlockArgs blend{&block, 0, 0};
   ApplyD3D9BlendBlock(&blend);
   if (BuiltinShadersUsable) D3D9DevSetPixelShader(MaskBlendShader);
