@@ -135,19 +135,24 @@ class LayerDisplayDevice final : public DisplayDevice {
   int ReleaseD3D9MemTexture(int slot, int) override { return DeviceReleaseD3D9MemTexture(slot); }
   int TransferImageToD3D9Texture(const TextureTransferArgs* a) override { return DeviceTransferImage(a, 0); }
   int TransferImageToD3D9TextureMips(const TextureTransferArgs* a) override { return DeviceTransferImage(a, 1); }
-  int UpdateTextureOnMainThread(void* src, void* dst) override { return DeviceUpdateTexture(src, dst); }
+  int UpdateTextureOnMainThread(void* src, void* dst, int onLoader) override {
+    return DeviceUpdateTexture(src, dst, onLoader);
+  }
   int ReleaseD3D9Object(void* o) override { return DeviceReleaseObject(o); }
-  int CreateOffscreenSurfaceOnMainThread(int w, int h, D3DFORMAT f, void** out) override {
-    return DeviceCreateOffscreenSurface(w, h, f, out);
+  int CreateOffscreenSurfaceOnMainThread(int w, int h, D3DFORMAT f, int pool, void** out, void* shared,
+                                         int onLoader) override {
+    return DeviceCreateOffscreenSurface(w, h, f, pool, out, shared, onLoader);
   }
-  int LockSurfaceOnMainThread(void* s, const RECT* r, void** bits, int* pitch, uint32_t flags) override {
-    return DeviceLockSurface(s, r, bits, pitch, flags);
+  int LockSurfaceOnMainThread(void* s, D3DLOCKED_RECT* locked, const RECT* r, uint32_t flags, int onLoader) override {
+    return DeviceLockSurface(s, locked, r, flags, onLoader);
   }
-  int UnlockSurfaceOnMainThread(void* s) override { return DeviceUnlockSurface(s); }
-  int UpdateSurfaceOnMainThread(void* src, const RECT* r, void* dst, const POINT* p) override {
-    return DeviceUpdateSurface(src, r, dst, p);
+  int UnlockSurfaceOnMainThread(void* s, int onLoader) override { return DeviceUnlockSurface(s, onLoader); }
+  int UpdateSurfaceOnMainThread(void* src, const RECT* r, void* dst, const POINT* p, int onLoader) override {
+    return DeviceUpdateSurface(src, r, dst, p, onLoader);
   }
-  int ColorFillOnMainThread(void* s, const RECT* r, uint32_t colour) override { return DeviceColorFill(s, r, colour); }
+  int ColorFillOnMainThread(void* s, const RECT* r, uint32_t colour, int onLoader) override {
+    return DeviceColorFill(s, r, colour, onLoader);
+  }
   // Depth, resolve and the draw-screen lock (d3d9_surface.cpp).
   int SelectD3D9DepthSurface() override { return d3d9layer::SelectD3D9DepthSurface(); }
   int ResolveD3D9RenderTarget(OriginalImagePiece* p) override { return d3d9layer::ResolveD3D9RenderTarget(p); }

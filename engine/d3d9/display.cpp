@@ -304,12 +304,26 @@ int AcquirePieceMemTexture(OriginalImagePiece* piece, int allowLoading, Original
 int ReleaseD3D9MemTexture(int slot, int allowLoading) { return g_device->ReleaseD3D9MemTexture(slot, allowLoading); }
 int TransferImageToD3D9Texture(const TextureTransferArgs* args) { return g_device->TransferImageToD3D9Texture(args); }
 int TransferImageToD3D9TextureMips(const TextureTransferArgs* args) { return g_device->TransferImageToD3D9TextureMips(args); }
-int CreateOffscreenSurfaceOnMainThread(int w, int h, D3DFORMAT format, void** out) { return g_device->CreateOffscreenSurfaceOnMainThread(w, h, format, out); }
-int LockSurfaceOnMainThread(void* surface, const RECT* rect, void** bits, int* pitch, uint32_t flags) { return g_device->LockSurfaceOnMainThread(surface, rect, bits, pitch, flags); }
-int UnlockSurfaceOnMainThread(void* surface) { return g_device->UnlockSurfaceOnMainThread(surface); }
-int UpdateSurfaceOnMainThread(void* src, const RECT* srcRect, void* dst, const POINT* dstPoint) { return g_device->UpdateSurfaceOnMainThread(src, srcRect, dst, dstPoint); }
-int UpdateTextureOnMainThread(void* src, void* dst) { return g_device->UpdateTextureOnMainThread(src, dst); }
-int ColorFillOnMainThread(void* surface, const RECT* rect, uint32_t colour) { return g_device->ColorFillOnMainThread(surface, rect, colour); }
+int CreateOffscreenSurfaceOnMainThread(int w, int h, D3DFORMAT format, int pool, void** out, void* shared,
+                                       int onLoaderThread) {
+  return g_device->CreateOffscreenSurfaceOnMainThread(w, h, format, pool, out, shared, onLoaderThread);
+}
+int LockSurfaceOnMainThread(void* surface, D3DLOCKED_RECT* locked, const RECT* rect, uint32_t flags,
+                            int onLoaderThread) {
+  return g_device->LockSurfaceOnMainThread(surface, locked, rect, flags, onLoaderThread);
+}
+int UnlockSurfaceOnMainThread(void* surface, int onLoaderThread) {
+  return g_device->UnlockSurfaceOnMainThread(surface, onLoaderThread);
+}
+int UpdateSurfaceOnMainThread(void* src, const RECT* srcRect, void* dst, const POINT* dstPoint, int onLoaderThread) {
+  return g_device->UpdateSurfaceOnMainThread(src, srcRect, dst, dstPoint, onLoaderThread);
+}
+int UpdateTextureOnMainThread(void* src, void* dst, int onLoaderThread) {
+  return g_device->UpdateTextureOnMainThread(src, dst, onLoaderThread);
+}
+int ColorFillOnMainThread(void* surface, const RECT* rect, uint32_t colour, int onLoaderThread) {
+  return g_device->ColorFillOnMainThread(surface, rect, colour, onLoaderThread);
+}
 int LockDrawScreenImage(const RECT* rect, BaseImage* out, int target, int readOnly, int piece) { return g_device->LockDrawScreenImage(rect, out, target, readOnly, piece); }
 int UnlockDrawScreenImage() { return g_device->UnlockDrawScreenImage(); }
 

@@ -21,6 +21,7 @@ struct OriginalImagePiece;
 struct DisplayModeInfo;
 struct ShaderConstManager;
 struct BaseImage;
+struct D3DLOCKED_RECT;
 
 // ---------------------------------------------------------------------------
 // Flags, capabilities and formats
@@ -337,12 +338,15 @@ class DisplayDevice {
   virtual int ReleaseD3D9MemTexture(int, int) { return -1; }
   virtual int TransferImageToD3D9Texture(const TextureTransferArgs*) { return -1; }
   virtual int TransferImageToD3D9TextureMips(const TextureTransferArgs*) { return -1; }
-  virtual int CreateOffscreenSurfaceOnMainThread(int, int, D3DFORMAT, void**) { return -1; }
-  virtual int LockSurfaceOnMainThread(void*, const RECT*, void**, int*, uint32_t) { return -1; }
-  virtual int UnlockSurfaceOnMainThread(void*) { return -1; }
-  virtual int UpdateSurfaceOnMainThread(void*, const RECT*, void*, const POINT*) { return -1; }
-  virtual int UpdateTextureOnMainThread(void*, void*) { return -1; }
-  virtual int ColorFillOnMainThread(void*, const RECT*, uint32_t) { return -1; }
+  virtual int CreateOffscreenSurfaceOnMainThread(int, int, D3DFORMAT, int, void** out, void*, int) {
+    if (out) *out = nullptr;
+    return -1;
+  }
+  virtual int LockSurfaceOnMainThread(void*, D3DLOCKED_RECT*, const RECT*, uint32_t, int) { return -1; }
+  virtual int UnlockSurfaceOnMainThread(void*, int) { return -1; }
+  virtual int UpdateSurfaceOnMainThread(void*, const RECT*, void*, const POINT*, int) { return -1; }
+  virtual int UpdateTextureOnMainThread(void*, void*, int) { return -1; }
+  virtual int ColorFillOnMainThread(void*, const RECT*, uint32_t, int) { return -1; }
   virtual int LockDrawScreenImage(const RECT*, BaseImage*, int, int, int) { return -1; }
   virtual int UnlockDrawScreenImage() { return -1; }
 
@@ -485,12 +489,18 @@ int AcquirePieceMemTexture(OriginalImagePiece* piece, int allowLoading, Original
 int ReleaseD3D9MemTexture(int slot, int allowLoading);
 int TransferImageToD3D9Texture(const TextureTransferArgs* args);
 int TransferImageToD3D9TextureMips(const TextureTransferArgs* args);
-int CreateOffscreenSurfaceOnMainThread(int w, int h, D3DFORMAT format, void** out);
-int LockSurfaceOnMainThread(void* surface, const RECT* rect, void** bits, int* pitch, uint32_t flags);
-int UnlockSurfaceOnMainThread(void* surface);
-int UpdateSurfaceOnMainThread(void* src, const RECT* srcRect, void* dst, const POINT* dstPoint);
-int UpdateTextureOnMainThread(void* src, void* dst);
-int ColorFillOnMainThread(void* surface, const RECT* rect, uint32_t colour);
+// Device calls that a loader thread hands to the main thread: onLoaderThread
+// is the caller's statement that it runs on one (0 on the main thread). 0 on
+// success, -1 on failure (no device, a refused call).
+int CreateOffscreenSurfaceOnMainThread(int w, int h, D3DFORMAT format, int pool, void** out, void* shared,
+                                       int onLoaderThread);
+int LockSurfaceOnMainThread(void* surface, D3DLOCKED_RECT* locked, const RECT* rect, uint32_t flags,
+                            int onLoaderThread);
+int UnlockSurfaceOnMainThread(void* surface, int onLoaderThread);
+int UpdateSurfaceOnMainThread(void* src, const RECT* srcRect, void* dst, const POINT* dstPoint, int onLoaderThread);
+// src null: the staging texture that the upload into dst's piece holds.
+int UpdateTextureOnMainThread(void* src, void* dst, int onLoaderThread);
+int ColorFillOnMainThread(void* surface, const RECT* rect, uint32_t colour, int onLoaderThread);
 int LockDrawScreenImage(const RECT* rect, BaseImage* out, int target, int readOnly, int piece);
 int UnlockDrawScreenImage();
 

@@ -93,4 +93,30 @@ TEST_F(D3D9LayerTest, BlendBlocksAndBackBuffersThroughTheDoor) {
   EXPECT_EQ(BackBufferSurface, nullptr);
 }
 
+// The surface wrappers take the device call's own arguments: the pool is the
+// caller's, the lock hands back the locked rectangle.
+TEST_F(D3D9LayerTest, SurfaceWrappersPassTheCallersArguments) {
+  void* none = &none;
+  EXPECT_EQ(CreateOffscreenSurfaceOnMainThread(8, 4, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &none, nullptr, 0), -1);
+  EXPECT_EQ(none, nullptr);  // no device
+  ASSERT_EQ(SetupDisplayDevice(), 0);
+  SetD3D9CallLogging(true);
+  ClearD3D9CallLog();
+  void* s = nullptr;
+  ASSERT_EQ(CreateOffscreenSurfaceOnMainThread(8, 4, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &s, nullptr, 0), 0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(D3D9CallLog(), std::vector<std::string>{"CreateOffscreenPlainSurface(8, 4, X8R8G8B8, 0) = S_OK"});
+  D3DLOCKED_RECT locked{};
+  const RECT row{0, 1, 8, 2};
+  ASSERT_EQ(LockSurfaceOnMainThread(s, &locked, &row, 0, 0), 0);
+  EXPECT_NE(locked.pBits, nullptr);
+  EXPECT_GE(locked.Pitch, 32);
+  EXPECT_EQ(UnlockSurfaceOnMainThread(s, 0), 0);
+  EXPECT_EQ(UnlockSurfaceOnMainThread(s, 0), -1);  // not locked
+  EXPECT_EQ(LockSurfaceOnMainThread(s, nullptr, nullptr, 0, 0), -1);
+  EXPECT_EQ(ColorFillOnMainThread(s, nullptr, 0xFF102030u, 0), 0);
+  ReleaseD3D9Object(s);
+  TermDisplayDevice();
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/d3d9/d3d9.h"
+
 double DisplayCall::Arg(const std::string& key) const {
   for (const auto& a : args)
     if (a.first == key) return a.second;
@@ -396,35 +398,54 @@ int RecordingDisplayDevice::TransferImageToD3D9TextureMips(const TextureTransfer
   Log("TransferImageToD3D9TextureMips", {{"args", P(args)}});
   return device_ ? 0 : -1;
 }
-int RecordingDisplayDevice::CreateOffscreenSurfaceOnMainThread(int w, int h, D3DFORMAT format, void** out) {
-  Log("CreateOffscreenSurfaceOnMainThread", {{"w", w}, {"h", h}, {"format", format}, {"out", P(out)}});
+int RecordingDisplayDevice::CreateOffscreenSurfaceOnMainThread(int w, int h, D3DFORMAT format, int pool, void** out,
+                                                               void* shared, int onLoaderThread) {
+  Log("CreateOffscreenSurfaceOnMainThread", {{"w", w},
+                                             {"h", h},
+                                             {"format", format},
+                                             {"pool", pool},
+                                             {"out", P(out)},
+                                             {"shared", P(shared)},
+                                             {"onLoaderThread", onLoaderThread}});
   return device_ ? 0 : -1;
 }
-int RecordingDisplayDevice::LockSurfaceOnMainThread(void* surface, const RECT* rect, void** bits, int* pitch, uint32_t flags) {
-  Log("LockSurfaceOnMainThread", {{"surface", P(surface)}, {"rect", P(rect)}, {"bits", P(bits)}, {"pitch", P(pitch)}, {"flags", flags}});
+int RecordingDisplayDevice::LockSurfaceOnMainThread(void* surface, D3DLOCKED_RECT* locked, const RECT* rect,
+                                                    uint32_t flags, int onLoaderThread) {
+  Log("LockSurfaceOnMainThread", {{"surface", P(surface)},
+                                  {"locked", P(locked)},
+                                  {"rect", P(rect)},
+                                  {"flags", flags},
+                                  {"onLoaderThread", onLoaderThread}});
   if (FakeYuvSurface* s = YuvSurface(surface)) {
-    if (refuseYuvLock || lost || !bits || !pitch) return -1;
+    if (refuseYuvLock || lost || !locked) return -1;
     ++s->locks;
-    *bits = s->bits.data();
-    *pitch = s->pitch;
+    locked->pBits = s->bits.data();
+    locked->Pitch = s->pitch;
     return 0;
   }
   return device_ ? 0 : -1;
 }
-int RecordingDisplayDevice::UnlockSurfaceOnMainThread(void* surface) {
-  Log("UnlockSurfaceOnMainThread", {{"surface", P(surface)}});
+int RecordingDisplayDevice::UnlockSurfaceOnMainThread(void* surface, int onLoaderThread) {
+  Log("UnlockSurfaceOnMainThread", {{"surface", P(surface)}, {"onLoaderThread", onLoaderThread}});
   return device_ ? 0 : -1;
 }
-int RecordingDisplayDevice::UpdateSurfaceOnMainThread(void* src, const RECT* srcRect, void* dst, const POINT* dstPoint) {
-  Log("UpdateSurfaceOnMainThread", {{"src", P(src)}, {"srcRect", P(srcRect)}, {"dst", P(dst)}, {"dstPoint", P(dstPoint)}});
+int RecordingDisplayDevice::UpdateSurfaceOnMainThread(void* src, const RECT* srcRect, void* dst, const POINT* dstPoint,
+                                                      int onLoaderThread) {
+  Log("UpdateSurfaceOnMainThread", {{"src", P(src)},
+                                    {"srcRect", P(srcRect)},
+                                    {"dst", P(dst)},
+                                    {"dstPoint", P(dstPoint)},
+                                    {"onLoaderThread", onLoaderThread}});
   return device_ ? 0 : -1;
 }
-int RecordingDisplayDevice::UpdateTextureOnMainThread(void* src, void* dst) {
-  Log("UpdateTextureOnMainThread", {{"src", P(src)}, {"dst", P(dst)}});
+int RecordingDisplayDevice::UpdateTextureOnMainThread(void* src, void* dst, int onLoaderThread) {
+  Log("UpdateTextureOnMainThread", {{"src", P(src)}, {"dst", P(dst)}, {"onLoaderThread", onLoaderThread}});
   return device_ ? 0 : -1;
 }
-int RecordingDisplayDevice::ColorFillOnMainThread(void* surface, const RECT* rect, uint32_t colour) {
-  Log("ColorFillOnMainThread", {{"surface", P(surface)}, {"rect", P(rect)}, {"colour", colour}});
+int RecordingDisplayDevice::ColorFillOnMainThread(void* surface, const RECT* rect, uint32_t colour,
+                                                  int onLoaderThread) {
+  Log("ColorFillOnMainThread",
+      {{"surface", P(surface)}, {"rect", P(rect)}, {"colour", colour}, {"onLoaderThread", onLoaderThread}});
   return device_ ? 0 : -1;
 }
 int RecordingDisplayDevice::LockDrawScreenImage(const RECT* rect, BaseImage* out, int target, int readOnly, int piece) {

@@ -136,12 +136,15 @@ class RecordingDisplayDevice : public DisplayDevice {
   int TransferImageToD3D9Texture(const TextureTransferArgs* args) override;
   int TransferImageToD3D9TextureMips(const TextureTransferArgs* args) override;
   int D3D9DevCreateOffscreenPlainSurface(int w, int h, D3DFORMAT format, int pool, void** out, void* shared) override;
-  int CreateOffscreenSurfaceOnMainThread(int w, int h, D3DFORMAT format, void** out) override;
-  int LockSurfaceOnMainThread(void* surface, const RECT* rect, void** bits, int* pitch, uint32_t flags) override;
-  int UnlockSurfaceOnMainThread(void* surface) override;
-  int UpdateSurfaceOnMainThread(void* src, const RECT* srcRect, void* dst, const POINT* dstPoint) override;
-  int UpdateTextureOnMainThread(void* src, void* dst) override;
-  int ColorFillOnMainThread(void* surface, const RECT* rect, uint32_t colour) override;
+  int CreateOffscreenSurfaceOnMainThread(int w, int h, D3DFORMAT format, int pool, void** out, void* shared,
+                                         int onLoaderThread) override;
+  int LockSurfaceOnMainThread(void* surface, D3DLOCKED_RECT* locked, const RECT* rect, uint32_t flags,
+                              int onLoaderThread) override;
+  int UnlockSurfaceOnMainThread(void* surface, int onLoaderThread) override;
+  int UpdateSurfaceOnMainThread(void* src, const RECT* srcRect, void* dst, const POINT* dstPoint,
+                                int onLoaderThread) override;
+  int UpdateTextureOnMainThread(void* src, void* dst, int onLoaderThread) override;
+  int ColorFillOnMainThread(void* surface, const RECT* rect, uint32_t colour, int onLoaderThread) override;
   int LockDrawScreenImage(const RECT* rect, BaseImage* out, int target, int readOnly, int piece) override;
   int UnlockDrawScreenImage() override;
 

@@ -7,6 +7,7 @@
 #include "core/memory.h"
 #include "core/system.h"
 #include "d3d9/display.h"
+#include "platform/d3d9/d3d9.h"  // D3DLOCKED_RECT, D3DPOOL
 #include "graphics/draw/camera.h"
 #include "graphics/draw/drawsettings.h"
 #include "graphics/draw/graph.h"
@@ -131,15 +132,16 @@ int CreateMaskScreen(int create) {
       if (D3D9DevCreateTexture(m.texW, m.texH, 1, 512, MaskAlphaTextureFormat, 0, &m.imageTexture, nullptr) != 0)
         ExitOnFatalError("マスク用イメージテクスチャの作成に失敗しました");
       void* level0 = nullptr;
-      void* bits = nullptr;
-      int pitch = 0;
       if (D3D9TexGetSurfaceLevel(m.imageTexture, 0, &level0) == 0 && level0 != nullptr) {
         const RECT all{0, 0, w, h};
-        if (LockSurfaceOnMainThread(level0, &all, &bits, &pitch, 0) == 0 && bits != nullptr) {
+        D3DLOCKED_RECT locked{};
+        if (LockSurfaceOnMainThread(level0, &locked, &all, 0, 0) == 0 && locked.pBits != nullptr) {
+          auto* bits = static_cast<uint8_t*>(locked.pBits);
+          const int pitch = locked.Pitch;
           const ColorFormat* f = GetD3D9ColorFormat(MaskAlphaTextureFormat);
           const int bpp = f != nullptr ? f->bytesPerPixel : 1;
-          for (int y = 0; y < h; ++y) std::memset(static_cast<uint8_t*>(bits) + static_cast<size_t>(y) * pitch, 0, static_cast<size_t>(w) * bpp);
-          UnlockSurfaceOnMainThread(level0);
+          for (int y = 0; y < h; ++y) std::memset(bits + static_cast<size_t>(y) * pitch, 0, static_cast<size_t>(w) * bpp);
+          UnlockSurfaceOnMainThread(level0, 0);
         }
         ReleaseD3D9Object(level0);
       }
