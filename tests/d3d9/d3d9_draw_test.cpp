@@ -109,9 +109,9 @@ TEST_F(D3D9HookTest, BuiltinShaderEntriesFollowTheirNames) {
   for (const Case& c : cases)
     EXPECT_EQ(L::PickBuiltinPixelShader(c.textured, c.blend, c.kind, c.ignoreColor, c.alphaIgnored), c.want)
         << c.textured << c.blend << c.kind << c.ignoreColor << c.alphaIgnored;
-  L::BasePixelShaders = saved;
 
-  // On the device: a textured blend with shaders in use binds the picked object.
+  // On the device: a textured blend with shaders in use binds the picked object
+  // (the set-up's own objects are put back after).
   IDirect3DPixelShader9* object = nullptr;
   const auto ps = zvapack::WrapShaderSource("pixel", false);
   ASSERT_EQ(L::D3D9DevCreatePixelShader(reinterpret_cast<const uint32_t*>(ps.data()), &object), D3D_OK);
@@ -126,7 +126,7 @@ TEST_F(D3D9HookTest, BuiltinShaderEntriesFollowTheirNames) {
   ASSERT_EQ(L::ApplyD3D9BlendStates(nullptr, 1, 0), 0);
   EXPECT_TRUE(Has(Take(), "SetPixelShader(" + Id(object) + ") = S_OK"));
   L::D3D9DevSetTexture(0, nullptr);
-  for (auto*& s : L::BasePixelShaders.blend) s = nullptr;
+  L::BasePixelShaders = saved;
   L::ReleaseD3D9Object(texture);
   L::ReleaseD3D9Object(object);
   L::D3D9SceneCache.pixelShader = nullptr;

@@ -45,6 +45,7 @@ void FillDeviceDrawSettings(DeviceDrawSettings* out) {
   out->filterMode = s.filterMode;
   out->depth3D.zEnable = out->depth3D.zWriteEnable = CameraState.useZBuffer;
   out->lightingDisabled = CameraState.lightingOff;
+  for (int i = 0; i < 8; ++i) out->userTextures[i] = s.userTextures[i];
 }
 
 // After a device rebuild: every camera matrix to the device again.
