@@ -2,8 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "core/cpu_hooks.h"
+#include "core/handle.h"
+#include "core/input_hooks.h"
+#include "core/input_internal.h"
+#include "core/log.h"
+#include "core/memory.h"
 #include "core/services.h"
 #include "core/syslib.h"
+#include "core/system.h"
+#include "core/timer_hooks.h"
 #include "core/winstate.h"
 #include "graphics/screen/screen.h"
 #include "platform/input/input.h"
@@ -13,7 +23,9 @@ namespace {
 
 // After each test: the service tables the program started with, the window and
 // screen settings of a program that has not started, a running virtual clock,
-// every system library present and an empty input script, so that the next test of the same process does not run on what this one left.
+// every system library present, an empty input script, and the input, handle,
+// log, memory, clock and processor settings a fresh process has, so that the next test of the same
+// process does not run on what this one left.
 class StateReset : public ::testing::EmptyTestEventListener {
  public:
   StateReset() : startup_(Services()) {}
@@ -35,6 +47,31 @@ class StateReset : public ::testing::EmptyTestEventListener {
     for (uint32_t id = 1; id <= next; ++id) ScriptRemovePad(id);
     ScriptReleaseAllKeys();
     for (int f = 0; f < INPUT_FAULT_COUNT; ++f) SetInputFault(f, 0);
+    EndInput();  // a start-up that failed may leave input started
+    // What the input module keeps across start-ups: the devices it gave up on
+    // and the pad key map.
+    g_noDirectInput = 0;
+    g_noForceFeedback = 0;
+    g_directInputKeyboardOnNewer = 0;
+    g_windowsKeyboard = 0;
+    g_padKeyMapFilled = 0;
+    std::memset(g_padKeyMap, 0, sizeof g_padKeyMap);
+    ResetInputCallCounts();
+    // Handle kinds keep their check counter when they end.
+    for (int kind = 1; kind < HANDLE_KIND_COUNT; ++kind) {
+      HandleKindManager* m = GetHandleKindManager(kind);
+      if (m && !m->initialized) m->checkCounter = 0;
+    }
+    // The log on, at the left margin; no memory trace.
+    SetLogEnabled(1);
+    for (int i = 0; i < 256; ++i) OutdentLog();
+    SetMemTraceSize(0);
+    // The platform's own clocks, pump and processor.
+    SetTimerSources(nullptr);
+    SetWaitPumpFunc(nullptr);
+    SetCpuIdSource(nullptr);
+    SetTscSource(nullptr);
+    EndComLibrary();  // a start-up that failed may leave COM started
   }
 
  private:
