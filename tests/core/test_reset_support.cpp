@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/cpu_hooks.h"
 #include "core/handle.h"
@@ -19,17 +23,37 @@
 #include "platform/input/input.h"
 #include "platform/os/os.h"
 
+extern char** environ;
+
 namespace {
 
-// After each test: the service tables the program started with, the window and
-// screen settings of a program that has not started, a running virtual clock,
-// every system library present, an empty input script, and the input, handle,
-// log, memory, clock and processor settings a fresh process has, so that the next test of the same
-// process does not run on what this one left.
+// The engine's settings from the environment (ZARVO_*), as name and value.
+std::vector<std::pair<std::string, std::string>> EngineEnvironment() {
+  std::vector<std::pair<std::string, std::string>> vars;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const size_t eq = entry.find('=');
+    if (entry.rfind("ZARVO_", 0) == 0 && eq != std::string::npos)
+      vars.emplace_back(entry.substr(0, eq), entry.substr(eq + 1));
+  }
+  return vars;
+}
+
+// After each test: the ZARVO_* environment and the service tables the program
+// started with, the window and screen settings of a program that has not
+// started, a running virtual clock, every system library present, an empty
+// input script, and the input, handle, log, memory, clock and processor
+// settings a fresh process has, so that the next test of the same process does
+// not run on what this one left.
 class StateReset : public ::testing::EmptyTestEventListener {
  public:
-  StateReset() : startup_(Services()) {}
+  StateReset() : startup_(Services()), environment_(EngineEnvironment()) {}
   void OnTestEnd(const ::testing::TestInfo&) override {
+    // The ZARVO_* settings the program started with (untouched when they are).
+    if (EngineEnvironment() != environment_) {
+      for (const auto& [name, value] : EngineEnvironment()) unsetenv(name.c_str());
+      for (const auto& [name, value] : environment_) setenv(name.c_str(), value.c_str(), 1);
+    }
     RegisterGraphicsService(&startup_.graphics);
     RegisterDisplayService(&startup_.display);
     RegisterSoundService(&startup_.sound);
@@ -76,6 +100,7 @@ class StateReset : public ::testing::EmptyTestEventListener {
 
  private:
   const EngineServices startup_;
+  const std::vector<std::pair<std::string, std::string>> environment_;
 };
 
 }  // namespace
