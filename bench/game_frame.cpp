@@ -3,6 +3,8 @@
 // bosses are there), the world is copied, and update + draw are timed from that
 // copy with the software renderer on one core. The peer is a 640 x 480 clear
 // and copy of the screen; the counters give both in milliseconds and the ratio.
+// GAME_FRAME_BITS=16 plays and times the game on a 5:6:5 screen (the default is
+// the game's own 32 bits).
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -20,6 +22,7 @@
 #include "core/system.h"
 #include "e2e/autopilot.h"
 #include "frame_draw.h"
+#include "game_files.h"
 #include "game_state.h"
 #include "mainloop.h"
 #include "objects.h"
@@ -97,16 +100,29 @@ bool CopyData(const std::string& to) {
     std::ofstream out(to + "/" + name, std::ios::binary);
     if (!in || !(out << in.rdbuf())) return false;
   }
-  return mkdir((to + "/system").c_str(), 0755) == 0;
+  if (mkdir((to + "/system").c_str(), 0755) != 0) return false;
+  // The configuration word 5 chooses the screen's colour depth.
+  const char* bits = std::getenv("GAME_FRAME_BITS");
+  if (!bits || std::strcmp(bits, "16") != 0) return true;
+  uint8_t config[kConfigBytes];
+  encode_default_config(config);
+  std::memset(config + 20, 0, 4);
+  std::ofstream out(to + "/system/config.hsd", std::ios::binary);
+  return static_cast<bool>(out.write(reinterpret_cast<const char*>(config), sizeof config));
 }
 
 // Plays the run once per process and keeps the engine running for the timing.
 bool Prepare() {
   Busiest& b = Best();
   if (b.ready) return true;
-  cpu_set_t one;
+  // One core: the first the process may run on (taskset chooses it).
+  cpu_set_t allowed, one;
   CPU_ZERO(&one);
-  CPU_SET(0, &one);
+  int core = 0;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    while (core < CPU_SETSIZE - 1 && !CPU_ISSET(core, &allowed)) ++core;
+  }
+  CPU_SET(core, &one);
   sched_setaffinity(0, sizeof one, &one);
   setenv("ZARVO_AUDIO", "null", 0);
   setenv("ZARVO_D3D", "none", 0);
@@ -127,8 +143,8 @@ bool Prepare() {
   if (b.note.empty()) b.note = "the run ended early";
   b.world->quit_flag = 0;
   b.ready = b.live_et > 0;
-  std::fprintf(stderr, "game_frame: frame %d, scene %d, boss kind %d, round two %d, %d live ET (%s)\n", b.frame,
-               b.scene, b.boss_kind, b.round_two, b.live_et, b.note.c_str());
+  std::fprintf(stderr, "game_frame: %d bits, frame %d, scene %d, boss kind %d, round two %d, %d live ET (%s)\n",
+               G().config.colour32 ? 32 : 16, b.frame, b.scene, b.boss_kind, b.round_two, b.live_et, b.note.c_str());
   return b.ready;
 }
 

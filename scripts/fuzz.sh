@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds every libFuzzer target with clang (ASan + UBSan, -O1) in build-fuzz and
+# Builds every libFuzzer target with clang (ASan + UBSan) in build-fuzz and
 # replays each one's corpus, fuzz/corpus/<name>/: the seeds and the reproducers
 # of past findings, which are kept there under names that say what they catch.
 # Exits non-zero when a target does not build or an input fails.
@@ -36,9 +36,14 @@ if [ ${#names[@]} -eq 0 ]; then
 fi
 
 dir=build-fuzz
-# Lean: -O1 with line tables is enough for the sanitizers' reports.
+# Lean: line tables are enough for the sanitizers' reports. A replay alone is
+# built at -O0, which compiles in little more than half the time of -O1 and
+# hides nothing from the sanitizers; fuzzing wants the speed of -O1 (switching
+# between the two rebuilds the folder).
+opt=-O0
+if [ "$seconds" -gt 0 ]; then opt=-O1; fi
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
+  -DCMAKE_C_FLAGS_DEBUG="$opt -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="$opt -gline-tables-only" \
   -DZARVO_FUZZ=ON -DZARVO_BENCH=OFF >/dev/null
 targets=()
 for name in "${names[@]}"; do targets+=("fuzz_$name"); done

@@ -8,8 +8,8 @@
 #
 # Suites (default: all of them; one that finds no tests in a folder is skipped):
 #   mt       the threaded tests (ctest label mt)
-#   network  the network tests that are not threaded ones; in a folder of
-#            threaded tests only (the thread sanitizer's), the network tests it has
+#   network  the network test programs that are not threaded ones; in a folder
+#            of threaded tests only (the thread sanitizer's), the threaded ones
 #   e2e      the full-game runs (ctest label e2e)
 # Options:
 #   -r N      rounds (default 5)
@@ -58,9 +58,9 @@ suite_args() {
     mt) echo "-L ^mt\$" ;;
     network)
       if grep -q '^ZARVO_THREAD_TESTS_ONLY:BOOL=ON$' "$2/CMakeCache.txt" 2>/dev/null; then
-        echo "-R ^(Network|SocketStandIn)"
+        echo "-R ^mt_(network|platform_net)"
       else
-        echo "-R ^(Network|SocketStandIn) -LE ^mt\$"
+        echo "-R ^test_(network|platform_net)"
       fi
       ;;
     e2e) echo "-L ^e2e\$" ;;

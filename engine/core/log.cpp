@@ -1,4 +1,5 @@
 #include "core/log.h"
+#include "core/log_hooks.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -136,7 +137,12 @@ int StartLog() {
   return result;
 }
 
+std::atomic<void (*)(const char*)> g_textHook{nullptr};
+
+void SetLogTextHook(void (*hook)(const char* text)) { g_textHook.store(hook); }
+
 int WriteLog(const char* text) {
+  if (auto* hook = g_textHook.load(); hook && text) hook(text);
   if (!text || !IsSysLibLoaded(SYSLIB_WINMM)) return -1;
   if (g_logOff.load()) return -1;
   const size_t len = std::strlen(text);

@@ -213,9 +213,15 @@ void Unlink(TrackedBlockHead* head) {
 
 }  // namespace
 
-void* TrackedAlloc(size_t size, const char* sourceName, int line) {
+namespace {
+
+// calloc for zeroed blocks: large ones come as fresh pages that stay out of the
+// resident set until they are written.
+void* AllocBlock(size_t size, const char* sourceName, int line, bool zeroed) {
   std::lock_guard<std::recursive_mutex> lk(MemLock());
-  uint8_t* raw = SizeFits(size) ? static_cast<uint8_t*>(std::malloc(size + kOverhead)) : nullptr;
+  uint8_t* raw = nullptr;
+  if (SizeFits(size))
+    raw = static_cast<uint8_t*>(zeroed ? std::calloc(1, size + kOverhead) : std::malloc(size + kOverhead));
   if (!raw) {
     DumpMemBlocks();
     CheckAllMemBlocks();
@@ -241,11 +247,11 @@ void* TrackedAlloc(size_t size, const char* sourceName, int line) {
   return raw + kHeadSize;
 }
 
-void* TrackedCalloc(size_t size, const char* sourceName, int line) {
-  void* p = TrackedAlloc(size, sourceName, line);
-  if (p) std::memset(p, 0, size);
-  return p;
-}
+}  // namespace
+
+void* TrackedAlloc(size_t size, const char* sourceName, int line) { return AllocBlock(size, sourceName, line, false); }
+
+void* TrackedCalloc(size_t size, const char* sourceName, int line) { return AllocBlock(size, sourceName, line, true); }
 
 void* TrackedRealloc(void* p, size_t size, const char* sourceName, int line) {
   if (!p) return TrackedAlloc(size, sourceName, line);

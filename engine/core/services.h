@@ -13,6 +13,7 @@
 // made. A slot without a null answer returns 0 (a null pointer, nothing); a null
 // answer is MinusOne, One or a function of core/services.cpp.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "core/charinput.h"
@@ -20,6 +21,8 @@
 #include "core/movie_view.h"
 
 struct GraphTextureView;
+struct GraphRecord;
+struct GraphDrawView;
 struct ConvertPixelRectArgs;
 struct ColorFormat;
 
@@ -70,7 +73,11 @@ struct DisplayModeInfo {
   X(int, HalveImage,                                                                                 \
     (const ColorFormat* format, uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, int w, int h), \
     MinusOne)                                                                                        \
-  X(int, GetDepthGraphHandle, (), MinusOne) /* the user depth graph; negative: none */
+  X(int, GetDepthGraphHandle, (), MinusOne) /* the user depth graph; negative: none */                \
+  /* A new graph from an image file in memory, loaded at once: its handle, or -1. */               \
+  X(int, LoadGraphFromMemImage, (const void* data, size_t size, uint32_t transColor), MinusOne)    \
+  /* What the device's graph draws read of a graph (piece -1: no piece). */                         \
+  X(int, GetGraphDrawView, (const GraphRecord* graph, int piece, GraphDrawView* out), MinusOne)
 
 // The display device (Direct3D 9 and DirectDraw).
 #define ZARVO_DISPLAY_SLOTS(X)                                 \

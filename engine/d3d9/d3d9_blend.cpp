@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "d3d9/d3d9_batch.h"
+#include "d3d9/d3d9_draw.h"
 #include "d3d9/d3d9_state3d.h"
 
 namespace d3d9layer {
@@ -15,9 +16,9 @@ using namespace d3dv;
 D3D9BlendBlock D3D9CurrentBlend{};
 D3D9UserBlendRecord D3D9UserBlend{};
 float D3D9BlendC5[4] = {};
-IDirect3DTexture9* (*ResolveGraphTexture)(int handle) = nullptr;
-IDirect3DPixelShader9* (*PickBuiltinPixelShader)(int, int, int, int, int) = nullptr;
-IDirect3DTexture9* (*GetWhiteTexture)() = nullptr;
+IDirect3DTexture9* (*ResolveGraphTexture)(int handle) = GraphFirstPieceTexture;
+IDirect3DPixelShader9* (*PickBuiltinPixelShader)(int, int, int, int, int) = BuiltinPixelShader;
+IDirect3DTexture9* (*GetWhiteTexture)() = WhiteGraphTexture;
 
 const D3D9BlendModeRow D3D9BlendModeTable[17] = {
     {-1, -1, 0, kBlendOpAdd},

@@ -27,22 +27,9 @@ constexpr int32_t kBlendOpAdd = 1, kBlendOpRevSubtract = 3;
 constexpr int32_t kCmpGreater = 5, kCmpGreaterEqual = 7;
 }  // namespace d3dv
 
-// One texture stage; -1 in a field leaves the device's value.
-struct D3D9StageSetup {
-  uintptr_t texture;       // graph handle or texture pointer; in a template the first word is its stage count
-  int32_t texCoordIndex;   // D3DTSS_TEXCOORDINDEX
-  int32_t resultTemp;      // 0 D3DTA_CURRENT, other D3DTA_TEMP
-  int16_t alphaArg1, alphaArg2, alphaOp;
-  int16_t colorArg1, colorArg2, colorOp;
-};
-
-struct D3D9BlendBlock {
-  int32_t alphaTestEnable, alphaRef, alphaFunc, alphaBlendEnable;
-  uint32_t textureFactor;
-  int32_t srcBlend, destBlend, blendOp;  // -1 leave
-  int32_t stageCount;                    // 0-8
-  D3D9StageSetup stages[8];
-};
+// The blend block and its stages are the front-end's records (display.h).
+using ::D3D9BlendBlock;
+using ::D3D9StageSetup;
 
 // The block last applied: what the device holds.
 extern D3D9BlendBlock D3D9CurrentBlend;

@@ -320,14 +320,17 @@ int CreateSubBackBuffer() {
   if (S.subBackBuffer) {
     S.subBackBuffer->Release();
     S.subBackBuffer = nullptr;
+    SubBackBufferSurface = nullptr;
   }
   if (D3D9DevCreateRenderTarget(static_cast<UINT>(D3D9Screen.width), static_cast<UINT>(D3D9Screen.height),
                                 D3D9Caps.backBufferFormat,
                                 static_cast<D3DMULTISAMPLE_TYPE>(D3D9Creation.multiSampleType),
                                 D3D9Creation.multiSampleQuality, 0, &S.subBackBuffer, nullptr) != D3D_OK) {
     S.subBackBuffer = nullptr;
+    SubBackBufferSurface = nullptr;
     return WriteLog("サブバックバッファの作成に失敗しました\n");
   }
+  SubBackBufferSurface = S.subBackBuffer;
   return 0;
 }
 

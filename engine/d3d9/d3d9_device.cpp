@@ -7,8 +7,10 @@
 #include "core/window.h"
 #include "d3d9/d3d9_batch.h"
 #include "d3d9/d3d9_blend.h"
+#include "d3d9/d3d9_draw.h"
 #include "d3d9/d3d9_layer.h"
 #include "d3d9/d3d9_model.h"
+#include "d3d9/d3d9_quads.h"
 #include "d3d9/d3d9_shader.h"
 #include "d3d9/d3d9_texture.h"
 #include "d3d9/d3d9_state3d.h"
@@ -30,6 +32,7 @@ class LayerDisplayDevice final : public DisplayDevice {
   }
   void TermDisplayDevice() override {
     d3d9layer::TermDisplayDevice();
+    BackBufferSurface = SubBackBufferSurface = nullptr;
     EndPresentation();
   }
   void* GetDirectDrawObject() override { return d3d9layer::GetDirectDrawObject(); }
@@ -77,9 +80,11 @@ class LayerDisplayDevice final : public DisplayDevice {
   int EnableD3D9Light(int index, int enable, const D3DLIGHT9* light) override {
     return d3d9layer::EnableD3D9Light(index, enable, light);
   }
-  // The front-end only uninstalls a user block.
-  int SetD3D9UserBlendInfo(const void* block, int word) override {
-    return d3d9layer::SetD3D9UserBlendInfo(static_cast<const D3D9BlendBlock*>(block), static_cast<uint32_t>(word));
+  int SetD3D9UserBlendInfo(const D3D9BlendBlock* block, int word) override {
+    return d3d9layer::SetD3D9UserBlendInfo(block, static_cast<uint32_t>(word));
+  }
+  int ApplyD3D9BlendBlock(const BlendBlockArgs* a) override {
+    return d3d9layer::ApplyD3D9BlendBlock(a->block, a->texturesOnly, a->resolveHandles);
   }
   int SetD3D9SamplerFilter(int mode) override { return d3d9layer::SetD3D9SamplerFilter(mode); }
   int SetD3D9Viewport(const D3DVIEWPORT9* vp) override { return d3d9layer::SetD3D9Viewport(vp); }
@@ -158,19 +163,24 @@ class LayerDisplayDevice final : public DisplayDevice {
   int ReleaseD3D9MemTexture(int slot, int) override { return DeviceReleaseD3D9MemTexture(slot); }
   int TransferImageToD3D9Texture(const TextureTransferArgs* a) override { return DeviceTransferImage(a, 0); }
   int TransferImageToD3D9TextureMips(const TextureTransferArgs* a) override { return DeviceTransferImage(a, 1); }
-  int UpdateTextureOnMainThread(void* src, void* dst) override { return DeviceUpdateTexture(src, dst); }
+  int UpdateTextureOnMainThread(void* src, void* dst, int onLoader) override {
+    return DeviceUpdateTexture(src, dst, onLoader);
+  }
   int ReleaseD3D9Object(void* o) override { return DeviceReleaseObject(o); }
-  int CreateOffscreenSurfaceOnMainThread(int w, int h, D3DFORMAT f, void** out) override {
-    return DeviceCreateOffscreenSurface(w, h, f, out);
+  int CreateOffscreenSurfaceOnMainThread(int w, int h, D3DFORMAT f, int pool, void** out, void* shared,
+                                         int onLoader) override {
+    return DeviceCreateOffscreenSurface(w, h, f, pool, out, shared, onLoader);
   }
-  int LockSurfaceOnMainThread(void* s, const RECT* r, void** bits, int* pitch, uint32_t flags) override {
-    return DeviceLockSurface(s, r, bits, pitch, flags);
+  int LockSurfaceOnMainThread(void* s, D3DLOCKED_RECT* locked, const RECT* r, uint32_t flags, int onLoader) override {
+    return DeviceLockSurface(s, locked, r, flags, onLoader);
   }
-  int UnlockSurfaceOnMainThread(void* s) override { return DeviceUnlockSurface(s); }
-  int UpdateSurfaceOnMainThread(void* src, const RECT* r, void* dst, const POINT* p) override {
-    return DeviceUpdateSurface(src, r, dst, p);
+  int UnlockSurfaceOnMainThread(void* s, int onLoader) override { return DeviceUnlockSurface(s, onLoader); }
+  int UpdateSurfaceOnMainThread(void* src, const RECT* r, void* dst, const POINT* p, int onLoader) override {
+    return DeviceUpdateSurface(src, r, dst, p, onLoader);
   }
-  int ColorFillOnMainThread(void* s, const RECT* r, uint32_t colour) override { return DeviceColorFill(s, r, colour); }
+  int ColorFillOnMainThread(void* s, const RECT* r, uint32_t colour, int onLoader) override {
+    return DeviceColorFill(s, r, colour, onLoader);
+  }
   // Depth, resolve and the draw-screen lock (d3d9_surface.cpp).
   int SelectD3D9DepthSurface() override { return d3d9layer::SelectD3D9DepthSurface(); }
   int ResolveD3D9RenderTarget(OriginalImagePiece* p) override { return d3d9layer::ResolveD3D9RenderTarget(p); }
@@ -181,6 +191,22 @@ class LayerDisplayDevice final : public DisplayDevice {
   // Release and restore walks (d3d9_restore.cpp).
   void ReleaseAllD3D9Resources() override { d3d9layer::ReleaseAllD3D9Resources(); }
   void RestoreD3D9Resources() override { d3d9layer::RestoreD3D9Resources(); }
+  // Graph draws (d3d9_draw.cpp).
+  int DrawD3D9Graph(const GraphDrawArgs* a) override { return d3d9layer::DrawD3D9Graph(a); }
+  int DrawD3D9GraphStretched(const GraphStretchArgs* a) override { return d3d9layer::DrawD3D9GraphStretched(a); }
+  int DrawD3D9GraphRotated(const GraphRotateArgs* a) override { return d3d9layer::DrawD3D9GraphRotated(a); }
+  // Boxes and vertex arrays (d3d9_quads.cpp).
+  int DrawD3D9BoxFilled(int x1, int y1, int x2, int y2, uint32_t colour) override {
+    return d3d9layer::DrawD3D9BoxFilled(x1, y1, x2, y2, colour);
+  }
+  int DrawD3D9BoxOutline(int x1, int y1, int x2, int y2, uint32_t colour) override {
+    return d3d9layer::DrawD3D9BoxOutline(x1, y1, x2, y2, colour);
+  }
+  int DrawD3D9VertexArray(const VertexArrayArgs* a) override { return d3d9layer::DrawD3D9VertexArray(a); }
+  int PrepareD3D9UserShaderDraw(uint32_t extra, int declaration, int preTransformed, int filter) override {
+    return d3d9layer::PrepareD3D9UserShaderDraw(extra, declaration, preTransformed, filter);
+  }
+  int UseD3D9SubBackBuffer() override { return d3d9layer::UseD3D9SubBackBuffer(); }
 };
 
 LayerDisplayDevice g_layerDevice;

@@ -233,6 +233,13 @@ int ReapplyD3D9SceneStates() {
     const RECT scissor{r[0], r[1], r[2], r[3]};
     d3d9layer::SetD3D9ScissorRect(&scissor);
   }
+  // A new device starts from its own defaults: the start's direct sends that no
+  // setter caches, and the filters of the stages past the blend stages.
+  D3D9DevSetRenderState(kRsAmbientMaterialSource, 0);
+  D3D9DevSetRenderState(kRsNormalizeNormals, 1);
+  for (int s = 4; s < 8; ++s)
+    for (int k = 0; k < 3; ++k)
+      D3D9DevSetSamplerState(static_cast<uint32_t>(s), kSampFilter[k], C.samplerFilter[s][k]);
   ResetD3D9TexCoordIndices();
   ApplyD3D9BlendStates(nullptr, 1, 0);
   ReapplyD3D9States();

@@ -3,23 +3,12 @@
 #include "core/timer.h"
 #include "core/window.h"
 #include "core/winservice.h"
+#include "d3d9/d3d9_batch.h"
 #include "d3d9/d3d9_texture.h"
 
 namespace d3d9layer {
 
 #define S D3D9State
-
-namespace {
-
-// Ends an open scene. Stub until the batch's EndD3D9Scene comes.
-void EndOpenScene() {
-  if (HasDirect3D9() && D3D9SceneOpen) {
-    D3D9DevEndScene();
-    D3D9SceneOpen = 0;
-  }
-}
-
-}  // namespace
 
 PresentRects ComputePresentRects(const PresentArgs* args) {
   const int w = D3D9Screen.width, h = D3D9Screen.height;
@@ -44,7 +33,7 @@ PresentRects ComputePresentRects(const PresentArgs* args) {
 
 int PresentHardwareScreen(const PresentArgs* args) {
   FlushVertexBatch(0);
-  EndOpenScene();
+  EndD3D9Scene();
   const PresentRects r = ComputePresentRects(args);
   if (S.subBackBuffer != nullptr &&
       D3D9DevStretchRect(S.subBackBuffer, nullptr, S.backBuffer, nullptr, D3DTEXF_NONE) != D3D_OK)

@@ -6,6 +6,8 @@
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/services.h"
+#include "d3d9/d3d9_batch.h"
+#include "d3d9/d3d9_blend.h"
 #include "d3d9/d3d9_shader.h"
 #include "d3d9/d3d9_texture.h"
 
@@ -38,6 +40,22 @@ void ForEachValidSlot(Visit visit) {
   }
 }
 
+// The piece whose texture the state cache holds as the blend texture, kept
+// over a rebuild: the cache must not hold a freed texture, and gets the
+// piece's new one back at the restore.
+const OriginalImagePiece* g_blendPiece = nullptr;
+
+void ForgetReleasedTextures() {
+  D3D9StateCacheRecord& c = D3D9StateCache;
+  c.drawTexture = nullptr;
+  c.blendTexture = nullptr;
+  c.blendStatesDirty = 1;
+  c.blendTexturesDirty = 1;
+  for (D3D9StageSetup& st : D3D9CurrentBlend.stages) st.texture = 0;
+  LastDrawKindTexture = nullptr;
+  DrawStatesChanged = 1;
+}
+
 }  // namespace
 
 int ReleaseAllD3D9Resources() {
@@ -49,12 +67,17 @@ int ReleaseAllD3D9Resources() {
   });
   // The movies are told after the walk, outside the graph kind's lock.
   std::vector<int> movies;
+  g_blendPiece = nullptr;
   ForEachGraph([&movies](const GraphTextureView& v) {
+    if (v.image != nullptr && D3D9StateCache.blendTexture != nullptr)
+      for (int i = 0; i < v.image->pieceCount; ++i)
+        if (v.image->pieces[i].texture == D3D9StateCache.blendTexture) g_blendPiece = &v.image->pieces[i];
     if (v.image != nullptr) ReleaseOriginalImageTextures(v.image);
     if (v.movieHandle != -1) movies.push_back(v.movieHandle);
   });
   for (int movie : movies) Services().movies.MarkMovieSurfaceLost(movie);
   ReleaseD3D9BufferAndShaderObjects();
+  ForgetReleasedTextures();
   return 0;
 }
 
@@ -70,9 +93,17 @@ int RestoreD3D9Resources() {
       WriteLog("メモリテクスチャの作成に失敗しました\n");
     }
   });
-  ForEachGraph([](const GraphTextureView& v) {
-    if (v.image != nullptr) CreateOriginalImageTextures(v.image, 0);
+  const OriginalImagePiece* blendPiece = nullptr;
+  ForEachGraph([&blendPiece](const GraphTextureView& v) {
+    if (v.image == nullptr) return;
+    CreateOriginalImageTextures(v.image, 0);
+    for (int i = 0; i < v.image->pieceCount; ++i)
+      if (&v.image->pieces[i] == g_blendPiece) blendPiece = g_blendPiece;
   });
+  // The blend graph's new texture, when its graph is still there.
+  if (blendPiece != nullptr && blendPiece->texture != nullptr)
+    D3D9StateCache.blendTexture = static_cast<IDirect3DTexture9*>(blendPiece->texture);
+  g_blendPiece = nullptr;
   RestoreD3D9BufferAndShaderObjects();
   return 0;
 }

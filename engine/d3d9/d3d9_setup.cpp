@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/sysinfo.h"
 #include "core/window.h"
+#include "d3d9/d3d9_draw.h"
 #include "d3d9/d3d9_layer.h"
 #include "d3d9/display_modes.h"
 
@@ -28,6 +29,7 @@ void ReleaseSurface(IDirect3DSurface9*& s) {
 int FallBack() {
   ReleaseSurface(S.sharedZBuffer);
   ReleaseSurface(S.backBuffer);
+  BackBufferSurface = nullptr;
   ReleaseD3D9Device();
   D3D9SceneOpen = 0;
   ReleaseDirect3D9();
@@ -62,6 +64,9 @@ int SetupDisplayDevice() {
   }
   if (CreateSharedZBuffer() != 0) return FallBack();
   hardwareMode = 1;
+  // The front-end binds these as the screen's render target.
+  BackBufferSurface = S.backBuffer;
+  SubBackBufferSurface = S.subBackBuffer;
   SetupBuiltinShaders();
   if (UseProgrammableShaders) {
     CreateVertexDeclarations();
@@ -78,6 +83,7 @@ int TermDisplayDevice() {
   ReleaseSurface(S.sharedZBuffer);
   ReleaseSurface(S.subBackBuffer);
   ReleaseSurface(S.backBuffer);
+  BackBufferSurface = SubBackBufferSurface = nullptr;
   if (S.rgbMaxVolumeTexture) {
     S.rgbMaxVolumeTexture->Release();
     S.rgbMaxVolumeTexture = nullptr;
@@ -164,6 +170,7 @@ void ResetD3D9LayerState() {
   D3D9SceneOpen = 0;
   hardwareMode = 0;
   ResetD3D9StateCache();
+  WhiteTextureGraph = -1;
 }
 
 #undef S

@@ -7,11 +7,12 @@
 
 #include "core/base.h"
 #include "d3d9/d3d9_blend.h"
+#include "d3d9/d3d9_draw.h"
 
 namespace d3d9layer {
 
 D3D9SceneCacheRecord D3D9SceneCache{};
-ShaderHandleResolver ResolveShaderHandle = nullptr;
+ShaderHandleResolver ResolveShaderHandle = ShaderHandleObject;
 
 namespace {
 

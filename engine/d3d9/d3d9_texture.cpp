@@ -542,8 +542,7 @@ int DeviceReleaseD3D9MemTexture(int slot) {
 
 int DeviceTransferImage(const TextureTransferArgs* args, int mips) { return Upload(args, mips); }
 
-int DeviceUpdateTexture(void* src, void* dst) {
-  const int onLoader = IsAsyncLoadThread() ? 1 : 0;
+int DeviceUpdateTexture(void* src, void* dst, int onLoader) {
   if (src == nullptr) src = SlotTexture(PoolCall<&FindTextureOnMain>(onLoader, {reinterpret_cast<uintptr_t>(dst)}));
   if (src == nullptr || dst == nullptr) return -1;
   return UpdateTextureOnMainThread(static_cast<IDirect3DBaseTexture9*>(src), static_cast<IDirect3DBaseTexture9*>(dst),
@@ -572,50 +571,42 @@ int DeviceReleaseObject(void* object) {
   return static_cast<int>(ReleaseD3D9ObjectOnMainThread(static_cast<IUnknown*>(object), IsAsyncLoadThread() ? 1 : 0));
 }
 
-int DeviceCreateOffscreenSurface(int w, int h, D3DFORMAT format, void** out) {
+int DeviceCreateOffscreenSurface(int w, int h, D3DFORMAT format, int pool, void** out, void* shared, int onLoader) {
   if (out == nullptr) return -1;
   *out = nullptr;
   if (!HasD3D9Device() || w < 1 || h < 1) return -1;
   IDirect3DSurface9* s = nullptr;
-  if (CreateOffscreenSurfaceOnMainThread(static_cast<UINT>(w), static_cast<UINT>(h), format, D3DPOOL_SYSTEMMEM, &s,
-                                         nullptr, IsAsyncLoadThread() ? 1 : 0) != D3D_OK)
+  if (CreateOffscreenSurfaceOnMainThread(static_cast<UINT>(w), static_cast<UINT>(h), format,
+                                         static_cast<D3DPOOL>(pool), &s, static_cast<HANDLE*>(shared),
+                                         onLoader) != D3D_OK)
     return -1;
   *out = s;
   return 0;
 }
 
-int DeviceLockSurface(void* surface, const RECT* rect, void** bits, int* pitch, uint32_t flags) {
-  if (surface == nullptr || bits == nullptr || pitch == nullptr) return -1;
-  D3DLOCKED_RECT locked{};
-  if (LockSurfaceOnMainThread(static_cast<IDirect3DSurface9*>(surface), &locked, rect, flags,
-                              IsAsyncLoadThread() ? 1 : 0) != D3D_OK)
-    return -1;
-  *bits = locked.pBits;
-  *pitch = locked.Pitch;
-  return 0;
-}
-
-int DeviceUnlockSurface(void* surface) {
-  if (surface == nullptr) return -1;
-  return UnlockSurfaceOnMainThread(static_cast<IDirect3DSurface9*>(surface), IsAsyncLoadThread() ? 1 : 0) == D3D_OK
+int DeviceLockSurface(void* surface, D3DLOCKED_RECT* locked, const RECT* rect, uint32_t flags, int onLoader) {
+  if (surface == nullptr || locked == nullptr) return -1;
+  return LockSurfaceOnMainThread(static_cast<IDirect3DSurface9*>(surface), locked, rect, flags, onLoader) == D3D_OK
              ? 0
              : -1;
 }
 
-int DeviceUpdateSurface(void* src, const RECT* srcRect, void* dst, const POINT* dstPoint) {
+int DeviceUnlockSurface(void* surface, int onLoader) {
+  if (surface == nullptr) return -1;
+  return UnlockSurfaceOnMainThread(static_cast<IDirect3DSurface9*>(surface), onLoader) == D3D_OK ? 0 : -1;
+}
+
+int DeviceUpdateSurface(void* src, const RECT* srcRect, void* dst, const POINT* dstPoint, int onLoader) {
   if (src == nullptr || dst == nullptr) return -1;
   return UpdateSurfaceOnMainThread(static_cast<IDirect3DSurface9*>(src), srcRect, static_cast<IDirect3DSurface9*>(dst),
-                                   dstPoint, IsAsyncLoadThread() ? 1 : 0) == D3D_OK
+                                   dstPoint, onLoader) == D3D_OK
              ? 0
              : -1;
 }
 
-int DeviceColorFill(void* surface, const RECT* rect, uint32_t colour) {
+int DeviceColorFill(void* surface, const RECT* rect, uint32_t colour, int onLoader) {
   if (surface == nullptr || !HasD3D9Device()) return -1;
-  return ColorFillOnMainThread(static_cast<IDirect3DSurface9*>(surface), rect, colour, IsAsyncLoadThread() ? 1 : 0) ==
-                 D3D_OK
-             ? 0
-             : -1;
+  return ColorFillOnMainThread(static_cast<IDirect3DSurface9*>(surface), rect, colour, onLoader) == D3D_OK ? 0 : -1;
 }
 
 }  // namespace d3d9layer

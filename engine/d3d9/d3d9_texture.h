@@ -130,14 +130,16 @@ int DeviceReleaseD3D9MemTexture(int slot);
 // texture null: the staging texture the piece's upload holds.
 int DeviceTransferImage(const TextureTransferArgs* args, int mips);
 // src null: the staging texture held by the upload into dst's piece.
-int DeviceUpdateTexture(void* src, void* dst);
+int DeviceUpdateTexture(void* src, void* dst, int onLoaderThread);
 // The surface work of uploads into draw targets: a system-memory surface,
 // its lock, its copy into a piece's level-0 surface, its release; and fills.
 int DeviceReleaseObject(void* object);
-int DeviceCreateOffscreenSurface(int w, int h, D3DFORMAT format, void** out);
-int DeviceLockSurface(void* surface, const RECT* rect, void** bits, int* pitch, uint32_t flags);
-int DeviceUnlockSurface(void* surface);
-int DeviceUpdateSurface(void* src, const RECT* srcRect, void* dst, const POINT* dstPoint);
-int DeviceColorFill(void* surface, const RECT* rect, uint32_t colour);
+// onLoaderThread: the caller's statement that it runs on a loader thread.
+int DeviceCreateOffscreenSurface(int w, int h, D3DFORMAT format, int pool, void** out, void* shared,
+                                 int onLoaderThread);
+int DeviceLockSurface(void* surface, D3DLOCKED_RECT* locked, const RECT* rect, uint32_t flags, int onLoaderThread);
+int DeviceUnlockSurface(void* surface, int onLoaderThread);
+int DeviceUpdateSurface(void* src, const RECT* srcRect, void* dst, const POINT* dstPoint, int onLoaderThread);
+int DeviceColorFill(void* surface, const RECT* rect, uint32_t colour, int onLoaderThread);
 
 }  // namespace d3d9layer

@@ -274,8 +274,10 @@ int SetD3D9FogStartEnd(float start, float end) { return g_device->SetD3D9FogStar
 int D3D9DevSetRenderState(int state, uint32_t value) { return g_device->D3D9DevSetRenderState(state, value); }
 void UpdateFixedShaderIndex() { g_device->UpdateFixedShaderIndex(); }
 int ResolveD3D9RenderTarget(OriginalImagePiece* piece) { return g_device->ResolveD3D9RenderTarget(piece); }
-int SetD3D9UserBlendInfo(const void* block, int flag) { return g_device->SetD3D9UserBlendInfo(block, flag); }
-int DrawD3D9UserShaderPrimitive(int drawKindBits, int declIndex, int is2D, int filterFlag) { return g_device->DrawD3D9UserShaderPrimitive(drawKindBits, declIndex, is2D, filterFlag); }
+int SetD3D9UserBlendInfo(const D3D9BlendBlock* block, int flag) { return g_device->SetD3D9UserBlendInfo(block, flag); }
+int PrepareD3D9UserShaderDraw(uint32_t extraFlags, int declaration, int preTransformed, int filter) {
+  return g_device->PrepareD3D9UserShaderDraw(extraFlags, declaration, preTransformed, filter);
+}
 int D3D9DevSetVertexShader(void* shader) { return g_device->D3D9DevSetVertexShader(shader); }
 int D3D9DevSetPixelShader(void* shader) { return g_device->D3D9DevSetPixelShader(shader); }
 int D3D9DevSetFVF(uint32_t code) { return g_device->D3D9DevSetFVF(code); }
@@ -303,16 +305,30 @@ int AcquirePieceMemTexture(OriginalImagePiece* piece, int allowLoading, Original
 int ReleaseD3D9MemTexture(int slot, int allowLoading) { return g_device->ReleaseD3D9MemTexture(slot, allowLoading); }
 int TransferImageToD3D9Texture(const TextureTransferArgs* args) { return g_device->TransferImageToD3D9Texture(args); }
 int TransferImageToD3D9TextureMips(const TextureTransferArgs* args) { return g_device->TransferImageToD3D9TextureMips(args); }
-int CreateOffscreenSurfaceOnMainThread(int w, int h, D3DFORMAT format, void** out) { return g_device->CreateOffscreenSurfaceOnMainThread(w, h, format, out); }
-int LockSurfaceOnMainThread(void* surface, const RECT* rect, void** bits, int* pitch, uint32_t flags) { return g_device->LockSurfaceOnMainThread(surface, rect, bits, pitch, flags); }
-int UnlockSurfaceOnMainThread(void* surface) { return g_device->UnlockSurfaceOnMainThread(surface); }
-int UpdateSurfaceOnMainThread(void* src, const RECT* srcRect, void* dst, const POINT* dstPoint) { return g_device->UpdateSurfaceOnMainThread(src, srcRect, dst, dstPoint); }
-int UpdateTextureOnMainThread(void* src, void* dst) { return g_device->UpdateTextureOnMainThread(src, dst); }
-int ColorFillOnMainThread(void* surface, const RECT* rect, uint32_t colour) { return g_device->ColorFillOnMainThread(surface, rect, colour); }
+int CreateOffscreenSurfaceOnMainThread(int w, int h, D3DFORMAT format, int pool, void** out, void* shared,
+                                       int onLoaderThread) {
+  return g_device->CreateOffscreenSurfaceOnMainThread(w, h, format, pool, out, shared, onLoaderThread);
+}
+int LockSurfaceOnMainThread(void* surface, D3DLOCKED_RECT* locked, const RECT* rect, uint32_t flags,
+                            int onLoaderThread) {
+  return g_device->LockSurfaceOnMainThread(surface, locked, rect, flags, onLoaderThread);
+}
+int UnlockSurfaceOnMainThread(void* surface, int onLoaderThread) {
+  return g_device->UnlockSurfaceOnMainThread(surface, onLoaderThread);
+}
+int UpdateSurfaceOnMainThread(void* src, const RECT* srcRect, void* dst, const POINT* dstPoint, int onLoaderThread) {
+  return g_device->UpdateSurfaceOnMainThread(src, srcRect, dst, dstPoint, onLoaderThread);
+}
+int UpdateTextureOnMainThread(void* src, void* dst, int onLoaderThread) {
+  return g_device->UpdateTextureOnMainThread(src, dst, onLoaderThread);
+}
+int ColorFillOnMainThread(void* surface, const RECT* rect, uint32_t colour, int onLoaderThread) {
+  return g_device->ColorFillOnMainThread(surface, rect, colour, onLoaderThread);
+}
 int LockDrawScreenImage(const RECT* rect, BaseImage* out, int target, int readOnly, int piece) { return g_device->LockDrawScreenImage(rect, out, target, readOnly, piece); }
 int UnlockDrawScreenImage() { return g_device->UnlockDrawScreenImage(); }
 
-void UseD3D9SubBackBuffer() { g_device->UseD3D9SubBackBuffer(); }
+int UseD3D9SubBackBuffer() { return g_device->UseD3D9SubBackBuffer(); }
 int PresentScreen(const PresentArgs* args) { return g_device->PresentScreen(args ? args : &kPlainPresent); }
 int SetD3D9DialogMode(int flag) { return g_device->SetD3D9DialogMode(flag); }
 int GetD3D9DialogMode() { return g_device->GetD3D9DialogMode(); }

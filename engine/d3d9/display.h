@@ -21,6 +21,7 @@ struct OriginalImagePiece;
 struct DisplayModeInfo;
 struct ShaderConstManager;
 struct BaseImage;
+struct D3DLOCKED_RECT;
 
 // ---------------------------------------------------------------------------
 // Flags, capabilities and formats
@@ -103,12 +104,18 @@ struct Vertex2D {
   float u, v;
 };
 
+struct OriginalImageTextures;
 struct VertexArrayArgs {
-  const Vertex2D* vertices;
+  Vertex2D* vertices;  // written only when fillTexcoords is 1
   int count;
-  int primitive;
-  const OriginalImagePiece* piece;  // null: untextured
-  int trans;
+  int primitive;       // D3DPRIMITIVETYPE 1-6
+  uint32_t extraFlags;  // draw-kind bits added to the array's own (the caller's trans is bit 0x1)
+  int fillTexcoords;   // 1: each complete quad of six vertices gets the graph's coordinates
+  int flip;            // mirror those coordinates left to right
+  const OriginalImageTextures* image;  // the graph's image; null: untextured
+  int piece;           // the image piece whose texture is bound: 0 .. pieceCount - 1
+  float texRect[4];    // uL, vT, uR, vB of the graph's first draw piece (for fillTexcoords)
+  int worldFlag;       // 3-D depth and fog settings
 };
 
 struct RenderTargetArgs {
@@ -132,9 +139,28 @@ struct TextureTransferArgs {
   OriginalImagePiece* piece;
 };
 
+// A blend-state block: the alpha test, the blend factors and up to eight
+// texture stages. One texture stage; -1 in a field leaves the device's value.
+struct D3D9StageSetup {
+  uintptr_t texture;       // graph handle or texture pointer; in a template the first word is its stage count
+  int32_t texCoordIndex;   // D3DTSS_TEXCOORDINDEX
+  int32_t resultTemp;      // 0 D3DTA_CURRENT, other D3DTA_TEMP
+  int16_t alphaArg1, alphaArg2, alphaOp;
+  int16_t colorArg1, colorArg2, colorOp;
+};
+
+struct D3D9BlendBlock {
+  int32_t alphaTestEnable, alphaRef, alphaFunc, alphaBlendEnable;
+  uint32_t textureFactor;
+  int32_t srcBlend, destBlend, blendOp;  // -1 leave
+  int32_t stageCount;                    // 0-8
+  D3D9StageSetup stages[8];
+};
+
 struct BlendBlockArgs {
-  const void* block;
-  int flag1, flag2;
+  const D3D9BlendBlock* block;
+  int texturesOnly;    // bind the textures and coordinate indices only
+  int resolveHandles;  // the stage textures are graph handles, not textures
 };
 
 // The screen mode the device set-up reads and, where it must, changes (the
@@ -194,6 +220,8 @@ struct DeviceDrawSettings {
   float materialPower;
   int32_t materialDirty;
   int32_t specularDisabled, diffuseMaterialSourceOff, specularMaterialSourceOff;
+  int32_t userVertexShader, userPixelShader;  // shader handles, 0 none
+  int32_t userTextures[8];                     // graph handles of stages 0-7, 0 none
 };
 // Addressing of stages 0-7 (D3DTEXTUREADDRESS, 0 = not set).
 struct TextureAddressSettingsRec {
@@ -208,6 +236,8 @@ struct DeviceFrontEndRecords {
   int32_t* filterShaderHandles;  // kFilterShaderHandleCount
   int (*reapplyCamera)();        // world, view, projection and screen matrices sent again
   const int32_t* drawClip;       // x1, y1, x2, y2 of the draw target (right and bottom exclusive)
+  const float* drawClipF;        // the same as f32
+  const float* drawDepth;        // z of the 2-D draws
 };
 
 // ---------------------------------------------------------------------------
@@ -276,8 +306,8 @@ class DisplayDevice {
   virtual int D3D9DevSetRenderState(int, uint32_t) { return -1; }
   virtual void UpdateFixedShaderIndex() {}
   virtual int ResolveD3D9RenderTarget(OriginalImagePiece*) { return -1; }
-  virtual int SetD3D9UserBlendInfo(const void*, int) { return -1; }
-  virtual int DrawD3D9UserShaderPrimitive(int, int, int, int) { return -1; }
+  virtual int SetD3D9UserBlendInfo(const D3D9BlendBlock*, int) { return -1; }
+  virtual int PrepareD3D9UserShaderDraw(uint32_t, int, int, int) { return -1; }
   virtual int D3D9DevSetVertexShader(void*) { return -1; }
   virtual int D3D9DevSetPixelShader(void*) { return -1; }
   virtual int D3D9DevSetFVF(uint32_t) { return -1; }
@@ -309,16 +339,19 @@ class DisplayDevice {
   virtual int ReleaseD3D9MemTexture(int, int) { return -1; }
   virtual int TransferImageToD3D9Texture(const TextureTransferArgs*) { return -1; }
   virtual int TransferImageToD3D9TextureMips(const TextureTransferArgs*) { return -1; }
-  virtual int CreateOffscreenSurfaceOnMainThread(int, int, D3DFORMAT, void**) { return -1; }
-  virtual int LockSurfaceOnMainThread(void*, const RECT*, void**, int*, uint32_t) { return -1; }
-  virtual int UnlockSurfaceOnMainThread(void*) { return -1; }
-  virtual int UpdateSurfaceOnMainThread(void*, const RECT*, void*, const POINT*) { return -1; }
-  virtual int UpdateTextureOnMainThread(void*, void*) { return -1; }
-  virtual int ColorFillOnMainThread(void*, const RECT*, uint32_t) { return -1; }
+  virtual int CreateOffscreenSurfaceOnMainThread(int, int, D3DFORMAT, int, void** out, void*, int) {
+    if (out) *out = nullptr;
+    return -1;
+  }
+  virtual int LockSurfaceOnMainThread(void*, D3DLOCKED_RECT*, const RECT*, uint32_t, int) { return -1; }
+  virtual int UnlockSurfaceOnMainThread(void*, int) { return -1; }
+  virtual int UpdateSurfaceOnMainThread(void*, const RECT*, void*, const POINT*, int) { return -1; }
+  virtual int UpdateTextureOnMainThread(void*, void*, int) { return -1; }
+  virtual int ColorFillOnMainThread(void*, const RECT*, uint32_t, int) { return -1; }
   virtual int LockDrawScreenImage(const RECT*, BaseImage*, int, int, int) { return -1; }
   virtual int UnlockDrawScreenImage() { return -1; }
 
-  virtual void UseD3D9SubBackBuffer() {}
+  virtual int UseD3D9SubBackBuffer() { return -1; }
   virtual int PresentScreen(const PresentArgs*) { return 0; }
   virtual int SetD3D9DialogMode(int flag);
   virtual int GetD3D9DialogMode();
@@ -422,8 +455,12 @@ int SetD3D9FogStartEnd(float start, float end);
 int D3D9DevSetRenderState(int state, uint32_t value);
 void UpdateFixedShaderIndex();
 int ResolveD3D9RenderTarget(OriginalImagePiece* piece);
-int SetD3D9UserBlendInfo(const void* block, int flag);
-int DrawD3D9UserShaderPrimitive(int drawKindBits, int declIndex, int is2D, int filterFlag);
+int SetD3D9UserBlendInfo(const D3D9BlendBlock* block, int flag);
+// The device states for one primitive drawn with the user's shaders (nothing
+// drawn): extraFlags draw-kind bits, declaration a user-shader declaration or
+// negative for a vertex format, preTransformed 1 for screen-space vertices,
+// filter 1 for the filters' constant area. The user pixel shader's result.
+int PrepareD3D9UserShaderDraw(uint32_t extraFlags, int declaration, int preTransformed, int filter);
 int D3D9DevSetVertexShader(void* shader);
 int D3D9DevSetPixelShader(void* shader);
 int D3D9DevSetFVF(uint32_t code);
@@ -458,16 +495,24 @@ int AcquirePieceMemTexture(OriginalImagePiece* piece, int allowLoading, Original
 int ReleaseD3D9MemTexture(int slot, int allowLoading);
 int TransferImageToD3D9Texture(const TextureTransferArgs* args);
 int TransferImageToD3D9TextureMips(const TextureTransferArgs* args);
-int CreateOffscreenSurfaceOnMainThread(int w, int h, D3DFORMAT format, void** out);
-int LockSurfaceOnMainThread(void* surface, const RECT* rect, void** bits, int* pitch, uint32_t flags);
-int UnlockSurfaceOnMainThread(void* surface);
-int UpdateSurfaceOnMainThread(void* src, const RECT* srcRect, void* dst, const POINT* dstPoint);
-int UpdateTextureOnMainThread(void* src, void* dst);
-int ColorFillOnMainThread(void* surface, const RECT* rect, uint32_t colour);
+// Device calls that a loader thread hands to the main thread: onLoaderThread
+// is the caller's statement that it runs on one (0 on the main thread). 0 on
+// success, -1 on failure (no device, a refused call).
+int CreateOffscreenSurfaceOnMainThread(int w, int h, D3DFORMAT format, int pool, void** out, void* shared,
+                                       int onLoaderThread);
+int LockSurfaceOnMainThread(void* surface, D3DLOCKED_RECT* locked, const RECT* rect, uint32_t flags,
+                            int onLoaderThread);
+int UnlockSurfaceOnMainThread(void* surface, int onLoaderThread);
+int UpdateSurfaceOnMainThread(void* src, const RECT* srcRect, void* dst, const POINT* dstPoint, int onLoaderThread);
+// src null: the staging texture that the upload into dst's piece holds.
+int UpdateTextureOnMainThread(void* src, void* dst, int onLoaderThread);
+int ColorFillOnMainThread(void* surface, const RECT* rect, uint32_t colour, int onLoaderThread);
 int LockDrawScreenImage(const RECT* rect, BaseImage* out, int target, int readOnly, int piece);
 int UnlockDrawScreenImage();
 
-void UseD3D9SubBackBuffer();
+// Full-screen hardware mode: drawing moves to a copy of the back buffer, made
+// once; -1 when it cannot be made.
+int UseD3D9SubBackBuffer();
 // Shows the finished frame (args null: the whole client area, no wait, no
 // emulation, no image). The software device presents args->screen through
 // platform/gdi (dest is not read): 0, or -1 for a screen image of a format that

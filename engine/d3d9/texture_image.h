@@ -35,3 +35,13 @@ struct GraphTextureView {
   OriginalImagePiece* firstPiece;  // the piece of the first draw information, or null
   int32_t movieHandle;             // -1: none
 };
+
+// What the device's graph draws read of a graph record: its size, piece count
+// and image, and for one piece its corners (x, y, u, v of top-left, top-right,
+// bottom-left, bottom-right, relative to the graph) and texture piece.
+struct GraphDrawView {
+  int32_t width, height, pieceCount;
+  const OriginalImageTextures* image;
+  float corners[4][4];
+  const OriginalImagePiece* piece;  // null without a piece
+};

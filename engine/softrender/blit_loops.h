@@ -31,7 +31,7 @@ template <BlitCfg C>
     if (!c.simd) return false;
     const uint8_t* srow = c.src;
     uint8_t* drow = c.dst;
-    for (int y = 0; y < c.h; ++y, srow += c.srcPitch, drow += c.dstPitch) RunRow<K>(c, drow, srow, c.w);
+    for (int y = 0; y < c.h; ++y, srow += c.srcPitch, drow += c.dstPitch) RowOf<C>(c, drow, srow, c.w);
     return true;
   }
 }

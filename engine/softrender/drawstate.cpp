@@ -82,6 +82,7 @@ void ReadKernelState(const MemImgDrawStateRec& st, const MemImgBody* src, int tr
   px.lerp = &MemImgLerp6Table[param / 4][0][0];
   px.ramp = MemImgBlendRamp;
   px.param = static_cast<uint32_t>(param);
+  px.bright = st.bright & 0xFFFFFFu;
   px.simd = MemImgSimdRows();
 }
 

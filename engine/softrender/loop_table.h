@@ -21,6 +21,7 @@ struct PixelCtx {
   const uint8_t* lerp;     // lerp level of parameter / 4 (64 x 64 bytes)
   const uint8_t* ramp;     // blend ramp
   uint32_t param;
+  uint32_t bright;         // the bright colour 0x00RRGGBB
   const SimdRowOps* simd;  // row helpers of the SIMD level, null at the scalar level
 };
 

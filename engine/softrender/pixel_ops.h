@@ -355,10 +355,11 @@ template <LoopCfg C>
 }
 
 // ---------------------------------------------------------------------------
-// Vector rows: the loops the frame uses (direct source, white bright, no blend
-// image; 32-bit modes 0 and 1, the rotated blit's mode 2 and the blit's halving;
-// 5:6:5 mode 0 from alpha cells) hand whole rows of source pixels to a helper of
-// the SIMD level.
+// Vector rows: the loops the frame uses (direct source, no blend image; 32-bit
+// modes 0 and 1, the rotated blit's mode 2 and the blit's halving; 5:6:5 modes 0
+// and 1 from alpha cells and the rotated blit's mode 2; under a bright colour the
+// alpha-source kinds that tint first) hand whole rows of source pixels to a
+// helper of the SIMD level.
 
 enum RowKind : int {
   kRowNone,
@@ -378,15 +379,34 @@ enum RowKind : int {
   kRowHalveKey,
   kRowAlphaOver16,
   kRowAlphaBlend16,
+  kRowLerpAlphaTrans16,
+  kRowLerpAlpha16,
+  kRowAddAlphaTrans16,
+  kRowAddAlpha16,
 };
 
 constexpr int RowKindOf(LoopCfg C) {
-  if (C.pal || C.blend || !C.white || C.kernel == kKernelTriangle) return kRowNone;
+  if (C.pal || C.blend || C.kernel == kKernelTriangle) return kRowNone;
   if (C.fam == 16) {
-    // 5:6:5 mode 0 from alpha cells; the blit copies them with trans off.
-    if (C.mode != 0 || !C.alpha || C.special != kNoSpecial) return kRowNone;
-    if (C.trans) return kRowAlphaOver16;
-    return TraitsOf(C.kernel).copiesAlphaTransOff ? kRowNone : kRowAlphaBlend16;
+    // 5:6:5 from alpha cells; the blit copies them with trans off. A bright colour
+    // tints the cells first (RowOf), except in mode 2, which scales by alpha first.
+    if (!C.alpha || C.special != kNoSpecial) return kRowNone;
+    if (C.mode == 0) {
+      if (C.trans) return kRowAlphaOver16;
+      return TraitsOf(C.kernel).copiesAlphaTransOff && C.white ? kRowNone : kRowAlphaBlend16;
+    }
+    if (C.mode == 1) return C.trans ? kRowLerpAlphaTrans16 : kRowLerpAlpha16;
+    if (C.mode == 2 && C.white && C.kernel == kKernelRotate) return C.trans ? kRowAddAlphaTrans16 : kRowAddAlpha16;
+    return kRowNone;
+  }
+  if (!C.white) {
+    // A bright colour tints the source first (RowOf); only the kinds whose every
+    // drawn pixel keeps the destination's top byte take the tinted source.
+    if (!C.alpha || C.special != kNoSpecial) return kRowNone;
+    if (C.mode == 0) return C.trans ? kRowNone : kRowAlphaBlend;
+    if (C.mode == 1) return C.trans ? kRowLerpAlphaTrans : kRowLerpAlpha;
+    if (C.mode == 2 && C.kernel == kKernelRotate) return C.trans ? kRowAddAlphaTrans : kRowAddAlpha;
+    return kRowNone;
   }
   if (C.special != kNoSpecial) {
     if (C.mode != 1 || C.alpha) return kRowNone;
@@ -409,7 +429,7 @@ constexpr int RowKindOf(LoopCfg C) {
 }
 
 // Bytes per destination pixel of a helper kind.
-constexpr int RowDstBytes(int kind) { return kind == kRowAlphaOver16 || kind == kRowAlphaBlend16 ? 2 : 4; }
+constexpr int RowDstBytes(int kind) { return kind >= kRowAlphaOver16 ? 2 : 4; }
 
 // n destination pixels at d from the n source pixels at s, by the helper of kind K.
 template <int K>
@@ -431,9 +451,34 @@ template <int K>
   else if constexpr (K == kRowHalveKey) o.halveKey(d, s, n, c.transValue);
   else if constexpr (K == kRowAlphaOver16) o.alphaOver16(d, s, n);
   else if constexpr (K == kRowAlphaBlend16) o.alphaBlend16(d, s, n);
+  else if constexpr (K == kRowLerpAlphaTrans16) o.lerpAlphaTrans16(d, s, n, c.param);
+  else if constexpr (K == kRowLerpAlpha16) o.lerpAlpha16(d, s, n, c.param);
+  else if constexpr (K == kRowAddAlphaTrans16) o.addAlphaTrans16(d, s, n, c.param);
+  else if constexpr (K == kRowAddAlpha16) o.addAlpha16(d, s, n, c.param);
 }
 
 // Source pixels gathered per row before a helper runs.
 constexpr int kRowChunk = 128;
+
+// n pixels by the helper of the loop's kind; under a bright colour the source is
+// tinted first, a chunk at a time. s may be a buffer of at most kRowChunk pixels.
+template <LoopCfg C>
+[[gnu::always_inline]] inline void RowOf(const PixelCtx& c, uint8_t* d, const uint8_t* s, int n) {
+  constexpr int K = RowKindOf(C);
+  if constexpr (C.white) {
+    RunRow<K>(c, d, s, n);
+  } else {
+    uint32_t tinted[kRowChunk];
+    while (n > 0) {
+      const int m = n < kRowChunk ? n : kRowChunk;
+      if constexpr (C.fam == 32) c.simd->tint(reinterpret_cast<uint8_t*>(tinted), s, m, c.bright);
+      else c.simd->tint16(reinterpret_cast<uint8_t*>(tinted), s, m, c.bright);
+      RunRow<K>(c, d, reinterpret_cast<const uint8_t*>(tinted), m);
+      s += 4 * m;
+      d += RowDstBytes(K) * m;
+      n -= m;
+    }
+  }
+}
 
 }  // namespace pxop

@@ -11,6 +11,7 @@
 #include "core/base.h"
 #include "core/log.h"
 #include "softrender/rotate_select.h"
+#include "softrender/simd.h"
 #include "softrender/softrender.h"
 
 namespace {
@@ -45,6 +46,25 @@ struct RowTable {
 };
 RowTable srcRows;
 RowTable blendRows;
+std::vector<uint32_t> texelRow;
+std::vector<int32_t> extentTable;
+
+// The extents of every row of an alpha source (alpha in byte `alphaByte` of its
+// 4-byte pixels): from each end, the columns of alpha 0 are passed over.
+const int32_t* FillExtents(const MEMIMG* src, int alphaByte) {
+  const int w = src->width, h = src->height;
+  if (extentTable.size() < 2 * static_cast<size_t>(h)) extentTable.resize(2 * static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* a = src->pixels + static_cast<ptrdiff_t>(y) * src->body->pitch + alphaByte;
+    int first = 0, end = w;
+    while (first < w && a[4 * first] == 0) ++first;
+    while (end > first && a[4 * (end - 1)] == 0) --end;
+    if (first == end) first = end = 0;
+    extentTable[2 * y] = first;
+    extentTable[2 * y + 1] = end;
+  }
+  return extentTable.data();
+}
 
 // Truncation toward zero of a fixed-point value to whole pixels.
 int32_t Whole(uint32_t fixed) { return static_cast<int32_t>(fixed) / static_cast<int32_t>(kOne); }
@@ -99,6 +119,11 @@ bool RotateRowSpan(const RotateBlitWalk& w, uint32_t u, uint32_t v, int32_t& lo,
     lo = hi = 0;
     return false;
   }
+  // A row that does not move along an axis lies wholly outside it or not at all.
+  if ((dv == 0 && v >= vLimit) || (du == 0 && u >= uLimit)) {
+    lo = hi = 0;
+    return true;
+  }
   // The walk's own test of column i.
   auto inside = [=](int32_t i) {
     const uint32_t k = static_cast<uint32_t>(i);
@@ -124,6 +149,45 @@ bool RotateRowSpan(const RotateBlitWalk& w, uint32_t u, uint32_t v, int32_t& lo,
   lo = ulo > vlo ? ulo : vlo;
   hi = uhi < vhi ? uhi : vhi;
   if (hi < lo) hi = lo;
+  return true;
+}
+
+const uint8_t* RotateRowTexels(const RotateCtx& c, uint32_t u, uint32_t v, int32_t n) {
+  const uint8_t* srow = c.srcRows[v >> 18];
+  const uint32_t du = c.walk.uStepX;
+  if (du == kOne) return srow + 4 * (u >> 18);
+  if (texelRow.size() < static_cast<size_t>(n)) texelRow.resize(static_cast<size_t>(n));
+  uint32_t* out = texelRow.data();
+  if (c.gatherPitch) {
+    c.simd->gather(out, c.srcBase, c.gatherPitch, u, v, du, 0, n);
+  } else {
+    for (int32_t i = 0; i < n; ++i, u += du) std::memcpy(out + i, srow + 4 * (u >> 18), 4);
+  }
+  return reinterpret_cast<const uint8_t*>(out);
+}
+
+bool TrimRotateSpan(const RotateBlitWalk& w, const int32_t* extents, uint32_t u, uint32_t v, int32_t& lo,
+                    int32_t& hi) {
+  const int32_t* e = extents + 2 * (v >> 18);
+  if (e[0] == e[1]) return false;
+  // The row's positions from column lo run straight inside [0, uLimit).
+  const int64_t p0 = static_cast<uint32_t>(u + static_cast<uint32_t>(lo) * w.uStepX);
+  const int64_t d = static_cast<int32_t>(w.uStepX);
+  const int64_t first = int64_t{e[0]} * kOne, end = int64_t{e[1]} * kOne, n = hi - lo;
+  int64_t from = 0, to = n;  // columns lo + from .. lo + to - 1 have first <= position < end
+  if (d > 0) {
+    from = p0 >= first ? 0 : (first - p0 + d - 1) / d;
+    to = p0 >= end ? 0 : (end - p0 + d - 1) / d;
+  } else if (d < 0) {
+    from = p0 < end ? 0 : (p0 - end) / -d + 1;
+    to = p0 < first ? 0 : (p0 - first) / -d + 1;
+  } else if (p0 < first || p0 >= end) {
+    return false;
+  }
+  if (to > n) to = n;
+  if (from >= to) return false;
+  hi = lo + static_cast<int32_t>(to);
+  lo += static_cast<int32_t>(from);
   return true;
 }
 
@@ -288,6 +352,15 @@ void RotateBlitMemImg(MEMIMG* dst, const MEMIMG* src, int cx, int cy, float angl
   FillRows(srcRows, src, h);
   c.srcRows = srcRows.rows.data();
   c.blendRows = nullptr;
+  // An enlarging unturned walk of an alpha source whose alpha 0 draws nothing
+  // covers only each row's extent; a small draw is not worth the pass over it.
+  c.extents = nullptr;
+  c.srcBase = src->pixels;
+  c.gatherPitch = 0;
+  if (sb->pitch > 0 && int64_t{h - 1} * sb->pitch + int64_t{w} * 4 <= INT32_MAX) c.gatherPitch = sb->pitch;
+  if (key.alpha == 1 && !key.palette && key.trans && key.mode != 4 && g.vStepX == 0 && std::fabs(scale) > 1.0f) {
+    c.extents = FillExtents(src, db->format == 1 ? 3 : 2);
+  }
   if (blendImage) {
     FillRows(blendRows, blendImage, h);
     c.blendRows = blendRows.rows.data();

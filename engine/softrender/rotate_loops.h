@@ -42,11 +42,28 @@ template <LoopCfg C>
   if constexpr (K != kRowNone) {
     if (c.simd) {
       const uint8_t* const* rows = c.srcRows;
+      const uint8_t* srow = nullptr;
+      if (dv == 0) {
+        // An unturned row reads one source row; unscaled, its texels are the row's own.
+        srow = rows[v >> 18];
+        if (du == 1u << 18) {
+          RowOf<C>(c, dp, srow + 4 * (u >> 18), n);
+          return;
+        }
+      }
       uint32_t buf[kRowChunk];
       while (n > 0) {
         const int m = n < kRowChunk ? n : kRowChunk;
-        for (int i = 0; i < m; ++i, u += du, v += dv) buf[i] = Ld32(rows[v >> 18] + 4 * (u >> 18));
-        RunRow<K>(c, dp, reinterpret_cast<const uint8_t*>(buf), m);
+        if (c.gatherPitch) {
+          c.simd->gather(buf, c.srcBase, c.gatherPitch, u, v, du, dv, m);
+          u += du * static_cast<uint32_t>(m);
+          v += dv * static_cast<uint32_t>(m);
+        } else if (srow) {
+          for (int i = 0; i < m; ++i, u += du) buf[i] = Ld32(srow + 4 * (u >> 18));
+        } else {
+          for (int i = 0; i < m; ++i, u += du, v += dv) buf[i] = Ld32(rows[v >> 18] + 4 * (u >> 18));
+        }
+        RowOf<C>(c, dp, reinterpret_cast<const uint8_t*>(buf), m);
         dp += RowDstBytes(K) * m;
         n -= m;
       }
@@ -73,12 +90,46 @@ void RotateLoop(const RotateCtx& c) {
   uint8_t* drow = w.dst;
   uint32_t u = w.u, v = w.v;
   int32_t lo = 0, hi = 0;
+  // An unturned walk whose rows all start at the same position: every row inside
+  // the source has the same span, and the rows of one texel row the same trimmed
+  // span and texels, found once.
+  const bool sameRows = vStepX == 0 && uRow == 0;
+  bool spanKnown = false, knownStraight = false, some = false;
+  int32_t knownLo = 0, knownHi = 0, a = 0, b = 0;
+  uint32_t lastTy = ~0u;
+  const uint8_t* texels = nullptr;
   for (int32_t rowsLeft = w.rowsLeft; rowsLeft > 0; --rowsLeft, u += uRow, v += vRow, drow += dRow) {
-    if (RotateRowSpan(w, u, v, lo, hi)) {
-      if (lo < hi) {
-        Span<C>(c, u + static_cast<uint32_t>(lo) * uStepX, v + static_cast<uint32_t>(lo) * vStepX, uStepX, vStepX,
-                drow + static_cast<ptrdiff_t>(lo) * dbpp, hi - lo);
+    bool straight;
+    if (sameRows && spanKnown && v < vLimit) {
+      straight = knownStraight, lo = knownLo, hi = knownHi;
+    } else {
+      straight = RotateRowSpan(w, u, v, lo, hi);
+      if (sameRows && v < vLimit) spanKnown = true, knownStraight = straight, knownLo = lo, knownHi = hi;
+    }
+    if (straight) {
+      if (lo >= hi) continue;
+      if (!sameRows) {
+        a = lo, b = hi;
+        if (!c.extents || TrimRotateSpan(w, c.extents, u, v, a, b)) {
+          Span<C>(c, u + static_cast<uint32_t>(a) * uStepX, v + static_cast<uint32_t>(a) * vStepX, uStepX, vStepX,
+                  drow + static_cast<ptrdiff_t>(a) * dbpp, b - a);
+        }
+        continue;
       }
+      if (const uint32_t ty = v >> 18; ty != lastTy) {
+        lastTy = ty, a = lo, b = hi, texels = nullptr;
+        some = !c.extents || TrimRotateSpan(w, c.extents, u, v, a, b);
+      }
+      if (!some) continue;
+      const uint32_t ua = u + static_cast<uint32_t>(a) * uStepX;
+      if constexpr (RowKindOf(C) != kRowNone) {
+        if (c.simd) {
+          if (!texels) texels = RotateRowTexels(c, ua, v, b - a);
+          RowOf<C>(c, drow + static_cast<ptrdiff_t>(a) * dbpp, texels, b - a);
+          continue;
+        }
+      }
+      Span<C>(c, ua, v, uStepX, 0, drow + static_cast<ptrdiff_t>(a) * dbpp, b - a);
       continue;
     }
     uint8_t* dp = drow;

@@ -36,6 +36,14 @@ struct RotateCtx : PixelCtx {
   RotateBlitWalk walk;
   const uint8_t* const* srcRows;    // h entries
   const uint8_t* const* blendRows;  // h entries, or null without a blend image
+  // Unturned walks of an alpha source whose alpha 0 draws nothing: per source row,
+  // the first column with alpha above 0 and the column after the last (both 0 for
+  // none), so that a span covers only them. Null otherwise.
+  const int32_t* extents;
+  // The source's top-left pixel and pitch for a vector gather of its texels; pitch
+  // 0 when an offset could pass 2^31 (then the row table serves).
+  const uint8_t* srcBase;
+  int32_t gatherPitch;
 };
 
 using RotateModeTable = LoopModeTable<RotateCtx>;
@@ -65,6 +73,13 @@ bool ComputeRotateGeometry(int w, int h, int cx, int cy, float angle, float scal
 // when the row must test its pixels one by one: its positions wrap, or a limit
 // above 2^31 lets a wrapped negative position pass.
 bool RotateRowSpan(const RotateBlitWalk& w, uint32_t u, uint32_t v, int32_t& lo, int32_t& hi);
+// The n texels of an unturned row from position (u, v): the source row itself when
+// unscaled, else gathered into a scratch row that the next call may reuse.
+const uint8_t* RotateRowTexels(const RotateCtx& c, uint32_t u, uint32_t v, int32_t n);
+// Narrows the span [lo, hi) of an unturned row starting at (u, v) to the columns
+// whose texel lies within its source row's extent; false when none does.
+bool TrimRotateSpan(const RotateBlitWalk& w, const int32_t* extents, uint32_t u, uint32_t v, int32_t& lo,
+                    int32_t& hi);
 
 // The loop for the modifiers, or null when the call draws nothing.
 RotateLoopFn SelectRotateLoop(const LoopKey& key);

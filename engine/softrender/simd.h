@@ -49,6 +49,22 @@ struct SimdRowOps {
   // destination pixels: trans on (a 0 skipped, a 255 copied) and trans off (by a).
   void (*alphaOver16)(uint8_t* d, const uint8_t* s, int n);
   void (*alphaBlend16)(uint8_t* d, const uint8_t* s, int n);
+  // The source row with each colour byte x taken to floor(x x b / 255) for its byte
+  // b of the bright colour 0x00RRGGBB; the top byte stays. out may be s.
+  void (*tint)(uint8_t* out, const uint8_t* s, int n, uint32_t bright);
+  // 5:6:5 from alpha cells, modes 1 and 2 by p (1..254 and 1..255), trans on and off,
+  // as the scalar loops weigh them.
+  void (*lerpAlphaTrans16)(uint8_t* d, const uint8_t* s, int n, uint32_t p);
+  void (*lerpAlpha16)(uint8_t* d, const uint8_t* s, int n, uint32_t p);
+  void (*addAlphaTrans16)(uint8_t* d, const uint8_t* s, int n, uint32_t p);
+  void (*addAlpha16)(uint8_t* d, const uint8_t* s, int n, uint32_t p);
+  // The tint of alpha cells: each 5:6:5 field x to floor(x x b / 255).
+  void (*tint16)(uint8_t* out, const uint8_t* s, int n, uint32_t bright);
+  // The texels of a rotated walk: out[i] = the 4-byte pixel at byte offset
+  // (v >> 18) x pitch + 4 x (u >> 18) of base, (u, v) stepping by (du, dv); every
+  // offset must lie in 0 .. 2^31 - 4.
+  void (*gather)(uint32_t* out, const uint8_t* base, int32_t pitch, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+                 int n);
 };
 
 // The helpers of the level in use (chosen on the first call), or null at the

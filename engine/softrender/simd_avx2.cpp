@@ -63,6 +63,13 @@ struct V256 {
   ZARVO_AVX2 static bool AllSet(R m) { return static_cast<uint32_t>(_mm256_movemask_epi8(m)) == 0xFFFFFFFFu; }
   ZARVO_AVX2 static bool AnySet(R m) { return _mm256_movemask_epi8(m) != 0; }
   ZARVO_AVX2 static R Select(R m, R a, R b) { return _mm256_blendv_epi8(b, a, m); }
+  // The 32-bit words at the byte offsets of the lanes.
+  static constexpr bool kGather = true;
+  ZARVO_AVX2 static R Gather(const uint8_t* base, R offsets) {
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), offsets, 1);
+  }
+  ZARVO_AVX2 static R MulLo32(R a, R b) { return _mm256_mullo_epi32(a, b); }
+  ZARVO_AVX2 static R Lanes() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
 };
 
 #include "softrender/simd_rows.h"

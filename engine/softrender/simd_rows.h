@@ -249,36 +249,21 @@ struct Rows {
   static void FillLerp(uint8_t* d, int n, uint32_t c, uint32_t p) { FlatRow<false>(d, n, c, p); }
   static void FillAdd(uint8_t* d, int n, uint32_t sc) { FlatRow<true>(d, n, sc, 0); }
 
-  // 5:6:5: 2N pixels per step from two registers of alpha cells. Each field moves
-  // by floor((s - d) x a / 256), which fits a signed 16-bit lane.
-  template <bool Trans>
-  [[gnu::always_inline]] static R Over16(R c0, R c1, R dv, bool& store) {
-    const R s16 = V::Packs32(V::Srai32(V::Sll32(c0, 16), 16), V::Srai32(V::Sll32(c1, 16), 16));
-    const R a16 = V::Packs32(V::And(V::Srl32(c0, 16), V::Set32(255)), V::And(V::Srl32(c1, 16), V::Set32(255)));
-    store = true;
-    if constexpr (Trans) {
-      if (V::AllSet(V::CmpEq16(a16, V::Zero()))) {
-        store = false;
-        return dv;
-      }
-    }
-    auto field = [&](int shift, uint16_t mask) __attribute__((always_inline)) {
-      const R m = V::Set16(mask);
-      const R sf = V::And(V::Srl16(s16, shift), m), df = V::And(V::Srl16(dv, shift), m);
-      return V::Sll16(V::Add16(df, V::Srai16(V::Mul16(V::Sub16(sf, df), a16), 8)), shift);
-    };
-    R out = V::Or(V::Or(field(11, 31), field(5, 63)), field(0, 31));
-    if constexpr (Trans) out = V::Select(V::CmpEq16(a16, V::Set16(255)), s16, out);
-    return out;
-  }
-  template <bool Trans>
-  static void AlphaRow16(uint8_t* d, const uint8_t* s, int n) {
+  // 5:6:5: 2N pixels per step from two registers of alpha cells, split into the
+  // colours and the alphas on 16-bit lanes; op(s16, a16, dv, out) returns false
+  // when out equals dv.
+  template <class Op>
+  [[gnu::always_inline]] static void Cells16(uint8_t* d, const uint8_t* s, int n, Op op) {
     constexpr int M = 2 * V::N;
+    auto run = [&](R c0, R c1, R dv, R& out) __attribute__((always_inline)) {
+      const R s16 = V::Packs32(V::Srai32(V::Sll32(c0, 16), 16), V::Srai32(V::Sll32(c1, 16), 16));
+      const R a16 = V::Packs32(V::And(V::Srl32(c0, 16), V::Set32(255)), V::And(V::Srl32(c1, 16), V::Set32(255)));
+      return op(s16, a16, dv, out);
+    };
     int i = 0;
-    bool store;
     for (; i + M <= n; i += M) {
-      const R out = Over16<Trans>(V::Load(s + 4 * i), V::Load(s + 4 * i + 4 * V::N), V::Load(d + 2 * i), store);
-      if (store) V::Store(d + 2 * i, out);
+      R out;
+      if (run(V::Load(s + 4 * i), V::Load(s + 4 * i + 4 * V::N), V::Load(d + 2 * i), out)) V::Store(d + 2 * i, out);
     }
     if (i < n) {
       const int r = n - i;
@@ -287,18 +272,157 @@ struct Rows {
         __builtin_memcpy(cells + 4 * k, s + 4 * (i + k), 4);
         __builtin_memcpy(db + 2 * k, d + 2 * (i + k), 2);
       }
-      const R out = Over16<Trans>(V::Load(cells), V::Load(cells + 4 * V::N), V::Load(db), store);
-      if (store) {
+      R out;
+      if (run(V::Load(cells), V::Load(cells + 4 * V::N), V::Load(db), out)) {
         V::Store(db, out);
         for (int k = 0; k < r; ++k) __builtin_memcpy(d + 2 * (i + k), db + 2 * k, 2);
       }
+    }
+  }
+  // The field of a 5:6:5 lane at shift (11, 5 or 0) under its mask.
+  [[gnu::always_inline]] static R Field(R v, int shift, uint16_t mask) { return V::And(V::Srl16(v, shift), V::Set16(mask)); }
+  [[gnu::always_inline]] static R Pack565(R r, R g, R b) { return V::Or(V::Or(V::Sll16(r, 11), V::Sll16(g, 5)), b); }
+
+  // Mode 0: each field moves by floor((s - d) x a / 256), which fits a signed lane.
+  template <bool Trans>
+  static void AlphaRow16(uint8_t* d, const uint8_t* s, int n) {
+    Cells16(d, s, n, [](R s16, R a16, R dv, R& out) __attribute__((always_inline)) {
+      if constexpr (Trans) {
+        if (V::AllSet(V::CmpEq16(a16, V::Zero()))) return false;
+      }
+      auto field = [&](int shift, uint16_t mask) __attribute__((always_inline)) {
+        const R sf = Field(s16, shift, mask), df = Field(dv, shift, mask);
+        return V::Sll16(V::Add16(df, V::Srai16(V::Mul16(V::Sub16(sf, df), a16), 8)), shift);
+      };
+      out = V::Or(V::Or(field(11, 31), field(5, 63)), field(0, 31));
+      if constexpr (Trans) out = V::Select(V::CmpEq16(a16, V::Set16(255)), s16, out);
+      return true;
+    });
+  }
+
+  // Mode 1: by floor((s - d) x a x p / 2^16); with trans on, a 255 moves by p alone,
+  // d + (s - d) x p / 255 truncated toward zero, and a 0 is skipped.
+  template <bool Trans>
+  static void LerpAlpha16(uint8_t* d, const uint8_t* s, int n, uint32_t p) {
+    const R f = V::Set16(static_cast<uint16_t>(p));
+    Cells16(d, s, n, [f](R s16, R a16, R dv, R& out) __attribute__((always_inline)) {
+      const R zero = V::CmpEq16(a16, V::Zero());
+      if constexpr (Trans) {
+        if (V::AllSet(zero)) return false;
+      }
+      const R K = V::Mul16(a16, f);
+      const R full = V::CmpEq16(a16, V::Set16(255));
+      const bool anyFull = Trans && V::AnySet(full);
+      auto field = [&](int shift, uint16_t mask) __attribute__((always_inline)) {
+        const R sf = Field(s16, shift, mask), df = Field(dv, shift, mask);
+        R v = Weigh16By2<V>(df, sf, K);
+        if (anyFull) {
+          const R diff = V::Sub16(sf, df), neg = V::CmpGt16(V::Zero(), diff);
+          const R mag = Div255<V>(V::Mul16(V::Sub16(V::Xor(diff, neg), neg), f));
+          v = V::Select(full, V::Add16(df, V::Sub16(V::Xor(mag, neg), neg)), v);
+        }
+        return V::Sll16(v, shift);
+      };
+      out = V::Or(V::Or(field(11, 31), field(5, 63)), field(0, 31));
+      if constexpr (Trans) out = V::Select(zero, dv, out);
+      return true;
+    });
+  }
+
+  // The saturating 5:6:5 add that keeps the low bits of green and red: the carry
+  // out of red, lost by the 16-bit lane, comes from the operands' top bits.
+  [[gnu::always_inline]] static R AddSat565(R t, R d) {
+    const R m = V::Set16(0xF7DF);
+    const R tm = V::And(t, m), dm = V::And(d, m);
+    const R u = V::Add16(tm, dm);
+    const R carry = V::Srai16(V::Or(V::And(tm, dm), V::AndNot(u, V::Or(tm, dm))), 15);
+    const R c = V::And(u, V::Set16(0x0820));
+    const R r = V::Or(V::Or(u, V::Sub16(c, V::Srl16(c, 5))), V::And(carry, V::Set16(0xF800)));
+    return V::Or(r, V::And(V::Or(t, d), V::Set16(0x0820)));
+  }
+
+  // Mode 2: each field scaled by a (floor(x x a / 256); with trans on a 255 keeps
+  // it and a 0 is skipped), then by p through floor(x x p / 255), added saturating.
+  template <bool Trans>
+  static void AddAlpha16(uint8_t* d, const uint8_t* s, int n, uint32_t p) {
+    const R f = V::Set16(static_cast<uint16_t>(p));
+    Cells16(d, s, n, [f](R s16, R a16, R dv, R& out) __attribute__((always_inline)) {
+      const R zero = V::CmpEq16(a16, V::Zero());
+      if constexpr (Trans) {
+        if (V::AllSet(zero)) return false;
+      }
+      const R full = V::CmpEq16(a16, V::Set16(255));
+      auto term = [&](int shift, uint16_t mask) __attribute__((always_inline)) {
+        const R sf = Field(s16, shift, mask);
+        R x = V::Srl16(V::Mul16(sf, a16), 8);
+        if constexpr (Trans) x = V::Select(full, sf, x);
+        return Div255<V>(V::Mul16(x, f));
+      };
+      out = AddSat565(Pack565(term(11, 31), term(5, 63), term(0, 31)), dv);
+      if constexpr (Trans) out = V::Select(zero, dv, out);
+      return true;
+    });
+  }
+
+  // Alpha cells with each field x taken to floor(x x b / 255) for its byte b of the
+  // bright colour; the upper half of the cell stays. out may be s.
+  static void Tint16(uint8_t* out, const uint8_t* s, int n, uint32_t bright) {
+    const R br = V::Set16(static_cast<uint16_t>((bright >> 16) & 0xFFu));
+    const R bg = V::Set16(static_cast<uint16_t>((bright >> 8) & 0xFFu));
+    const R bb = V::Set16(static_cast<uint16_t>(bright & 0xFFu));
+    const R low = V::Set32(0xFFFFu);
+    auto one = [&](R cv) __attribute__((always_inline)) {
+      const R r = Div255<V>(V::Mul16(Field(cv, 11, 31), br));
+      const R g = Div255<V>(V::Mul16(Field(cv, 5, 63), bg));
+      const R b = Div255<V>(V::Mul16(Field(cv, 0, 31), bb));
+      return V::Or(V::And(low, Pack565(r, g, b)), V::AndNot(low, cv));
+    };
+    int i = 0;
+    for (; i + V::N <= n; i += V::N) V::Store(out + 4 * i, one(V::Load(s + 4 * i)));
+    if (i < n) V::StoreTail(out + 4 * i, one(V::LoadTail(s + 4 * i, n - i)), n - i);
+  }
+
+  static void Tint(uint8_t* out, const uint8_t* s, int n, uint32_t bright) {
+    // Bright bytes on the 16-bit lanes of each pixel's blue, green, red; 0 on its top.
+    const R f = V::Lo16(V::Set32(bright & 0xFFFFFFu)), top = V::Set32(0xFF000000u);
+    auto one = [&](R sv) __attribute__((always_inline)) {
+      const R lo = Div255<V>(V::Mul16(V::Lo16(sv), f)), hi = Div255<V>(V::Mul16(V::Hi16(sv), f));
+      return V::Or(V::AndNot(top, V::Pack16(lo, hi)), V::And(top, sv));
+    };
+    int i = 0;
+    for (; i + V::N <= n; i += V::N) V::Store(out + 4 * i, one(V::Load(s + 4 * i)));
+    if (i < n) V::StoreTail(out + 4 * i, one(V::LoadTail(s + 4 * i, n - i)), n - i);
+  }
+
+  // The texels of a walk: out[i] is the pixel at byte (v >> 18) x pitch + 4 x (u >> 18)
+  // of base, stepping (u, v) by (du, dv) after each.
+  static void Gather(uint32_t* out, const uint8_t* base, int32_t pitch, uint32_t u, uint32_t v, uint32_t du,
+                     uint32_t dv, int n) {
+    int i = 0;
+    if constexpr (V::kGather) {
+      const R lanes = V::Lanes(), p = V::Set32(static_cast<uint32_t>(pitch));
+      R uv = V::Add32(V::Set32(u), V::MulLo32(V::Set32(du), lanes));
+      R vv = V::Add32(V::Set32(v), V::MulLo32(V::Set32(dv), lanes));
+      const R us = V::Set32(du * V::N), vs = V::Set32(dv * V::N);
+      for (; i + V::N <= n; i += V::N) {
+        const R off = V::Add32(V::MulLo32(V::Srl32(vv, 18), p), V::Sll32(V::Srl32(uv, 18), 2));
+        V::Store(reinterpret_cast<uint8_t*>(out + i), V::Gather(base, off));
+        uv = V::Add32(uv, us);
+        vv = V::Add32(vv, vs);
+      }
+      u += du * static_cast<uint32_t>(i);
+      v += dv * static_cast<uint32_t>(i);
+    }
+    for (; i < n; ++i, u += du, v += dv) {
+      __builtin_memcpy(out + i, base + static_cast<int64_t>(v >> 18) * pitch + 4 * (u >> 18), 4);
     }
   }
 
   static constexpr SimdRowOps Table() {
     return SimdRowOps{&CopyKey, &AlphaOver, &AlphaBlend, &Lerp, &LerpKey, &LerpAlphaT<true>, &LerpAlphaT<false>,
                       &Add, &AddKey, &AddAlphaT<true>, &AddAlphaT<false>, &Halve, &HalveKey, &Fill, &FillLerp,
-                      &FillAdd, &AlphaRow16<true>, &AlphaRow16<false>};
+                      &FillAdd, &AlphaRow16<true>, &AlphaRow16<false>, &Tint, &LerpAlpha16<true>,
+                      &LerpAlpha16<false>, &AddAlpha16<true>, &AddAlpha16<false>, &Tint16, &Gather};
   }
 };
 

@@ -68,6 +68,7 @@ struct V128 {
   [[gnu::always_inline]] static bool AllSet(R m) { return _mm_movemask_epi8(m) == 0xFFFF; }
   [[gnu::always_inline]] static bool AnySet(R m) { return _mm_movemask_epi8(m) != 0; }
   [[gnu::always_inline]] static R Select(R m, R a, R b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }
+  static constexpr bool kGather = false;  // texels are fetched one by one
 };
 
 #include "softrender/simd_rows.h"

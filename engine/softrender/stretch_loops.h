@@ -78,7 +78,7 @@ template <LoopCfg C>
   for (int x = 0; x < c.w;) {
     const int n = c.w - x < kRowChunk ? c.w - x : kRowChunk;
     for (int i = 0; i < n; ++i) buf[i] = Ld32(srow + columns[x + i]);
-    RunRow<K>(c, dp, reinterpret_cast<const uint8_t*>(buf), n);
+    RowOf<C>(c, dp, reinterpret_cast<const uint8_t*>(buf), n);
     dp += RowDstBytes(K) * n;
     x += n;
   }

@@ -5,6 +5,7 @@
 
 #include "core/asyncload.h"
 #include "d3d9/display.h"
+#include "platform/d3d9/d3d9.h"  // D3DLOCKED_RECT, D3DPOOL
 #include "sound/movie_theora_internal.h"
 
 TheoraFrameSlot* FindAndPinTheoraFrame(TheoraPlayer* p);
@@ -191,11 +192,11 @@ int UpdateSurfaceNow(MainThreadRequest* request) {
   const auto* slot = reinterpret_cast<const TheoraFrameSlot*>(request->args[1]);
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (p->surface && !p->surfaceLost.load()) {
-      void* bits = nullptr;
-      int pitch = 0;
-      if (LockSurfaceOnMainThread(p->surface, nullptr, &bits, &pitch, 0) == 0) {
-        PackYuvSlot(*slot, p->fourcc, static_cast<uint8_t*>(bits), pitch);
-        UnlockSurfaceOnMainThread(p->surface);
+      // Already on the main thread (a request of its own).
+      D3DLOCKED_RECT locked{};
+      if (LockSurfaceOnMainThread(p->surface, &locked, nullptr, 0, 0) == 0) {
+        PackYuvSlot(*slot, p->fourcc, static_cast<uint8_t*>(locked.pBits), locked.Pitch);
+        UnlockSurfaceOnMainThread(p->surface, 0);
         p->surfaceUpToDate = 1;
         return 0;
       }

@@ -145,7 +145,16 @@ TEST_F(LogWrite, DebuggerOutputOnlyWhenAsked) {
   EXPECT_EQ(LogText(), "0:quiet\r\n0:\ta\r\nbc\r\n");
 }
 
-TEST(LogSwitch, OffBeforeStartMakesNoFile) {
+// As before start-up: no log folder and no system library loaded.
+class LogSwitch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetLogFolder("");
+    FreeSysLibs();
+  }
+};
+
+TEST_F(LogSwitch, OffBeforeStartMakesNoFile) {
   SetClockMode(ClockMode::Virtual);
   LoadSysLibs();
   const std::string folder = MakeTempFolder();
@@ -168,7 +177,7 @@ TEST(LogSwitch, OffBeforeStartMakesNoFile) {
   RemoveFolder(folder);
 }
 
-TEST(LogSwitch, NothingBeforeStartUp) {
+TEST_F(LogSwitch, NothingBeforeStartUp) {
   // Before start-up winmm is not loaded and the folder is empty.
   const std::string folder = MakeTempFolder();
   ASSERT_FALSE(folder.empty());

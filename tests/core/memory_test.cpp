@@ -35,7 +35,22 @@ std::string BlockLine(const char* name, uint32_t size, int line, int id, const v
 
 const char* kDumpHead = "0:\r\n0:Alloc memory dump\r\n";
 
-using TrackedMemory = LogFileTest;
+// Allocation numbers count from 0 in a fresh process and wrap at 2^16: the
+// fixture runs them round to 0, so that every case sees the numbers it would alone.
+class TrackedMemoryTest : public LogFileTest {
+ protected:
+  void SetUp() override {
+    LogFileTest::SetUp();
+    for (;;) {
+      void* p = TrackedAlloc(1, nullptr, 0);
+      ASSERT_NE(p, nullptr);
+      const bool last = TrackedHeadInfo(p).allocNo == 0xFFFF;
+      TrackedFree(p);
+      if (last) break;
+    }
+  }
+};
+using TrackedMemory = TrackedMemoryTest;
 
 TEST_F(TrackedMemory, DumpListsLiveBlocksNewestFirst) {
   const int before = TrackedBlockCount();
@@ -181,7 +196,7 @@ struct DamageCase {
   const char* damagedCopy;
 };
 
-class TrackedMemoryDamage : public LogFileTest, public ::testing::WithParamInterface<DamageCase> {};
+class TrackedMemoryDamage : public TrackedMemoryTest, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(TrackedMemoryDamage, DetectedOnFree) {
   const DamageCase& dc = GetParam();
@@ -240,7 +255,7 @@ struct NeighbourCase {
   void (*step)(void* older, void* newer);
 };
 
-class TrackedMemoryNeighbour : public LogFileTest, public ::testing::WithParamInterface<NeighbourCase> {};
+class TrackedMemoryNeighbour : public TrackedMemoryTest, public ::testing::WithParamInterface<NeighbourCase> {};
 
 TEST_P(TrackedMemoryNeighbour, DamageIsReportedNotRepaired) {
   const NeighbourCase& nc = GetParam();

@@ -120,6 +120,8 @@ int GetGraphTextureView(int, int, GraphTextureView*) { return -1; }
 int ConvertPixelRect(const ConvertPixelRectArgs*) { return -1; }
 int HalveImage(const ColorFormat*, uint8_t*, int, const uint8_t*, int, int, int) { return -1; }
 int GetDepthGraphHandle() { return -1; }
+int LoadGraphFromMemImage(const void*, size_t, uint32_t) { return -1; }
+int GetGraphDrawView(const GraphRecord*, int, GraphDrawView*) { return -1; }
 
 // ---- display device ----
 void* GetDirectDrawObject() { return S().directDrawObject; }

@@ -62,6 +62,10 @@ class SysInfoTest : public LogFileTest {
  protected:
   void SetUp() override {
     LogFileTest::SetUp();
+    // The facts of a process that has not asked yet: a report without CPUID
+    // keeps the processor fields as they are.
+    *const_cast<SystemFacts*>(GetSystemFacts()) = SystemFacts{};
+    MmxUsable = 0;
     g_cpu = FakeCpu{true, kTsc | kMmx | kSse, "FakeCpuMaker", "Fake Processor 1.0"};
     SetCpuIdSource(FakeCpuId);
     SetTscSource(FakeTsc);

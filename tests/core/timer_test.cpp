@@ -17,7 +17,21 @@ namespace {
 
 constexpr uint64_t kNsPerMs = 1000000;
 
-TEST(TimerClocks, NothingWithoutWinmm) {
+BOOL NoFrequency(int64_t*) { return 0; }
+
+// As before start-up: no system library loaded, the performance counter not in use.
+class TimerClocks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FreeSysLibs();
+    const TimerSources none{nullptr, nullptr, NoFrequency};
+    SetTimerSources(&none);
+    InitPerfCounter();
+    SetTimerSources(nullptr);
+  }
+};
+
+TEST_F(TimerClocks, NothingWithoutWinmm) {
   SetClockMode(ClockMode::Virtual);
   EXPECT_EQ(GetTimeMs(), -1);
   EXPECT_EQ(GetTimeUs(), ~0ull);  // millisecond mode
@@ -27,7 +41,7 @@ TEST(TimerClocks, NothingWithoutWinmm) {
   EXPECT_EQ(GetTimeMs(), -1);
 }
 
-TEST(TimerClocks, MillisecondsNeverNegative) {
+TEST_F(TimerClocks, MillisecondsNeverNegative) {
   SetClockMode(ClockMode::Virtual);
   SetVirtualClockStepNs(0);
   LoadSysLibs();
@@ -57,7 +71,7 @@ BOOL OddFrequency(int64_t* freq) {
   return 1;
 }
 
-TEST(TimerClocks, MicrosecondsFromTheCounter) {
+TEST_F(TimerClocks, MicrosecondsFromTheCounter) {
   SetClockMode(ClockMode::Virtual);
   SetVirtualClockStepNs(0);
   LoadSysLibs();
@@ -95,6 +109,8 @@ class TimerWait : public ::testing::Test {
     LoadSysLibs();
     InitPerfCounter();
     SetWaitPumpFunc(CountingPump);
+    g_pumps = 0;
+    g_pumpResult = 0;
   }
 };
 

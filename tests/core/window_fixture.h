@@ -12,6 +12,7 @@
 #include "core/services_support.h"
 #include "core/syslib.h"
 #include "core/system.h"
+#include "core/system_hooks.h"
 #include "core/window.h"
 #include "core/winproc.h"
 #include "core/winservice.h"
@@ -31,6 +32,7 @@ class WindowFixture : public ::testing::Test {
   void TearDown() override {
     EndWindow();
     ShutdownWindowSystem();
+    SetLibraryStartedForTests(0);  // some cases mark the library started
   }
 
   // Starts in window mode (or full screen) and lets the start-up messages run.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "d3d9/d3d9_batch.h"
+#include "d3d9/d3d9_draw.h"
 #include "d3d9/d3d9_layer_fixture.h"
 #include "d3d9/d3d9_state3d.h"
 
@@ -102,9 +103,9 @@ class D3D9BlendTest : public D3D9LayerTest {
     ClearD3D9CallLog();
   }
   void TearDown() override {
-    L::GetWhiteTexture = nullptr;
-    L::PickBuiltinPixelShader = nullptr;
-    L::ResolveGraphTexture = nullptr;
+    L::GetWhiteTexture = L::WhiteGraphTexture;
+    L::PickBuiltinPixelShader = L::BuiltinPixelShader;
+    L::ResolveGraphTexture = L::GraphFirstPieceTexture;
     for (int s = 0; s < 8; ++s) L::D3D9DevSetTexture(static_cast<uint32_t>(s), nullptr);
     L::D3D9DevSetPixelShader(nullptr);
     for (IUnknown* o : std::initializer_list<IUnknown*>{draw_, blend_, white_, shader_}) L::ReleaseD3D9Object(o);

@@ -43,9 +43,11 @@ TEST(ShaderHandleAsync, TheLoaderSetsTheCodeOrDeletesTheHandle) {
   FailD3D9Call("CreatePixelShader", 1);
   const int bad = L::CreateShaderHandleFromMem(0, code.data(), int(code.size()), 0, 1);
   ASSERT_NE(bad, -1);
-  ASSERT_TRUE(WaitUntil("the loader's failure", [&] { return IsHandleLoading(bad) == -1; },
+  // The handle is invalid before its deletion ends: the loader's delete may
+  // still wait for the main thread, so the count is waited for too.
+  ASSERT_TRUE(WaitUntil("the loader's failure",
+                        [&] { return IsHandleLoading(bad) == -1 && GetHandleKindManager(KindShader)->count == 1; },
                         [] { RunMainThreadRequests(); }));
-  EXPECT_EQ(GetHandleKindManager(KindShader)->count, 1);
 
   EXPECT_EQ(StopAsyncLoadThreads(), 0);
   EXPECT_EQ(EndAsyncLoad(), 0);

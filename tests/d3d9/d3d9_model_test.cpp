@@ -435,6 +435,7 @@ TEST_F(ModelDeviceTest, NothingIsBuiltWithoutAUsableDeviceOrForABadHandle) {
 
 TEST_F(ModelDeviceTest, ModelsGetDynamicBuffersForTheMeshesTheyDraw) {
   // Mesh 1 has four weights: no block without programmable shaders.
+  L::UseProgrammableShaders = 0;
   const Handle b = build_.Base({{0, 0, 2, 4, 6, 0}, {1, 0, 0, 3, 3, 0}, {0, 0, 0, 5, 3, 0}});
   BaseRecord(b)->parts[0].meshCount = 2;  // mesh 2 is in no part
   const Handle early = build_.Model(b);

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/system.h"
 #include "core/winservice.h"
 #include "core/winstate.h"
+#include "d3d9/d3d9_batch.h"
 #include "d3d9/d3d9_layer_fixture.h"
 #include "d3d9/d3d9_texture.h"
 
@@ -117,6 +119,28 @@ TEST_F(D3D9PresentTest, SubBackBufferIsCopiedFirst) {
   ClearD3D9CallLog();
   EXPECT_EQ(L::PresentHardwareScreen(&args), -1);
   EXPECT_TRUE(Calls({"Present"}).empty());
+}
+
+TEST_F(D3D9PresentTest, PendingVerticesAreDrawnAndTheSceneEndedBeforePresent) {
+  // A quit left by an earlier case in the same process would discard the vertices.
+  ClearQuitMirror();
+  L::BatchDrawSuppressed = 0;
+  L::BeginD3D9Scene();
+  L::ResetVertexBatch(0);
+  L::AppendBatchVertices(4, 6);
+  ClearD3D9CallLog();
+  const PresentArgs args{nullptr, 0, 0, {}};
+  ASSERT_EQ(L::PresentHardwareScreen(&args), 0);
+  const auto calls = Calls({"DrawPrimitiveUP", "EndScene", "Present", "BeginScene"});
+  ASSERT_EQ(calls.size(), 3u) << ::testing::PrintToString(calls);
+  EXPECT_EQ(calls[0], "DrawPrimitiveUP(4, 2, 20) = S_OK");
+  EXPECT_EQ(calls[1], "EndScene() = S_OK");
+  EXPECT_EQ(calls[2].rfind("Present(", 0), 0u);
+  EXPECT_EQ(L::D3D9SceneOpen, 0);
+  // No scene open: nothing to end.
+  ClearD3D9CallLog();
+  ASSERT_EQ(L::PresentHardwareScreen(&args), 0);
+  EXPECT_TRUE(Calls({"EndScene"}).empty());
 }
 
 TEST_F(D3D9PresentTest, FailedPresentGivesMinusOne) {

@@ -4,17 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <memory>
 #include <vector>
 
 #include "core/handle.h"
 #include "core/services.h"
 #include "core/winproc.h"
+#include "d3d9/d3d9_batch.h"
 #include "d3d9/d3d9_layer_fixture.h"
 #include "d3d9/d3d9_texture.h"
+#include "graphics/draw/drawsettings.h"
 #include "graphics/draw/graph.h"
 #include "graphics/draw/graphload.h"
 #include "graphics/screen/screen_fixture.h"
+#include "zarvo.h"
 
 namespace L = d3d9layer;
 
@@ -212,6 +216,74 @@ TEST_F(LayerEngineTest, GraphsComeBackAfterADeviceLossAndNothingIsLeftAtTheEnd) 
   EXPECT_TRUE(updated) << "the graph's pixels were not uploaded again";
   EXPECT_NE(L::MemTexturePool.slots[0].texture, nullptr);
   EXPECT_EQ(L::MemTexturePool.count, 1);
+}
+
+// The blend graph's texture is freed by the release; the forced re-sends of
+// the rebuild must not bind it, and the cache gets the graph's new texture.
+TEST_F(LayerEngineTest, BlendTextureFollowsItsGraphOverARebuild) {
+  ASSERT_EQ(InitEngine(), 0);
+  ASSERT_EQ(hardwareMode, 1);
+  const std::string sheet = Path("sheet.png");
+  ASSERT_TRUE(WritePngFile(sheet, 8, 8, 3, [](int x, int y) -> uint32_t { return 0x102030u + x * 0x10 + y; }));
+  const int g = LoadGraphFromFile(sheet.c_str(), 0);
+  const int b = LoadGraphFromFile(sheet.c_str(), 0);
+  ASSERT_NE(g, -1);
+  ASSERT_NE(b, -1);
+  ASSERT_EQ(SetBlendGraphParam(b, 0, 128, 0), 0);
+  ASSERT_EQ(BlitGraph(0, 0, g, 0), 0);
+  const OriginalImagePiece* bp = &GetGraphRecord(b, 0)->orig->pieces[0];
+  ASSERT_EQ(L::D3D9StateCache.blendTexture, bp->texture);
+
+  SetD3D9CallLogging(true);
+  SetD3D9DeviceLost(true);
+  HandleActivation(0, 0);
+  HandleActivation(1, 0);
+  SetD3D9DeviceLost(false);
+  ASSERT_EQ(IsD3D9DeviceLost(), 0);
+  for (const std::string& line : D3D9CallLog())
+    EXPECT_FALSE(line.rfind("SetTexture(", 0) == 0 && line.find("?") != std::string::npos) << line;
+  ASSERT_NE(bp->texture, nullptr);
+  EXPECT_EQ(L::D3D9StateCache.blendTexture, bp->texture);
+  // The next draw binds the blend graph's new texture.
+  ClearD3D9CallLog();
+  ASSERT_EQ(BlitGraph(0, 0, g, 0), 0);
+  bool bound = false;
+  for (const std::string& line : D3D9CallLog())
+    bound |= line.rfind("SetTexture(", 0) == 0 && line.find("#" + std::to_string(D3D9ObjectId(bp->texture)) + ")") !=
+                                                       std::string::npos;
+  EXPECT_TRUE(bound);
+  EXPECT_EQ(L::VertexBatch.textureCount, 2);
+}
+
+// Every device state the start-up set is sent again by the rebuild.
+TEST_F(LayerEngineTest, RebuildSendsEveryStateTheStartUpSent) {
+  // "Method(a, b" of the state setters: which state, not its value.
+  auto keys = [](const std::vector<std::string>& log) {
+    std::set<std::string> out;
+    for (const std::string& line : log) {
+      const bool stage = line.rfind("SetTextureStageState(", 0) == 0 || line.rfind("SetSamplerState(", 0) == 0;
+      if (!stage && line.rfind("SetRenderState(", 0) != 0) continue;
+      size_t end = line.find(", ");
+      if (stage && end != std::string::npos) end = line.find(", ", end + 2);
+      out.insert(line.substr(0, end));
+    }
+    return out;
+  };
+  SetD3D9CallLogging(true);
+  ASSERT_EQ(InitEngine(), 0);
+  ASSERT_EQ(hardwareMode, 1);
+  const std::string sheet = Path("sheet.png");
+  ASSERT_TRUE(WritePngFile(sheet, 8, 8, 3, [](int x, int y) -> uint32_t { return 0x102030u + x * 0x10 + y; }));
+  ASSERT_NE(LoadGraphFromFile(sheet.c_str(), 0), -1);
+  const std::set<std::string> startUp = keys(D3D9CallLog());
+  ASSERT_FALSE(startUp.empty());
+  ClearD3D9CallLog();
+  SetD3D9DeviceLost(true);
+  HandleActivation(0, 0);
+  HandleActivation(1, 0);
+  SetD3D9DeviceLost(false);
+  const std::set<std::string> rebuild = keys(D3D9CallLog());
+  for (const std::string& k : startUp) EXPECT_TRUE(rebuild.count(k)) << k << " not sent again";
 }
 
 }  // namespace

@@ -360,3 +360,20 @@ TEST_F(D3D9LayerTest, DisplayModeListIsTheFixedList) {
 }
 
 }  // namespace
+
+// The front-end binds the screen's render target from these two.
+TEST_F(D3D9LayerTest, SetUpPublishesTheBackBuffersToTheFrontEnd) {
+  ASSERT_EQ(d3d9layer::SetupDisplayDevice(), 0);
+  ASSERT_NE(d3d9layer::D3D9State.backBuffer, nullptr);
+  EXPECT_EQ(BackBufferSurface, d3d9layer::D3D9State.backBuffer);
+  EXPECT_EQ(SubBackBufferSurface, nullptr);
+  ASSERT_EQ(d3d9layer::CreateSubBackBuffer(), 0);
+  EXPECT_EQ(SubBackBufferSurface, d3d9layer::D3D9State.subBackBuffer);
+  FailD3D9Call("CreateRenderTarget", 1);
+  EXPECT_EQ(d3d9layer::CreateSubBackBuffer(), -1);
+  EXPECT_EQ(SubBackBufferSurface, nullptr);
+  ASSERT_EQ(d3d9layer::CreateSubBackBuffer(), 0);
+  d3d9layer::TermDisplayDevice();
+  EXPECT_EQ(BackBufferSurface, nullptr);
+  EXPECT_EQ(SubBackBufferSurface, nullptr);
+}

@@ -68,8 +68,14 @@ TEST_F(ShaderArchiveTest, EmbeddedBlobsOpenAndHoldTheFixedEntriesFromTheirSource
   EXPECT_EQ(ShaderArchivesLoaded, 1);
   EXPECT_EQ(IsArchiveClosed(&BaseShaderArchive), 0);
   EXPECT_EQ(IsArchiveClosed(&FilterShaderArchive), 0);
+  // The mix table holds the generator's 256 entries in order.
+  const std::vector<std::string> mix = zvapack::RgbaMixTableSources();
   for (int i = 0; i < 64; ++i)
-    for (int j = 0; j < 4; ++j) EXPECT_EQ(RgbaMixShaderTable.size[i][j], 0);
+    for (int j = 0; j < 4; ++j) {
+      const auto code = Code(mix[static_cast<size_t>(i * 4 + j)], false);
+      ASSERT_EQ(RgbaMixShaderTable.size[i][j], code.size());
+      EXPECT_EQ(std::vector<uint8_t>(RgbaMixShaderTable.code[i][j], RgbaMixShaderTable.code[i][j] + code.size()), code);
+    }
 
   const auto vs = Code(ReadSource("fixed/vs_32774.glsl"), true);
   const auto ps = Code(ReadSource("fixed/ps_2454.glsl"), false);

@@ -1,6 +1,7 @@
 // Material, lights, ambient, texture transforms, user shaders and transforms on
 // the recording device: the sends of each setter and the constants it keeps.
 #include "d3d9/d3d9_state3d.h"
+#include "d3d9/d3d9_draw.h"
 
 #include <gtest/gtest.h>
 
@@ -215,7 +216,7 @@ TEST_F(D3D9State3DTest, UserShadersGoThroughTheHandleResolver) {
   ASSERT_EQ(L::D3D9DevCreateVertexShader(code, &vs), D3D_OK);
   static IDirect3DVertexShader9* shader;
   shader = vs;
-  EXPECT_EQ(L::SetD3D9UserVertexShader(7), -1);  // no resolver yet
+  EXPECT_EQ(L::SetD3D9UserVertexShader(7), -1);  // not a shader handle
   L::ResolveShaderHandle = [](int handle, int pixel, void** out) {
     if (handle != 7 || pixel) return -1;
     *out = shader;
@@ -235,7 +236,7 @@ TEST_F(D3D9State3DTest, UserShadersGoThroughTheHandleResolver) {
   EXPECT_EQ(L::SetD3D9UserVertexShader(7), 0);
   L::ForceStateResend = 0;
   EXPECT_TRUE(Take().empty());
-  L::ResolveShaderHandle = nullptr;
+  L::ResolveShaderHandle = L::ShaderHandleObject;
   L::D3D9DevSetVertexShader(nullptr);
   L::ReleaseD3D9Object(vs);
 }

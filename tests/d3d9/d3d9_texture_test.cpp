@@ -346,14 +346,14 @@ TEST_F(D3D9TextureTest, UploadThroughTheDisplayDeviceUsesAStagingTexture) {
   ASSERT_EQ(d->TransferImageToD3D9Texture(&t), 0);
   SetD3D9CallLogging(true);
   ClearD3D9CallLog();
-  ASSERT_EQ(d->UpdateTextureOnMainThread(nullptr, p->texture), 0);
+  ASSERT_EQ(d->UpdateTextureOnMainThread(nullptr, p->texture, 0), 0);
   const auto log = D3D9CallLog();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0], "UpdateTexture(#" + std::to_string(D3D9ObjectId(L::MemTexturePool.slots[0].texture)) + ", #" +
                         std::to_string(D3D9ObjectId(p->texture)) + ") = S_OK");
   ASSERT_EQ(d->ReleaseD3D9MemTexture(slot, 0), 0);
   EXPECT_EQ(L::MemTexturePool.slots[0].inUse, 0);
-  EXPECT_EQ(d->UpdateTextureOnMainThread(nullptr, p->texture), -1);  // no upload holds a slot
+  EXPECT_EQ(d->UpdateTextureOnMainThread(nullptr, p->texture, 0), -1);  // no upload holds a slot
 
   // Written directly: the piece's texture is in the default pool of an extended
   // device and does not lock, so a staging texture carries the pixels.

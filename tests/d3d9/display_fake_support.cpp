@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/d3d9/d3d9.h"
+
 double DisplayCall::Arg(const std::string& key) const {
   for (const auto& a : args)
     if (a.first == key) return a.second;
@@ -177,7 +179,7 @@ int RecordingDisplayDevice::SetD3D9ZEnable(int value) {
   return 0;
 }
 int RecordingDisplayDevice::ApplyD3D9BlendBlock(const BlendBlockArgs* a) {
-  Log("ApplyD3D9BlendBlock", {{"block", P(a->block)}, {"flag1", a->flag1}, {"flag2", a->flag2}});
+  Log("ApplyD3D9BlendBlock", {{"block", P(a->block)}, {"texturesOnly", a->texturesOnly}, {"resolveHandles", a->resolveHandles}});
   return 0;
 }
 
@@ -214,7 +216,9 @@ int RecordingDisplayDevice::DrawD3D9BoxOutline(int x1, int y1, int x2, int y2, u
 }
 int RecordingDisplayDevice::DrawD3D9VertexArray(const VertexArrayArgs* a) {
   Log("DrawD3D9VertexArray",
-      {{"count", a->count}, {"primitive", a->primitive}, {"piece", P(a->piece)}, {"trans", a->trans}});
+      {{"count", a->count}, {"primitive", a->primitive}, {"image", P(a->image)}, {"piece", a->piece},
+       {"extraFlags", a->extraFlags}, {"fillTexcoords", a->fillTexcoords}, {"flip", a->flip},
+       {"worldFlag", a->worldFlag}});
   return device_ ? 0 : -1;
 }
 
@@ -247,12 +251,16 @@ int RecordingDisplayDevice::ResolveD3D9RenderTarget(OriginalImagePiece* piece) {
   Log("ResolveD3D9RenderTarget", {{"piece", P(piece)}});
   return device_ ? 0 : -1;
 }
-int RecordingDisplayDevice::SetD3D9UserBlendInfo(const void* block, int flag) {
+int RecordingDisplayDevice::SetD3D9UserBlendInfo(const D3D9BlendBlock* block, int flag) {
   Log("SetD3D9UserBlendInfo", {{"block", P(block)}, {"flag", flag}});
   return device_ ? 0 : -1;
 }
-int RecordingDisplayDevice::DrawD3D9UserShaderPrimitive(int drawKindBits, int declIndex, int is2D, int filterFlag) {
-  Log("DrawD3D9UserShaderPrimitive", {{"drawKindBits", drawKindBits}, {"declIndex", declIndex}, {"is2D", is2D}, {"filterFlag", filterFlag}});
+int RecordingDisplayDevice::PrepareD3D9UserShaderDraw(uint32_t extraFlags, int declaration, int preTransformed,
+                                                      int filter) {
+  Log("PrepareD3D9UserShaderDraw", {{"extraFlags", extraFlags},
+                                    {"declaration", declaration},
+                                    {"preTransformed", preTransformed},
+                                    {"filter", filter}});
   return device_ ? 0 : -1;
 }
 int RecordingDisplayDevice::D3D9DevSetVertexShader(void* shader) {
@@ -390,35 +398,54 @@ int RecordingDisplayDevice::TransferImageToD3D9TextureMips(const TextureTransfer
   Log("TransferImageToD3D9TextureMips", {{"args", P(args)}});
   return device_ ? 0 : -1;
 }
-int RecordingDisplayDevice::CreateOffscreenSurfaceOnMainThread(int w, int h, D3DFORMAT format, void** out) {
-  Log("CreateOffscreenSurfaceOnMainThread", {{"w", w}, {"h", h}, {"format", format}, {"out", P(out)}});
+int RecordingDisplayDevice::CreateOffscreenSurfaceOnMainThread(int w, int h, D3DFORMAT format, int pool, void** out,
+                                                               void* shared, int onLoaderThread) {
+  Log("CreateOffscreenSurfaceOnMainThread", {{"w", w},
+                                             {"h", h},
+                                             {"format", format},
+                                             {"pool", pool},
+                                             {"out", P(out)},
+                                             {"shared", P(shared)},
+                                             {"onLoaderThread", onLoaderThread}});
   return device_ ? 0 : -1;
 }
-int RecordingDisplayDevice::LockSurfaceOnMainThread(void* surface, const RECT* rect, void** bits, int* pitch, uint32_t flags) {
-  Log("LockSurfaceOnMainThread", {{"surface", P(surface)}, {"rect", P(rect)}, {"bits", P(bits)}, {"pitch", P(pitch)}, {"flags", flags}});
+int RecordingDisplayDevice::LockSurfaceOnMainThread(void* surface, D3DLOCKED_RECT* locked, const RECT* rect,
+                                                    uint32_t flags, int onLoaderThread) {
+  Log("LockSurfaceOnMainThread", {{"surface", P(surface)},
+                                  {"locked", P(locked)},
+                                  {"rect", P(rect)},
+                                  {"flags", flags},
+                                  {"onLoaderThread", onLoaderThread}});
   if (FakeYuvSurface* s = YuvSurface(surface)) {
-    if (refuseYuvLock || lost || !bits || !pitch) return -1;
+    if (refuseYuvLock || lost || !locked) return -1;
     ++s->locks;
-    *bits = s->bits.data();
-    *pitch = s->pitch;
+    locked->pBits = s->bits.data();
+    locked->Pitch = s->pitch;
     return 0;
   }
   return device_ ? 0 : -1;
 }
-int RecordingDisplayDevice::UnlockSurfaceOnMainThread(void* surface) {
-  Log("UnlockSurfaceOnMainThread", {{"surface", P(surface)}});
+int RecordingDisplayDevice::UnlockSurfaceOnMainThread(void* surface, int onLoaderThread) {
+  Log("UnlockSurfaceOnMainThread", {{"surface", P(surface)}, {"onLoaderThread", onLoaderThread}});
   return device_ ? 0 : -1;
 }
-int RecordingDisplayDevice::UpdateSurfaceOnMainThread(void* src, const RECT* srcRect, void* dst, const POINT* dstPoint) {
-  Log("UpdateSurfaceOnMainThread", {{"src", P(src)}, {"srcRect", P(srcRect)}, {"dst", P(dst)}, {"dstPoint", P(dstPoint)}});
+int RecordingDisplayDevice::UpdateSurfaceOnMainThread(void* src, const RECT* srcRect, void* dst, const POINT* dstPoint,
+                                                      int onLoaderThread) {
+  Log("UpdateSurfaceOnMainThread", {{"src", P(src)},
+                                    {"srcRect", P(srcRect)},
+                                    {"dst", P(dst)},
+                                    {"dstPoint", P(dstPoint)},
+                                    {"onLoaderThread", onLoaderThread}});
   return device_ ? 0 : -1;
 }
-int RecordingDisplayDevice::UpdateTextureOnMainThread(void* src, void* dst) {
-  Log("UpdateTextureOnMainThread", {{"src", P(src)}, {"dst", P(dst)}});
+int RecordingDisplayDevice::UpdateTextureOnMainThread(void* src, void* dst, int onLoaderThread) {
+  Log("UpdateTextureOnMainThread", {{"src", P(src)}, {"dst", P(dst)}, {"onLoaderThread", onLoaderThread}});
   return device_ ? 0 : -1;
 }
-int RecordingDisplayDevice::ColorFillOnMainThread(void* surface, const RECT* rect, uint32_t colour) {
-  Log("ColorFillOnMainThread", {{"surface", P(surface)}, {"rect", P(rect)}, {"colour", colour}});
+int RecordingDisplayDevice::ColorFillOnMainThread(void* surface, const RECT* rect, uint32_t colour,
+                                                  int onLoaderThread) {
+  Log("ColorFillOnMainThread",
+      {{"surface", P(surface)}, {"rect", P(rect)}, {"colour", colour}, {"onLoaderThread", onLoaderThread}});
   return device_ ? 0 : -1;
 }
 int RecordingDisplayDevice::LockDrawScreenImage(const RECT* rect, BaseImage* out, int target, int readOnly, int piece) {
@@ -430,7 +457,10 @@ int RecordingDisplayDevice::UnlockDrawScreenImage() {
   return device_ ? 0 : -1;
 }
 
-void RecordingDisplayDevice::UseD3D9SubBackBuffer() { Log("UseD3D9SubBackBuffer"); }
+int RecordingDisplayDevice::UseD3D9SubBackBuffer() {
+  Log("UseD3D9SubBackBuffer");
+  return device_ ? 0 : -1;
+}
 int RecordingDisplayDevice::PresentScreen(const PresentArgs* args) {
   Log("PresentScreen", {{"dest", P(args->dest)}, {"vsyncWait", args->vsyncWait}, {"emulate320x240", args->emulate320x240}});
   return 0;

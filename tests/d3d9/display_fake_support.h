@@ -107,8 +107,8 @@ class RecordingDisplayDevice : public DisplayDevice {
   int D3D9DevSetRenderState(int state, uint32_t value) override;
   void UpdateFixedShaderIndex() override;
   int ResolveD3D9RenderTarget(OriginalImagePiece* piece) override;
-  int SetD3D9UserBlendInfo(const void* block, int flag) override;
-  int DrawD3D9UserShaderPrimitive(int drawKindBits, int declIndex, int is2D, int filterFlag) override;
+  int SetD3D9UserBlendInfo(const D3D9BlendBlock* block, int flag) override;
+  int PrepareD3D9UserShaderDraw(uint32_t extraFlags, int declaration, int preTransformed, int filter) override;
   int D3D9DevSetVertexShader(void* shader) override;
   int D3D9DevSetPixelShader(void* shader) override;
   int D3D9DevSetFVF(uint32_t code) override;
@@ -136,16 +136,19 @@ class RecordingDisplayDevice : public DisplayDevice {
   int TransferImageToD3D9Texture(const TextureTransferArgs* args) override;
   int TransferImageToD3D9TextureMips(const TextureTransferArgs* args) override;
   int D3D9DevCreateOffscreenPlainSurface(int w, int h, D3DFORMAT format, int pool, void** out, void* shared) override;
-  int CreateOffscreenSurfaceOnMainThread(int w, int h, D3DFORMAT format, void** out) override;
-  int LockSurfaceOnMainThread(void* surface, const RECT* rect, void** bits, int* pitch, uint32_t flags) override;
-  int UnlockSurfaceOnMainThread(void* surface) override;
-  int UpdateSurfaceOnMainThread(void* src, const RECT* srcRect, void* dst, const POINT* dstPoint) override;
-  int UpdateTextureOnMainThread(void* src, void* dst) override;
-  int ColorFillOnMainThread(void* surface, const RECT* rect, uint32_t colour) override;
+  int CreateOffscreenSurfaceOnMainThread(int w, int h, D3DFORMAT format, int pool, void** out, void* shared,
+                                         int onLoaderThread) override;
+  int LockSurfaceOnMainThread(void* surface, D3DLOCKED_RECT* locked, const RECT* rect, uint32_t flags,
+                              int onLoaderThread) override;
+  int UnlockSurfaceOnMainThread(void* surface, int onLoaderThread) override;
+  int UpdateSurfaceOnMainThread(void* src, const RECT* srcRect, void* dst, const POINT* dstPoint,
+                                int onLoaderThread) override;
+  int UpdateTextureOnMainThread(void* src, void* dst, int onLoaderThread) override;
+  int ColorFillOnMainThread(void* surface, const RECT* rect, uint32_t colour, int onLoaderThread) override;
   int LockDrawScreenImage(const RECT* rect, BaseImage* out, int target, int readOnly, int piece) override;
   int UnlockDrawScreenImage() override;
 
-  void UseD3D9SubBackBuffer() override;
+  int UseD3D9SubBackBuffer() override;
   int PresentScreen(const PresentArgs* args) override;
   int SetD3D9DialogMode(int flag) override;
   int StartRedrawTimer(int flag) override;

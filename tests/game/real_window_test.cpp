@@ -220,7 +220,7 @@ class RealWindowTest : public ::testing::Test {
 
   // Starts a copy of the program in the folder on the display; all copies share
   // the folder and with it the single-instance lock.
-  void StartGame(const std::string& display_name) {
+  void StartGame(const std::string& display_name, const char* d3d = nullptr) {
     const std::string out_path = GameOut(games_.size());
     // The system's D-Bus library, which SDL's X11 video opens, keeps a buffer
     // that a program ending at once leaves behind: not ours to free. Mesa's GL
@@ -244,6 +244,7 @@ class RealWindowTest : public ::testing::Test {
       for (const char* name : {"ZARVO_D3D", "ZARVO_INPUT", "ZARVO_CAPTURE", "ZARVO_SIMD", "ZARVO_DEBUG_OUTPUT",
                                "WAYLAND_DISPLAY"})
         unsetenv(name);
+      if (d3d) setenv("ZARVO_D3D", d3d, 1);
       setenv("DISPLAY", display_name.c_str(), 1);
       setenv("SDL_VIDEODRIVER", "x11", 1);
       setenv("ZARVO_VIDEO", "sdl", 1);
@@ -295,6 +296,7 @@ struct ScreenCase {
   int scaleWord;
   int x, y, width, height;         // the X window
   int pictureTop, pictureBottom;   // the rows the picture fills; black above and below
+  const char* d3d = nullptr;       // ZARVO_D3D; unset by default
 };
 
 std::ostream& operator<<(std::ostream& os, const ScreenCase& c) { return os << c.name; }
@@ -312,7 +314,7 @@ TEST_P(RealScreenTest, TheTitleShowsInAnSdlWindow) {
   const uint64_t start = RealMonotonicNs();
   ASSERT_NO_FATAL_FAILURE(WriteConfig(folder_ + "/system/config.hsd", c.window, c.scaleWord));
   ASSERT_NO_FATAL_FAILURE(StartServer(xvfb, c.screen, start));
-  ASSERT_NO_FATAL_FAILURE(StartGame(names_[0]));
+  ASSERT_NO_FATAL_FAILURE(StartGame(names_[0], c.d3d));
   Picture seen;
   ASSERT_TRUE(WaitForTitle(displays_[0], &games_[0], start, c.pictureTop, c.pictureBottom, &seen))
       << "last seen: " << seen.width << " x " << seen.height << " at " << seen.x << "," << seen.y << ", "

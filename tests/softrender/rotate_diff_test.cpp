@@ -82,6 +82,45 @@ TEST_P(RotateDifferential, LoopsMatchTheReferenceModel) {
   for (int i = 0; i < n; ++i) EXPECT_TRUE(used.count(loops[i])) << "loop " << i << " never ran";
 }
 
+// Long spans: unturned walks read their texels straight from one source row
+// (unscaled: the row itself), half turns and scales step along it backwards or
+// in jumps, and turned walks gather across rows. Wide sources give spans of whole
+// registers, tails and more than one gathered chunk.
+TEST_P(RotateDifferential, LongWalksMatchTheReferenceModel) {
+  const auto [format, palette, mode, level] = GetParam();
+  (void)level;
+  rng_.seed(uint32_t(9100 + 1000 * format + 100 * palette + mode));
+  const struct {
+    float angle, scale;
+  } walks[] = {{0.0f, 1.0f},       {0.0f, 2.0f}, {0.0f, 0.5f},  {3.1415927f, 1.0f},
+               {0.0f, -1.0f},      {0.3f, 1.5f}, {-2.2f, 1.0f}, {1.2f, 0.7f}};
+  int failures = 0;
+  for (const auto& wk : walks) {
+    for (int param : kDiffParams) {
+      for (int combo = 0; combo < 16 && failures < 3; ++combo) {
+        const int blend = combo >> 3 & 1, white = combo >> 2 & 1, alpha = combo >> 1 & 1, trans = combo & 1;
+        const bool turned = wk.angle != 0.0f && wk.angle != 3.1415927f;
+        const int dW = Range(1, 300), dH = Range(1, 12), sW = Range(1, 290), sH = Range(1, turned ? 40 : 9);
+        TexturedCase tc(*this, format, palette, alpha, mode, param, white, dW, dH, sW, sH);
+        SentinelTarget& t = tc.target;
+        const int cx = Range(-8, dW + 8), cy = Range(-4, dH + 4);
+        const MEMIMG* b = tc.Blend(blend);
+        std::vector<uint8_t> expected = t.Snapshot();
+        ReferenceRotateBlit(expected, t.ViewOffset(), t.View(), &tc.src, cx, cy, wk.angle, wk.scale, trans, 0, b, tc.st);
+        RotateBlitMemImg(t.View(), &tc.src, cx, cy, wk.angle, wk.scale, trans, 0, b);
+        const std::string diff = FirstDifference(t.Snapshot(), expected);
+        EXPECT_TRUE(t.BorderIntact());
+        if (!diff.empty()) {
+          ++failures;
+          ADD_FAILURE() << diff << "; p " << param << " blend " << blend << " white " << white << " alpha " << alpha
+                        << " trans " << trans << "; centre " << cx << "," << cy << " angle " << wk.angle << " scale "
+                        << wk.scale << " on " << dW << "x" << dH << " source " << sW << "x" << sH;
+        }
+      }
+    }
+  }
+}
+
 // Rows whose positions cross 2^31 wrap and test their pixels one by one, as do
 // sources wider than 8192 pixels, whose limit can let a wrapped negative
 // position in; both match the reference at every level.

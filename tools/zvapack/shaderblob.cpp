@@ -1,7 +1,8 @@
 // zvablob <output.cpp> <base folder> <filter folder> <fixed folder>
 // Writes the engine's built-in shader blobs as byte arrays: the base and filter
 // archives (each "<name>.glsl" becomes member "<name>.pso", a vertex shader
-// when the name starts with "vs_"), the RGBA-mix table (256 entries) and the
+// when the name starts with "vs_"; the filter archive also gets the formed
+// RGBA-mix shaders), the RGBA-mix table (256 entries) and the
 // fixed-function tables ("vs_<entry>.glsl" and "ps_<entry>.glsl" fill the
 // vertex and pixel entries). Files are taken in name order; times are not
 // stored, so the output depends on the sources only.
@@ -63,8 +64,15 @@ bool Wrap(const std::string& folder, const std::string& name, std::vector<uint8_
   return !code->empty() || Fail(name + " is too long");
 }
 
-bool ArchiveBlob(const std::string& folder, std::vector<uint8_t>* blob) {
+bool ArchiveBlob(const std::string& folder, std::vector<uint8_t>* blob,
+                 const std::vector<std::pair<std::string, std::string>>& made = {}) {
   std::vector<zvapack::ShaderFile> files;
+  for (const auto& [name, text] : made) {
+    zvapack::ShaderFile f;
+    f.name = name;
+    f.code = zvapack::WrapShaderSource(text, false);
+    files.push_back(std::move(f));
+  }
   for (const std::string& name : SourcesIn(folder)) {
     zvapack::ShaderFile f;
     f.name = name.substr(0, name.size() - 5) + ".pso";
@@ -106,9 +114,13 @@ int main(int argc, char** argv) {
   }
   std::vector<uint8_t> base, filter, mix, fixed;
   std::string error;
-  if (!ArchiveBlob(argv[2], &base) || !ArchiveBlob(argv[3], &filter) || !FixedBlob(argv[4], &fixed)) return 1;
-  // No mix shader is written yet: every entry has size 0.
-  if (!zvapack::PackShaderTable(std::vector<std::vector<uint8_t>>(kMixEntries), &mix, &error)) return Fail(error), 1;
+  if (!ArchiveBlob(argv[2], &base) || !ArchiveBlob(argv[3], &filter, zvapack::RgbaMixNamedSources()) ||
+      !FixedBlob(argv[4], &fixed))
+    return 1;
+  std::vector<std::vector<uint8_t>> mixCodes;
+  for (const std::string& text : zvapack::RgbaMixTableSources())
+    mixCodes.push_back(zvapack::WrapShaderSource(text, false));
+  if (mixCodes.size() != kMixEntries || !zvapack::PackShaderTable(mixCodes, &mix, &error)) return Fail(error), 1;
   const std::string out = argv[1];
   const std::string temp = out + ".tmp";
   FILE* f = std::fopen(temp.c_str(), "w");

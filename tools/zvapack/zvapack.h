@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/os/os.h"  // FILETIME
@@ -93,5 +94,15 @@ bool PackShaderArchive(const std::vector<ShaderFile>& files, std::vector<uint8_t
 // entry order, wrapped in one LZ block. codes[i] empty: an entry of size 0.
 bool PackShaderTable(const std::vector<std::vector<uint8_t>>& codes, std::vector<uint8_t>* blob,
                      std::string* error);
+
+// The RGBA-mix pixel shaders, all from one template: output channel i is the
+// channel its selector picks (0..3 the source's R, G, B, A on s0 at vTex0,
+// 4..7 the blend graph's on s1 at vTex1).
+// The 256 table entries, entry ((R x 4 + G) x 4 + B) x 4 + A, selectors 0..3.
+std::vector<std::string> RgbaMixTableSources();
+// The formed "RGBAMix_S?S?S?B?.pso" names (the three colour selectors from the
+// source, the alpha from the blend graph) and "RGBAMix_Base.pso", which picks
+// by the selectors plus 0.5 in c1; as member name and GLSL text.
+std::vector<std::pair<std::string, std::string>> RgbaMixNamedSources();
 
 }  // namespace zvapack

@@ -267,8 +267,16 @@ int DrawVertexArray2D(const Vertex2D* vertices, int count, int primitive, int ha
   const int clip[4] = {s.clip[0], s.clip[1], s.clip[2], s.clip[3]};
   if (MaskState.active) PrepareMaskBeforeDraw(clip);
   if (emulate) BeginSubtractEmulation(clip);
-  const VertexArrayArgs args{array, count, primitive,
-                             g != nullptr && g->orig->pieceCount > 0 ? &g->orig->pieces[0] : nullptr, trans};
+  // Read only: the device writes coordinates only when asked to fill them.
+  VertexArrayArgs args{const_cast<Vertex2D*>(array), count, primitive, trans ? 0x1u : 0u, 0, 0, nullptr, 0, {}, 0};
+  if (g != nullptr && g->orig->pieceCount > 0) {
+    args.image = g->orig;
+    if (g->pieceCount > 0 && g->drawInfo != nullptr) {
+      const GraphDrawInfo& d = g->drawInfo[0];
+      args.texRect[0] = d.corners[0].u, args.texRect[1] = d.corners[0].v;
+      args.texRect[2] = d.corners[3].u, args.texRect[3] = d.corners[3].v;
+    }
+  }
   const int result = DrawD3D9VertexArray(&args);
   if (emulate) EndSubtractEmulation(clip);
   if (MaskState.active) ApplyMaskAfterDraw(clip[0], clip[1], clip[2], clip[3]);

@@ -203,7 +203,7 @@ int FillGraph(int handle, int r, int g, int b, int a, int allowLoading) {
     const GraphDrawInfo& d = graph->drawInfo[i];
     if (d.piece == nullptr) continue;
     const RECT part{d.texX, d.texY, d.texX + d.w, d.texY + d.h};
-    ColorFillOnMainThread(d.piece->surfaces[0], &part, argb);
+    ColorFillOnMainThread(d.piece->surfaces[0], &part, argb, 0);
   }
   return 0;
 }

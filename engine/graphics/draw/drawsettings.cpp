@@ -45,6 +45,9 @@ void FillDeviceDrawSettings(DeviceDrawSettings* out) {
   out->filterMode = s.filterMode;
   out->depth3D.zEnable = out->depth3D.zWriteEnable = CameraState.useZBuffer;
   out->lightingDisabled = CameraState.lightingOff;
+  for (int i = 0; i < 8; ++i) out->userTextures[i] = s.userTextures[i];
+  out->userVertexShader = s.userVertexShader;
+  out->userPixelShader = s.userPixelShader;
 }
 
 // After a device rebuild: every camera matrix to the device again.
@@ -62,7 +65,7 @@ int ReapplyCameraMatrices() {
 void RegisterDeviceFrontEndRecords() {
   static const DeviceFrontEndRecords records{FillDeviceDrawSettings,  nullptr,           ApplyLightTable,
                                              &TextureAddressSettings, FilterShaderHandles, ReapplyCameraMatrices,
-                                             DrawSettings.clip};
+                                             DrawSettings.clip,       DrawSettings.clipF,  &DrawSettings.drawDepth};
   SetDeviceFrontEndRecords(&records);
   SetUserShaderHandleRefs(&DrawSettings.userVertexShader, &DrawSettings.userPixelShader);
 }

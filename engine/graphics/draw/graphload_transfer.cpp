@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/winproc.h"
 #include "d3d9/display.h"
+#include "platform/d3d9/d3d9.h"  // D3DLOCKED_RECT, D3DPOOL
 #include "graphics/image/dxt.h"
 #include "graphics/draw/graph.h"
 #include "graphics/draw/graphload.h"
@@ -120,13 +121,14 @@ int HardwareTransfer(GraphRecord* g, const int rect[4], int dstX, int dstY, cons
     return result;
   };
   if (o->req.drawTarget) {
-    if (CreateOffscreenSurfaceOnMainThread(rw, rh, format, &surface) != 0) {
+    if (CreateOffscreenSurfaceOnMainThread(rw, rh, format, D3DPOOL_SYSTEMMEM, &surface, nullptr, 0) != 0) {
       WriteLog("画像転送用のシステムメモリテクスチャの作成に失敗しました\n");
       return -1;
     }
-    void* bits = nullptr;
-    int pitch = 0;
-    if (LockSurfaceOnMainThread(surface, nullptr, &bits, &pitch, 0) != 0) return release(-1);
+    D3DLOCKED_RECT locked{};
+    if (LockSurfaceOnMainThread(surface, &locked, nullptr, 0, 0) != 0) return release(-1);
+    void* bits = locked.pBits;
+    const int pitch = locked.Pitch;
     const ColorFormat* cf = GetD3D9ColorFormat(format);
     if (bits != nullptr && cf != nullptr) {
       ConvertPixelRectArgs a;
@@ -146,7 +148,7 @@ int HardwareTransfer(GraphRecord* g, const int rect[4], int dstX, int dstY, cons
       a.key = o->transColor;
       ConvertPixelRect(a);
     }
-    UnlockSurfaceOnMainThread(surface);
+    UnlockSurfaceOnMainThread(surface, 0);
   }
   for (const Part& p : parts) {
     // Overlap of the part and the destination rectangle.
@@ -158,7 +160,7 @@ int HardwareTransfer(GraphRecord* g, const int rect[4], int dstX, int dstY, cons
     if (o->req.drawTarget) {
       const RECT from{x1 - dstX, y1 - dstY, x2 - dstX, y2 - dstY};
       const POINT to{tx, ty};
-      if (UpdateSurfaceOnMainThread(surface, &from, p.piece->surfaces[0], &to) != 0) {
+      if (UpdateSurfaceOnMainThread(surface, &from, p.piece->surfaces[0], &to, 0) != 0) {
         WriteLog("描画可能テクスチャへの画像の転送に失敗しました\n");
         return release(-1);
       }
@@ -185,7 +187,7 @@ int HardwareTransfer(GraphRecord* g, const int rect[4], int dstX, int dstY, cons
     t.piece = p.piece;
     const int r = o->mipLevels >= 2 ? TransferImageToD3D9TextureMips(&t) : TransferImageToD3D9Texture(&t);
     if (slot != -1) {
-      if (r == 0) UpdateTextureOnMainThread(nullptr, p.piece->texture);
+      if (r == 0) UpdateTextureOnMainThread(nullptr, p.piece->texture, 0);
       ReleaseD3D9MemTexture(slot, allowLoading);
     }
     if (r != 0) return release(-1);

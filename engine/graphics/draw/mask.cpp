@@ -7,6 +7,7 @@
 #include "core/memory.h"
 #include "core/system.h"
 #include "d3d9/display.h"
+#include "platform/d3d9/d3d9.h"  // D3DLOCKED_RECT, D3DPOOL
 #include "graphics/draw/camera.h"
 #include "graphics/draw/drawsettings.h"
 #include "graphics/draw/graph.h"
@@ -131,15 +132,16 @@ int CreateMaskScreen(int create) {
       if (D3D9DevCreateTexture(m.texW, m.texH, 1, 512, MaskAlphaTextureFormat, 0, &m.imageTexture, nullptr) != 0)
         ExitOnFatalError("マスク用イメージテクスチャの作成に失敗しました");
       void* level0 = nullptr;
-      void* bits = nullptr;
-      int pitch = 0;
       if (D3D9TexGetSurfaceLevel(m.imageTexture, 0, &level0) == 0 && level0 != nullptr) {
         const RECT all{0, 0, w, h};
-        if (LockSurfaceOnMainThread(level0, &all, &bits, &pitch, 0) == 0 && bits != nullptr) {
+        D3DLOCKED_RECT locked{};
+        if (LockSurfaceOnMainThread(level0, &locked, &all, 0, 0) == 0 && locked.pBits != nullptr) {
+          auto* bits = static_cast<uint8_t*>(locked.pBits);
+          const int pitch = locked.Pitch;
           const ColorFormat* f = GetD3D9ColorFormat(MaskAlphaTextureFormat);
           const int bpp = f != nullptr ? f->bytesPerPixel : 1;
-          for (int y = 0; y < h; ++y) std::memset(static_cast<uint8_t*>(bits) + static_cast<size_t>(y) * pitch, 0, static_cast<size_t>(w) * bpp);
-          UnlockSurfaceOnMainThread(level0);
+          for (int y = 0; y < h; ++y) std::memset(bits + static_cast<size_t>(y) * pitch, 0, static_cast<size_t>(w) * bpp);
+          UnlockSurfaceOnMainThread(level0, 0);
         }
         ReleaseD3D9Object(level0);
       }
@@ -260,13 +262,20 @@ void ApplyDevice(const int r[4]) {
   D3D9DevSetVertexShader(nullptr);
   D3D9DevSetPixelShader(nullptr);
   SetD3D9ViewportRect(DrawSettings.clip[0], DrawSettings.clip[1], DrawSettings.clip[2], DrawSettings.clip[3]);
-  // Stage 0 the mask screen, stage 1 the plane; alpha compared equal (normal)
-  // or not equal (reverse).
-  struct MaskBlendBlock {
-    void* screen;
-    void* plane;
-    int compare;
-  } block{m.screenTexture, m.imageTexture, m.reverse ? 6 : 3};
+  // Stage 0 the mask screen's colour, stage 1 the plane's alpha, compared with
+  // 0: equal (normal) or not equal (reverse) passes. No blending.
+  constexpr int16_t kSelectArg1 = 2, kArgCurrent = 1, kArgTexture = 2;
+  D3D9BlendBlock block{};
+  block.alphaTestEnable = 1;
+  block.alphaRef = 0;
+  block.alphaFunc = m.reverse ? 6 : 3;
+  block.textureFactor = 0xFFFFFFFFu;
+  block.srcBlend = block.destBlend = block.blendOp = -1;
+  block.stageCount = 2;
+  block.stages[0] = {reinterpret_cast<uintptr_t>(m.screenTexture), 0, 0, kArgTexture, -1, kSelectArg1,
+                     kArgTexture, -1, kSelectArg1};
+  block.stages[1] = {reinterpret_cast<uintptr_t>(m.imageTexture), 0, 0, kArgTexture, -1, kSelectArg1,
+                     kArgCurrent, -1, kSelectArg1};
   const BlendBlockArgs blend{&block, 0, 0};
   ApplyD3D9BlendBlock(&blend);
   if (BuiltinShadersUsable) D3D9DevSetPixelShader(MaskBlendShader);

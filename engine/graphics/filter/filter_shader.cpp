@@ -31,7 +31,6 @@ struct FilterVertex {
   float u0, v0, u1, v1;
 };
 static_assert(sizeof(FilterVertex) == 40, "the pass quad's stride");
-constexpr uint32_t kFilterFvf = 0x2C4;
 constexpr int kTriangleStrip = 5;
 
 const OriginalImagePiece* FirstPiece(const GraphRecord* g) {
@@ -98,7 +97,7 @@ int CopyPiecesInto(const GraphRecord* src, int work) {
     if (d.piece == nullptr || d.piece->texW < 1 || d.piece->texH < 1) continue;
     const float tw = static_cast<float>(d.piece->texW), th = static_cast<float>(d.piece->texH);
     const float x1 = static_cast<float>(d.dstX) - 0.5f, y1 = static_cast<float>(d.dstY) - 0.5f;
-    if (DrawFilterPieceQuad(d.piece, x1, y1, x1 + static_cast<float>(d.w), y1 + static_cast<float>(d.h),
+    if (DrawFilterPieceQuad(src->orig, d.piece, x1, y1, x1 + static_cast<float>(d.w), y1 + static_cast<float>(d.h),
                             static_cast<float>(d.texX) / tw, static_cast<float>(d.texY) / th,
                             static_cast<float>(d.texX + d.w) / tw, static_cast<float>(d.texY + d.h) / th) != 0)
       return -1;
@@ -110,13 +109,20 @@ int CopyPiecesInto(const GraphRecord* src, int work) {
 
 }  // namespace
 
-int DrawFilterPieceQuad(const OriginalImagePiece* piece, float x1, float y1, float x2, float y2, float u1, float v1,
-                        float u2, float v2) {
-  const Vertex2D quad[4] = {{x1, y1, 0.0f, 1.0f, 0xFFFFFFFFu, u1, v1},
+int DrawFilterPieceQuad(const OriginalImageTextures* image, const OriginalImagePiece* piece, float x1, float y1,
+                        float x2, float y2, float u1, float v1, float u2, float v2) {
+  if (image == nullptr || piece == nullptr || piece < image->pieces || piece >= image->pieces + image->pieceCount)
+    return -1;
+  Vertex2D quad[4] = {{x1, y1, 0.0f, 1.0f, 0xFFFFFFFFu, u1, v1},
                             {x2, y1, 0.0f, 1.0f, 0xFFFFFFFFu, u2, v1},
                             {x1, y2, 0.0f, 1.0f, 0xFFFFFFFFu, u1, v2},
                             {x2, y2, 0.0f, 1.0f, 0xFFFFFFFFu, u2, v2}};
-  const VertexArrayArgs args{quad, 4, kTriangleStrip, piece, 0};
+  VertexArrayArgs args{};
+  args.vertices = quad;
+  args.count = 4;
+  args.primitive = kTriangleStrip;
+  args.image = image;
+  args.piece = static_cast<int>(piece - image->pieces);
   return DrawD3D9VertexArray(&args);
 }
 
@@ -263,8 +269,8 @@ int DrawFilterPass(FilterPassContext* ctx, int divisor) {
   SetUserTexture(0, ctx->src);
   FlushVertexBatch(0);
   BeginD3D9Scene();
-  DrawD3D9UserShaderPrimitive(0, -1, 1, 1);
-  D3D9DevSetFVF(kFilterFvf);
+  // The user shaders and textures, and the pass quad's vertex format.
+  PrepareD3D9UserShaderDraw(0, -1, 1, 1);
   const int drawn = D3D9DevDrawPrimitiveUP(kTriangleStrip, 2, quad, static_cast<int>(sizeof(FilterVertex)));
   ResolveIfMultisample(target);
   return drawn == 0 ? 0 : -1;

@@ -80,10 +80,11 @@ struct RgbaMixChoice {
 };
 void ChooseRgbaMixShader(int selR, int selG, int selB, int selA, RgbaMixChoice* out);
 
-// One quad of a texture piece into the current render target: corners x1, y1
-// to x2, y2, texture coordinates u1, v1 to u2, v2, white, drawn as a copy.
-int DrawFilterPieceQuad(const OriginalImagePiece* piece, float x1, float y1, float x2, float y2, float u1, float v1,
-                        float u2, float v2);
+// One quad of a texture piece of image into the current render target:
+// corners x1, y1 to x2, y2, texture coordinates u1, v1 to u2, v2, white, drawn
+// under the current blend (the filters' copy).
+int DrawFilterPieceQuad(const OriginalImageTextures* image, const OriginalImagePiece* piece, float x1, float y1,
+                        float x2, float y2, float u1, float v1, float u2, float v2);
 
 // The routines' shader passes (ProgrammableShadersOn set).
 int FilterRoutineShader(FilterPassContext* ctx, const FilterParams& params, int gradientGraph);

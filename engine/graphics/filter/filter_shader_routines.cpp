@@ -81,7 +81,7 @@ int CopyPass(FilterPassContext* ctx) {
     if (d.piece == nullptr) continue;
     const float tw = static_cast<float>(d.piece->texW), th = static_cast<float>(d.piece->texH);
     const float x1 = static_cast<float>(d.dstX) - 0.5f, y1 = static_cast<float>(d.dstY) - 0.5f;
-    if (DrawFilterPieceQuad(d.piece, x1, y1, x1 + static_cast<float>(d.w), y1 + static_cast<float>(d.h),
+    if (DrawFilterPieceQuad(src->orig, d.piece, x1, y1, x1 + static_cast<float>(d.w), y1 + static_cast<float>(d.h),
                             static_cast<float>(d.texX) / tw, static_cast<float>(d.texY) / th,
                             static_cast<float>(d.texX + d.w) / tw, static_cast<float>(d.texY + d.h) / th) != 0)
       return -1;
@@ -101,7 +101,7 @@ void PadBelowResult(FilterPassContext* ctx) {
   if (piece == nullptr || ctx->destY + h >= piece->texH) return;
   const float tw = static_cast<float>(piece->texW), th = static_cast<float>(piece->texH);
   const float v = (static_cast<float>(ctx->destY + h - 1) + 0.5f) / th;
-  DrawFilterPieceQuad(piece, static_cast<float>(ctx->destX) - 0.5f, static_cast<float>(ctx->destY + h) - 0.5f,
+  DrawFilterPieceQuad(target->orig, piece, static_cast<float>(ctx->destX) - 0.5f, static_cast<float>(ctx->destY + h) - 0.5f,
                       static_cast<float>(ctx->destX + w) - 0.5f, th - 0.5f, static_cast<float>(ctx->destX) / tw, v,
                       static_cast<float>(ctx->destX + w) / tw, v);
   FlushVertexBatch(0);

@@ -5,11 +5,43 @@
 #include "d3d9/display.h"
 #include "graphics/draw/drawsettings.h"
 #include "graphics/draw/graph.h"
+#include "graphics/draw/graphload.h"
 #include "graphics/draw/mask.h"
 #include "graphics/image/baseimage.h"
 #include "graphics/image/pixelconvert.h"
 #include "graphics/screen/screen.h"
 #include "graphics/text/keyinput_draw.h"
+
+namespace {
+
+// The loader's current settings with the given transparent colour; never queued.
+int LoadGraphFromMemImage(const void* data, size_t size, uint32_t transColor) {
+  ImageLoadSettings settings;
+  MakeLoadSettings(&settings);
+  settings.graphCreateSettings.transColor = transColor;
+  return CreateGraphFromMemImage(&settings, 0, -1, data, size, nullptr, 0, 0, 0, 0);
+}
+
+int GetGraphDrawView(const GraphRecord* g, int piece, GraphDrawView* out) {
+  if (g == nullptr || out == nullptr) return -1;
+  out->width = g->w;
+  out->height = g->h;
+  out->pieceCount = g->drawInfo != nullptr ? g->pieceCount : 0;
+  out->image = g->orig;
+  out->piece = nullptr;
+  if (piece < 0 || piece >= out->pieceCount) return piece < 0 ? 0 : -1;
+  const GraphDrawInfo& d = g->drawInfo[piece];
+  for (int i = 0; i < 4; ++i) {
+    out->corners[i][0] = d.corners[i].x;
+    out->corners[i][1] = d.corners[i].y;
+    out->corners[i][2] = d.corners[i].u;
+    out->corners[i][3] = d.corners[i].v;
+  }
+  out->piece = d.piece;
+  return 0;
+}
+
+}  // namespace
 
 constinit const GraphicsService kGraphicsServiceTable = {
     .InitGraphics = InitGraphics,
@@ -48,4 +80,6 @@ constinit const GraphicsService kGraphicsServiceTable = {
     .HalveImage = [](const ColorFormat* f, uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, int w,
                      int h) { return HalveImage(f, dst, dstPitch, src, srcPitch, 0, 0, 0, 0, w, h); },
     .GetDepthGraphHandle = [] { return DrawSettings.depthGraph; },
+    .LoadGraphFromMemImage = LoadGraphFromMemImage,
+    .GetGraphDrawView = GetGraphDrawView,
 };

@@ -1,14 +1,19 @@
-// The headless GL context: EGL on Mesa's surfaceless platform, a 3.3 core
-// context made current without a surface. One context for the process while
-// any GL object lives; it goes with the last one.
+// The GL contexts. Headless: EGL on Mesa's surfaceless platform, a 3.3 core
+// context made current without a surface, one for the process while any GL
+// object lives; it goes with the last one. On a desktop: a device's 3.3 core
+// context on the game's SDL window, which is handed to it from the GDI
+// presentation while it lives. Only one API's context can be current on a
+// thread, so each lets go of the other's before it binds.
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <SDL.h>
 
 #include <atomic>
 #include <cstring>
 #include <mutex>
 
 #include "platform/d3d9/d3d9_gl_internal.h"
+#include "platform/gdi/present.h"
 
 namespace d3d9gl {
 namespace {
@@ -52,14 +57,89 @@ bool MakeEgl(EglState* out) {
   return true;
 }
 
+// SDL's current context, when SDL's video runs and one is current.
+SDL_GLContext SdlCurrent() { return SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GL_GetCurrentContext() : nullptr; }
+
+// An SDL window context made for a renderer or a device, let go so that an EGL
+// context can be made current.
+void ReleaseSdlCurrent() {
+  if (SdlCurrent()) SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
+}
+
+// SDL's GL attributes while a device context is made; the old ones come back.
+class ContextAttributes {
+ public:
+  ContextAttributes() {
+    for (size_t i = 0; i < kCount; ++i) SDL_GL_GetAttribute(kNames[i], &old_[i]);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
+  }
+  ~ContextAttributes() {
+    for (size_t i = 0; i < kCount; ++i) SDL_GL_SetAttribute(kNames[i], old_[i]);
+  }
+
+ private:
+  static constexpr size_t kCount = 4;
+  static constexpr SDL_GLattr kNames[kCount] = {SDL_GL_CONTEXT_MAJOR_VERSION, SDL_GL_CONTEXT_MINOR_VERSION,
+                                                SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_FLAGS};
+  int old_[kCount] = {};
+};
+
 }  // namespace
 
 struct Context::Egl : EglState {};
+
+std::shared_ptr<Context> Context::ForWindow(HWND window) {
+  if (!window || std::strcmp(GetWindowBackendName(), "sdl") != 0 || !SDL_WasInit(SDL_INIT_VIDEO)) return nullptr;
+  SDL_Window* sw = static_cast<SDL_Window*>(GetNativeWindow(window));
+  if (!sw || !(SDL_GetWindowFlags(sw) & SDL_WINDOW_OPENGL)) return nullptr;
+  // The renderer goes first: it may hold a context of its own on the window.
+  HandWindowToGL(window);
+  if (eglGetCurrentContext() != EGL_NO_CONTEXT)
+    eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  SDL_GLContext gl = nullptr;
+  {
+    ContextAttributes attributes;
+    gl = SDL_GL_CreateContext(sw);
+  }
+  GLint major = 0, minor = 0;
+  if (gl && SDL_GL_MakeCurrent(sw, gl) == 0) {
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+  }
+  if (!gl || major * 10 + minor < 33) {
+    if (gl) SDL_GL_DeleteContext(gl);
+    HandWindowBackFromGL(window);
+    return nullptr;
+  }
+  std::shared_ptr<Context> c(new Context);
+  c->window_ = sw;
+  c->glContext_ = gl;
+  c->windowId_ = SDL_GetWindowID(sw);
+  c->hwnd_ = window;
+  return c;
+}
+
+bool Context::WindowAlive() const {
+  return window_ && SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetWindowFromID(windowId_) == window_;
+}
+
+bool Context::SetSwapInterval(int interval) {
+  if (!window_ || !Bind()) return false;
+  if (interval != swapInterval_) {
+    swapOk_ = SDL_GL_SetSwapInterval(interval) == 0;
+    swapInterval_ = interval;
+  }
+  return swapOk_;
+}
 
 std::shared_ptr<Context> Context::Get() {
   if (auto c = g_context.lock()) return c;
   if (g_available == 0) return nullptr;
   auto egl = std::make_unique<Egl>();
+  ReleaseSdlCurrent();
   if (!MakeEgl(egl.get())) {
     g_available = 0;
     return nullptr;
@@ -71,18 +151,42 @@ std::shared_ptr<Context> Context::Get() {
   return c;
 }
 
-bool Context::Current() const { return egl_ && eglGetCurrentContext() == egl_->context; }
+bool Context::Current() const {
+  if (egl_) return eglGetCurrentContext() == egl_->context;
+  // SDL may make its window contexts with EGL: then its context is EGL's current one.
+  const EGLContext egl = eglGetCurrentContext();
+  return glContext_ && SdlCurrent() == glContext_ && (egl == EGL_NO_CONTEXT || egl == glContext_);
+}
 
 bool Context::Bind() {
-  if (!egl_) return false;
-  if (eglGetCurrentContext() == egl_->context) return true;
-  return eglMakeCurrent(egl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, egl_->context) == EGL_TRUE;
+  if (Current()) return true;
+  if (egl_) {
+    ReleaseSdlCurrent();
+    return eglMakeCurrent(egl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, egl_->context) == EGL_TRUE;
+  }
+  if (!WindowAlive()) return false;
+  const EGLContext egl = eglGetCurrentContext();
+  if (egl != EGL_NO_CONTEXT && egl != glContext_)
+    eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  return SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), glContext_) == 0;
+}
+
+void Context::Unbind() {
+  if (egl_ && eglGetCurrentContext() == egl_->context)
+    eglMakeCurrent(egl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
 
 Context::~Context() {
-  if (egl_ && eglMakeCurrent(egl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, egl_->context)) {
-    DrainDeletes();
+  if (glContext_) {
+    // A window already gone took the context's use with it: the names are only forgotten.
+    const bool bound = Bind();
+    DrainDeletes(bound);
+    if (bound) SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), nullptr);
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_GL_DeleteContext(glContext_);
+    HandWindowBackFromGL(hwnd_);
+    return;
   }
+  if (egl_ && Bind()) DrainDeletes();
   if (egl_) {
     eglMakeCurrent(egl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(egl_->display, egl_->context);
@@ -100,13 +204,15 @@ void Context::Delete(NameKind kind, GLuint name) {
   if (Current()) DrainDeletes();
 }
 
-void Context::DrainDeletes() {
+void Context::DrainDeletes(bool gl) {
   std::vector<std::pair<NameKind, GLuint>> list;
   {
     std::lock_guard<std::mutex> lock(deleteMutex_);
     list.swap(deletes_);
   }
   for (auto [kind, name] : list) {
+    --g_names;
+    if (!gl) continue;
     switch (kind) {
       case NameKind::Texture: glDeleteTextures(1, &name); break;
       case NameKind::Renderbuffer: glDeleteRenderbuffers(1, &name); break;
@@ -116,7 +222,6 @@ void Context::DrainDeletes() {
       case NameKind::Program: glDeleteProgram(name); break;
       case NameKind::VertexArray: glDeleteVertexArrays(1, &name); break;
     }
-    --g_names;
   }
 }
 

@@ -6,8 +6,13 @@
 #include <cstddef>
 #include <cstring>
 
+#include <SDL.h>
+
 #include "platform/d3d9/d3d9_gl_device.h"
+#include "platform/d3d9/ddraw.h"
+#include "platform/gdi/capture.h"
 #include "platform/gdi/present.h"
+#include "platform/gdi/present_internal.h"
 
 namespace d3d9gl {
 
@@ -516,7 +521,7 @@ HRESULT Device::SetSamplerState(uint32_t sampler, int32_t type, uint32_t value) 
 
 HRESULT Device::SetFVF(uint32_t fvf) {
   const HRESULT hr = inner_->SetFVF(fvf);
-  if (hr == D3D_OK) fvf_ = fvf;
+  if (hr == D3D_OK) fvf_ = fvf, declActive_ = false;
   return hr;
 }
 
@@ -531,11 +536,23 @@ HRESULT Device::Present(const RECT* source, const RECT* dest, HWND window, const
 
 HRESULT Device::PresentFrame(const RECT* source, const RECT* dest, HWND window) {
   if (IsD3D9DeviceLostNow()) return D3DERR_DEVICELOST;
-  LevelMirror* m = MirrorOf(backBuffer_);
-  if (!m) return D3DERR_INVALIDCALL;
+  if (!MirrorOf(backBuffer_)) return D3DERR_INVALIDCALL;
   const RECT whole = WholeOf(Core(backBuffer_)->Desc());
   const RECT sr = source ? Intersect(*source, whole) : whole;
   if (Empty(sr)) return D3DERR_INVALIDCALL;
+  if (context_->Window()) return PresentOnWindow(sr, dest);
+  HWND wnd = window ? window : params_.hDeviceWindow;
+  RECT dr{0, 0, sr.right - sr.left, sr.bottom - sr.top};
+  if (dest) {
+    dr = *dest;
+  } else if (wnd) {
+    RECT client{};
+    if (GetClientRect(wnd, &client) && !Empty(client)) dr = client;
+  }
+  return KeepFrame(sr, dr, wnd);
+}
+
+HRESULT Device::KeepFrame(const RECT& sr, const RECT& dr, HWND wnd) {
   const int w = sr.right - sr.left, h = sr.bottom - sr.top;
   // The back buffer's rows are stored top first: read back as they are.
   context_->Bind();
@@ -554,14 +571,6 @@ HRESULT Device::PresentFrame(const RECT* source, const RECT* dest, HWND window) 
     glReadPixels(sr.left, sr.top, w, h, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
     for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 0;
   }
-  HWND wnd = window ? window : params_.hDeviceWindow;
-  RECT dr{0, 0, w, h};
-  if (dest) {
-    dr = *dest;
-  } else if (wnd) {
-    RECT client{};
-    if (GetClientRect(wnd, &client) && !Empty(client)) dr = client;
-  }
   struct {
     BITMAPINFOHEADER header;
     uint32_t masks[3];  // the bit fields of a 5:6:5 frame
@@ -574,11 +583,91 @@ HRESULT Device::PresentFrame(const RECT* source, const RECT* dest, HWND window) 
   info.header.biBitCount = r565 ? 16 : 32;
   info.header.biCompression = r565 ? BI_BITFIELDS : BI_RGB;
   info.masks[0] = 0xF800, info.masks[1] = 0x07E0, info.masks[2] = 0x001F;
+  // A window's renderer shows the frame with a context of its own.
+  if (!context_->Window() && GetNativeWindow(wnd)) context_->Unbind();
   HDC dc = GetDC(wnd);
   const int rows = StretchDIBits(dc, dr.left, dr.top, dr.right - dr.left, dr.bottom - dr.top, 0, 0, w, h,
                                  pixels.data(), reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
   ReleaseDC(wnd, dc);
   return rows > 0 ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+namespace {
+
+// The swap interval of a presentation interval: immediate 0, default and one 1.
+int SwapIntervalOf(UINT interval) {
+  if (interval == D3DPRESENT_INTERVAL_IMMEDIATE) return 0;
+  if (interval >= 2 && interval <= 4) return static_cast<int>(interval);
+  return 1;
+}
+
+struct WindowReadBack {
+  std::vector<uint32_t>* pixels = nullptr;
+  int *width = nullptr, *height = nullptr;
+} g_windowReadBack;
+
+}  // namespace
+
+HRESULT Device::PresentOnWindow(const RECT& sr, const RECT* dest) {
+  HWND wnd = context_->WindowHandle();
+  SDL_Window* sw = static_cast<SDL_Window*>(context_->Window());
+  // The window was made again under the device: it cannot show there.
+  if (GetNativeWindow(wnd) != sw || !context_->Bind()) return D3DERR_INVALIDCALL;
+  context_->DrainDeletes();
+  RECT dr{0, 0, sr.right - sr.left, sr.bottom - sr.top};
+  RECT client{};
+  if (dest)
+    dr = *dest;
+  else if (GetClientRect(wnd, &client) && !Empty(client))
+    dr = client;
+  if (Empty(dr)) return D3DERR_INVALIDCALL;  // as the presentation refuses an empty or mirrored one
+  int ow = 0, oh = 0;
+  SDL_GL_GetDrawableSize(sw, &ow, &oh);
+  if (ow <= 0 || oh <= 0) return D3DERR_INVALIDCALL;
+  // Where the software presentation puts the picture; GL's rows count from the
+  // bottom, so the blit flips, and only here.
+  const RECT o = DestInOutput(wnd, dr, ow, oh);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+  AttachColour(GL_READ_FRAMEBUFFER, backBuffer_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  const GLfloat black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  glClearBufferfv(GL_COLOR, 0, black);
+  glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, o.left, oh - o.top, o.right, oh - o.bottom,
+                    GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  if (g_windowReadBack.pixels) {
+    std::vector<uint8_t> rows(static_cast<size_t>(ow) * oh * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, ow, oh, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+    std::vector<uint32_t>& out = *g_windowReadBack.pixels;
+    out.assign(static_cast<size_t>(ow) * oh, 0);
+    for (int y = 0; y < oh; ++y)
+      for (int x = 0; x < ow; ++x) {
+        uint32_t v = 0;
+        std::memcpy(&v, &rows[(static_cast<size_t>(oh - 1 - y) * ow + x) * 4], 4);
+        out[static_cast<size_t>(y) * ow + x] = v & 0xFFFFFF;
+      }
+    if (g_windowReadBack.width) *g_windowReadBack.width = ow;
+    if (g_windowReadBack.height) *g_windowReadBack.height = oh;
+  }
+  const int interval = SwapIntervalOf(params_.PresentationInterval);
+  const bool synced = context_->SetSwapInterval(interval) && interval == 1;
+  SetPresentVSync(interval == 1);
+  // A captured frame is read back and kept as a present keeps it; the others
+  // only take their number.
+  HRESULT hr = D3D_OK;
+  if (CaptureWanted(NextPresentNumber()))
+    hr = KeepFrame(sr, dr, wnd);
+  else
+    CountFrameShownByGL(wnd, dr);
+  context_->Bind();
+  SDL_GL_SwapWindow(sw);
+  // The swap waited for the blank: the next DirectDraw wait returns at once.
+  if (synced) NoteSelfSyncedPresent();
+  return hr;
 }
 
 HRESULT Device::DrawPrimitiveUP(int32_t type, UINT count, const void* data, UINT stride) {
@@ -667,7 +756,10 @@ class Direct3D final : public IDirect3D9Ex {
     if (hr != D3D_OK) return hr;
     D3DPRESENT_PARAMETERS params = *p;
     if (!params.hDeviceWindow) params.hDeviceWindow = focus;
-    *out = new Device(context_, inner, params);
+    // On a desktop the device draws with a context of its own on the window;
+    // headless, or where none can be made there, with the surfaceless one.
+    std::shared_ptr<Context> context = Context::ForWindow(params.hDeviceWindow);
+    *out = new Device(context ? context : context_, inner, params);
     return D3D_OK;
   }
 
@@ -679,9 +771,15 @@ class Direct3D final : public IDirect3D9Ex {
 }  // namespace
 }  // namespace d3d9gl
 
+void SetGLWindowReadBackForTest(std::vector<uint32_t>* out, int* width, int* height) {
+  d3d9gl::g_windowReadBack = {out, width, height};
+}
+
 IDirect3D9Ex* CreateGLDirect3D() {
   std::shared_ptr<d3d9gl::Context> context = d3d9gl::Context::Get();
   if (!context || !context->Bind()) return nullptr;
   const D3D9Profile profile = d3d9gl::MakeGLProfile(d3d9gl::QueryGLInfo());
+  // Each call binds it again; a window's renderer may need the thread meanwhile.
+  context->Unbind();
   return new d3d9gl::Direct3D(context, CreateCoreDirect3D(profile));
 }

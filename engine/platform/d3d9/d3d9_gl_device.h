@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/d3d9/d3d9_gl_internal.h"
+#include "platform/d3d9/d3d9_gl_shaders.h"
 
 namespace d3d9gl {
 
@@ -105,37 +106,20 @@ class Device final : public IDirect3DDevice9Ex {
   HRESULT DrawPrimitiveUP(int32_t type, UINT count, const void* data, UINT stride) override;
   HRESULT DrawIndexedPrimitiveUP(int32_t type, UINT minIndex, UINT vertexCount, UINT count, const void* indices,
                                  D3DFORMAT indexFormat, const void* data, UINT stride) override;
-  HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* e, IDirect3DVertexDeclaration9** out) override {
-    return inner_->CreateVertexDeclaration(e, out);
-  }
-  HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* d) override { return inner_->SetVertexDeclaration(d); }
+  // Declarations, shaders and constants: d3d9_gl_shader_draw.cpp.
+  HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* e, IDirect3DVertexDeclaration9** out) override;
+  HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* d) override;
   HRESULT SetFVF(uint32_t fvf) override;
-  HRESULT CreateVertexShader(const uint32_t* code, IDirect3DVertexShader9** out) override {
-    return inner_->CreateVertexShader(code, out);
-  }
-  HRESULT SetVertexShader(IDirect3DVertexShader9* s) override { return inner_->SetVertexShader(s); }
-  HRESULT SetVertexShaderConstantF(UINT f, const float* d, UINT n) override {
-    return inner_->SetVertexShaderConstantF(f, d, n);
-  }
-  HRESULT SetVertexShaderConstantI(UINT f, const int* d, UINT n) override {
-    return inner_->SetVertexShaderConstantI(f, d, n);
-  }
-  HRESULT SetVertexShaderConstantB(UINT f, const BOOL* d, UINT n) override {
-    return inner_->SetVertexShaderConstantB(f, d, n);
-  }
-  HRESULT CreatePixelShader(const uint32_t* code, IDirect3DPixelShader9** out) override {
-    return inner_->CreatePixelShader(code, out);
-  }
-  HRESULT SetPixelShader(IDirect3DPixelShader9* s) override { return inner_->SetPixelShader(s); }
-  HRESULT SetPixelShaderConstantF(UINT f, const float* d, UINT n) override {
-    return inner_->SetPixelShaderConstantF(f, d, n);
-  }
-  HRESULT SetPixelShaderConstantI(UINT f, const int* d, UINT n) override {
-    return inner_->SetPixelShaderConstantI(f, d, n);
-  }
-  HRESULT SetPixelShaderConstantB(UINT f, const BOOL* d, UINT n) override {
-    return inner_->SetPixelShaderConstantB(f, d, n);
-  }
+  HRESULT CreateVertexShader(const uint32_t* code, IDirect3DVertexShader9** out) override;
+  HRESULT SetVertexShader(IDirect3DVertexShader9* s) override;
+  HRESULT SetVertexShaderConstantF(UINT f, const float* d, UINT n) override;
+  HRESULT SetVertexShaderConstantI(UINT f, const int* d, UINT n) override;
+  HRESULT SetVertexShaderConstantB(UINT f, const BOOL* d, UINT n) override;
+  HRESULT CreatePixelShader(const uint32_t* code, IDirect3DPixelShader9** out) override;
+  HRESULT SetPixelShader(IDirect3DPixelShader9* s) override;
+  HRESULT SetPixelShaderConstantF(UINT f, const float* d, UINT n) override;
+  HRESULT SetPixelShaderConstantI(UINT f, const int* d, UINT n) override;
+  HRESULT SetPixelShaderConstantB(UINT f, const BOOL* d, UINT n) override;
   HRESULT SetMaximumFrameLatency(UINT n) override { return inner_->SetMaximumFrameLatency(n); }
 
   HRESULT PresentFrame(const RECT* source, const RECT* dest, HWND window);
@@ -147,6 +131,10 @@ class Device final : public IDirect3DDevice9Ex {
   };
 
   ~Device() override;
+  // Reads the source rectangle back and hands it to the GDI presentation.
+  HRESULT KeepFrame(const RECT& source, const RECT& dest, HWND window);
+  // Blits it onto the context's window and swaps.
+  HRESULT PresentOnWindow(const RECT& source, const RECT* dest);
   void DefaultStates();
   bool Attach(d3d9core::Surface* s);
   HRESULT Attached(HRESULT hr, IDirect3DSurface9** out);
@@ -160,6 +148,12 @@ class Device final : public IDirect3DDevice9Ex {
                D3DFORMAT indexFormat);
   const Program* ProgramFor(const ProgramKey& key);
   void ApplyStates();
+  // Binds the texture and sampler of stage i on unit i.
+  void BindStage(uint32_t i);
+  // A copy of the target's level, for a draw that samples the texture it is in.
+  GLuint FeedbackCopy(uint32_t unit);
+  HRESULT DrawProgrammable(int32_t type, UINT count, const void* data, UINT stride, UINT vertices,
+                           const void* indices, D3DFORMAT indexFormat);
 
   std::shared_ptr<Context> context_;
   IDirect3DDevice9Ex* inner_;
@@ -182,6 +176,13 @@ class Device final : public IDirect3DDevice9Ex {
   uint32_t samp_[kStages][kSampCount];
   D3DVIEWPORT9 viewport_{};
   uint32_t fvf_ = 0;
+  // The programmable path: what is bound (the core device keeps the references).
+  GLVertexShader* vs_ = nullptr;
+  GLPixelShader* ps_ = nullptr;
+  GLVertexDeclaration* decl_ = nullptr;
+  bool declActive_ = false;  // the last of SetFVF and SetVertexDeclaration was the declaration
+  std::unique_ptr<ConstantFiles> constants_ = std::make_unique<ConstantFiles>();
+  FeedbackCopies feedback_;
   friend class SwapChain;
 };
 

@@ -208,10 +208,38 @@ void Device::ApplyStates() {
             std::max(0L, static_cast<long>(v.bottom - v.top)));
 }
 
+void Device::BindStage(uint32_t i) {
+  glActiveTexture(GL_TEXTURE0 + i);
+  d3d9core::Texture* tex = AsTexture(textures_[i]);
+  LevelMirror* m = tex ? MirrorOf(tex->Level(0)) : nullptr;
+  LevelMirror* t = MirrorOf(target_);
+  // Sampling the target itself reads a copy taken before the draw.
+  if (m && t && m->Image() == t->Image() && t->Level() == 0) {
+    FeedbackCopy(i);
+  } else {
+    glBindTexture(GL_TEXTURE_2D, m ? m->Image()->name : 0);
+  }
+  const uint32_t* s = samp_[i];
+  const GLuint so = samplers_[i];
+  const bool magLinear = s[kSampMagFilter] >= 2, minLinear = s[kSampMinFilter] >= 2;
+  GLint minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
+  if (s[kSampMipFilter] == 1) minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+  if (s[kSampMipFilter] >= 2) minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+  glSamplerParameteri(so, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
+  glSamplerParameteri(so, GL_TEXTURE_MIN_FILTER, minFilter);
+  glSamplerParameteri(so, GL_TEXTURE_WRAP_S, Address(s[kSampAddressU]));
+  glSamplerParameteri(so, GL_TEXTURE_WRAP_T, Address(s[kSampAddressV]));
+  GLfloat border[4];
+  Colour(s[kSampBorderColor], border);
+  glSamplerParameterfv(so, GL_TEXTURE_BORDER_COLOR, border);
+  glBindSampler(i, so);
+}
+
 HRESULT Device::Draw(int32_t type, UINT count, const void* data, UINT stride, UINT vertices, const void* indices,
                      D3DFORMAT indexFormat) {
   const GLenum mode = PrimitiveMode(type);
   if (mode == GL_NONE) return D3DERR_INVALIDCALL;
+  if (vs_ || ps_) return DrawProgrammable(type, count, data, stride, vertices, indices, indexFormat);
   // Only pretransformed vertices are drawn; others are accepted and left out.
   if ((fvf_ & kFvfPositionMask) != kFvfXyzRhw || !MirrorOf(target_)) return D3D_OK;
   UINT offset = 16;
@@ -264,26 +292,7 @@ HRESULT Device::Draw(int32_t type, UINT count, const void* data, UINT stride, UI
   glUniform4fv(p->constants, kStages, constants);
   glUniform1f(p->alphaRef, static_cast<float>(rs_[kRsAlphaRef] & 0xFF));
 
-  for (uint32_t i = 0; i < key.stages.size(); ++i) {
-    glActiveTexture(GL_TEXTURE0 + i);
-    d3d9core::Texture* tex = AsTexture(textures_[i]);
-    LevelMirror* m = tex ? MirrorOf(tex->Level(0)) : nullptr;
-    glBindTexture(GL_TEXTURE_2D, m ? m->Image()->name : 0);
-    const uint32_t* s = samp_[i];
-    const GLuint so = samplers_[i];
-    const bool magLinear = s[kSampMagFilter] >= 2, minLinear = s[kSampMinFilter] >= 2;
-    GLint minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
-    if (s[kSampMipFilter] == 1) minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
-    if (s[kSampMipFilter] >= 2) minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-    glSamplerParameteri(so, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
-    glSamplerParameteri(so, GL_TEXTURE_MIN_FILTER, minFilter);
-    glSamplerParameteri(so, GL_TEXTURE_WRAP_S, Address(s[kSampAddressU]));
-    glSamplerParameteri(so, GL_TEXTURE_WRAP_T, Address(s[kSampAddressV]));
-    GLfloat border[4];
-    Colour(s[kSampBorderColor], border);
-    glSamplerParameterfv(so, GL_TEXTURE_BORDER_COLOR, border);
-    glBindSampler(i, so);
-  }
+  for (uint32_t i = 0; i < key.stages.size(); ++i) BindStage(i);
 
   // Vertices, then indices, in the one streaming buffer.
   const size_t vertexBytes = static_cast<size_t>(vertices) * stride;

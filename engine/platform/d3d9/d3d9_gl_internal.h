@@ -18,26 +18,50 @@ namespace d3d9gl {
 
 enum class NameKind { Texture, Renderbuffer, Framebuffer, Buffer, Sampler, Program, VertexArray };
 
-// The process's context. GL names are made and deleted through it; a name let
-// go while the context is not current on this thread waits for the next drain.
+// A context. GL names are made and deleted through it; a name let go while the
+// context is not current on this thread waits for the next drain. Headless it
+// is the process's EGL surfaceless context; on a desktop a device's own context
+// on the game's SDL window, which it owns while the context lives.
 class Context {
  public:
   static std::shared_ptr<Context> Get();  // null without a context
+  // A 3.3 core context on window's SDL window, made current; null when the
+  // window is no SDL window made for OpenGL or no such context can be made.
+  static std::shared_ptr<Context> ForWindow(HWND window);
   ~Context();
+  // The SDL_Window the context draws to, or null for the surfaceless one.
+  void* Window() const { return window_; }
+  HWND WindowHandle() const { return hwnd_; }
+  // The swap interval of the window as last set; -1 before the first.
+  int SwapInterval() const { return swapInterval_; }
+  // Sets it; false when the system refuses.
+  bool SetSwapInterval(int interval);
   bool Current() const;
   // Makes the context current on this thread when another took its place.
   bool Bind();
+  // Lets go of the surfaceless context, so that a window's renderer can make
+  // its own current (only one API's context can be current on a thread).
+  void Unbind();
   GLuint Make(NameKind kind);
   void Delete(NameKind kind, GLuint name);
-  void DrainDeletes();
+  // Deletes the names let go; with gl false (the context cannot be made
+  // current) only forgets them, as deleting the context frees them.
+  void DrainDeletes(bool gl = true);
   // Counts images gone, so that a framebuffer never keeps one that went.
   void ImageGone() { ++imagesGone_; }
   uint64_t ImagesGone() const { return imagesGone_; }
 
  private:
   Context() = default;
+  bool WindowAlive() const;
   struct Egl;
   std::unique_ptr<Egl> egl_;
+  void* window_ = nullptr;     // SDL_Window*
+  void* glContext_ = nullptr;  // SDL_GLContext
+  uint32_t windowId_ = 0;
+  HWND hwnd_ = nullptr;
+  int swapInterval_ = -1;
+  bool swapOk_ = false;
   std::mutex deleteMutex_;
   std::vector<std::pair<NameKind, GLuint>> deletes_;
   std::atomic<uint64_t> imagesGone_{0};

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <tuple>
 
-#include "platform/d3d9/d3d9_gl_internal.h"
+#include "platform/d3d9/d3d9_gl_shaders.h"
 
 namespace d3d9gl {
 namespace {
@@ -101,9 +101,11 @@ D3D9Profile MakeGLProfile(const GLInfo& info) {
   c.MaxPrimitiveCount = 0xFFFFF;  // kMaxPrimitives
   c.MaxVertexIndex = 0xFFFFF;
   c.NumSimultaneousRTs = 1;
-  // Below shader model 2.0: the layer draws through the fixed-function stages.
-  c.VertexShaderVersion = D3DVS_VERSION(1, 1);
-  c.PixelShaderVersion = D3DPS_VERSION(1, 4);
+  // Below shader model 2.0 unless switched on: the layer then draws through
+  // the fixed-function stages.
+  const bool sm2 = GLShaderModel2Reported();
+  c.VertexShaderVersion = sm2 ? D3DVS_VERSION(2, 0) : D3DVS_VERSION(1, 1);
+  c.PixelShaderVersion = sm2 ? D3DPS_VERSION(2, 0) : D3DPS_VERSION(1, 4);
   c.MaxTextureBlendStages = 8;
   c.MaxSimultaneousTextures = static_cast<uint32_t>(std::clamp(info.textureUnits, 1, 8));
   // Render targets where GL can draw into them; the rest are textures only.
@@ -212,7 +214,9 @@ std::string Op(uint32_t op, const std::string& a0, const std::string& a1, const 
   }
 }
 
-const char* Compare(uint32_t func) {
+}  // namespace
+
+const char* AlphaCompareGLSL(uint32_t func) {
   switch (func) {
     case 1: return "false";
     case 2: return "a < uAlphaRef";
@@ -224,8 +228,6 @@ const char* Compare(uint32_t func) {
     default: return "true";
   }
 }
-
-}  // namespace
 
 std::string FragmentShaderSource(const ProgramKey& key) {
   const char* q = key.flat ? "flat " : "";
@@ -263,7 +265,7 @@ std::string FragmentShaderSource(const ProgramKey& key) {
   if (key.alphaFunc != 8) {
     // The test compares the 8-bit alpha the target would get.
     s += "  float a = floor(clamp(cur.a, 0.0, 1.0) * 255.0 + 0.5);\n";
-    s += std::string("  if (!(") + Compare(key.alphaFunc) + ")) discard;\n";
+    s += std::string("  if (!(") + AlphaCompareGLSL(key.alphaFunc) + ")) discard;\n";
   }
   s += "  oColor = cur;\n}\n";
   return s;

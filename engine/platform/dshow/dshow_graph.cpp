@@ -8,13 +8,12 @@
 
 #include "platform/dshow/dshow_registry.h"
 #include "platform/os/os.h"
-#include "core/timer.h"
 
 namespace {
 
 std::atomic<uint64_t> g_waitCalls{0};
 
-// The clock: GetTimeUs in 100 ns units.
+// The clock: the performance counter (the engine's clock) in 100 ns units.
 class SystemClock final : public IReferenceClock, public D_CUnknown {
  public:
   SystemClock() : D_CUnknown("SystemClock") {}
@@ -25,7 +24,9 @@ class SystemClock final : public IReferenceClock, public D_CUnknown {
   }
   HRESULT GetTime(REFERENCE_TIME* t) override {
     if (!t) return E_POINTER;
-    *t = static_cast<REFERENCE_TIME>(GetTimeUs()) * 10;
+    int64_t count = 0, freq = 0;
+    if (!QueryPerformanceCounter(&count) || !QueryPerformanceFrequency(&freq) || freq <= 0) return E_FAIL;
+    *t = count / freq * 10000000 + count % freq * 10000000 / freq;
     return S_OK;
   }
 };

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <new>
 #include <strings.h>
+#include <time.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/dsound/dsound_hooks.h"
 #include "platform/dsound/dsound_internal.h"
@@ -18,6 +22,14 @@ std::vector<DsBufferCore*> g_buffers;  // secondary buffers, under g_mix
 WAVEFORMATEX g_mixFormat{WAVE_FORMAT_PCM, 2, 22050, 88200, 4, 16, 0};
 std::atomic<uint64_t> g_framesMixed{0};
 std::vector<int32_t> g_acc;  // under g_mix
+std::atomic<bool> g_mixTiming{false};
+std::atomic<uint64_t> g_mixCpuNs{0};
+
+uint64_t ThreadCpuNs() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
+}
 
 std::mutex g_ctl;  // faults, profile, device flag
 int g_faultNth[static_cast<int>(DsOp::Count)];
@@ -66,6 +78,67 @@ int32_t Gain(int32_t hundredthsDb) {
   return static_cast<int32_t>(std::lround(65536.0 * std::pow(10.0, hundredthsDb / 2000.0)));
 }
 
+// Q16 gains of 0..65536 on 16-bit samples: the products stay within 32 bits.
+inline int16_t Le16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
+
+#if defined(__SSE2__)
+// (v x g) >> 16 for a gain g of 0..65536, in 16-bit lanes: with gs = g mod 65536
+// taken as signed, v x g = v x gs + (g >= 32768 ? v x 65536 : 0), and the high
+// half of v x gs is (v x gs) >> 16. The result fits 16 bits, so the wrapping add
+// is exact.
+struct Gain16 {
+  __m128i low, whole;  // gs per lane; all ones where v is added
+  Gain16(int32_t left, int32_t right) {
+    low = _mm_setr_epi16(static_cast<int16_t>(left), static_cast<int16_t>(right), static_cast<int16_t>(left),
+                         static_cast<int16_t>(right), static_cast<int16_t>(left), static_cast<int16_t>(right),
+                         static_cast<int16_t>(left), static_cast<int16_t>(right));
+    const int16_t l = left >= 32768 ? -1 : 0, r = right >= 32768 ? -1 : 0;
+    whole = _mm_setr_epi16(l, r, l, r, l, r, l, r);
+  }
+  __m128i Apply(__m128i v) const { return _mm_add_epi16(_mm_mulhi_epi16(v, low), _mm_and_si128(v, whole)); }
+};
+
+// Adds eight interleaved 16-bit samples to four frames of the accumulator.
+inline void AddInterleaved(int32_t* acc, __m128i lr) {
+  const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(lr, lr), 16);
+  const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(lr, lr), 16);
+  __m128i* a = reinterpret_cast<__m128i*>(acc);
+  _mm_storeu_si128(a, _mm_add_epi32(_mm_loadu_si128(a), lo));
+  _mm_storeu_si128(a + 1, _mm_add_epi32(_mm_loadu_si128(a + 1), hi));
+}
+#endif
+
+void MixRunMono16(const uint8_t* p, int32_t* acc, int n, int32_t gl, int32_t gr) {
+  int i = 0;
+#if defined(__SSE2__)
+  const Gain16 left(gl, gl), right(gr, gr);
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i));
+    const __m128i l = left.Apply(v), r = right.Apply(v);
+    AddInterleaved(acc + 2 * i, _mm_unpacklo_epi16(l, r));
+    AddInterleaved(acc + 2 * i + 8, _mm_unpackhi_epi16(l, r));
+  }
+#endif
+  for (; i < n; ++i) {
+    const int32_t v = Le16(p + 2 * i);
+    acc[2 * i] += (v * gl) >> 16;
+    acc[2 * i + 1] += (v * gr) >> 16;
+  }
+}
+
+void MixRunStereo16(const uint8_t* p, int32_t* acc, int n, int32_t gl, int32_t gr) {
+  int i = 0;
+#if defined(__SSE2__)
+  const Gain16 gain(gl, gr);
+  for (; i + 4 <= n; i += 4)
+    AddInterleaved(acc + 2 * i, gain.Apply(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * i))));
+#endif
+  for (; i < n; ++i) {
+    acc[2 * i] += (Le16(p + 4 * i) * gl) >> 16;
+    acc[2 * i + 1] += (Le16(p + 4 * i + 2) * gr) >> 16;
+  }
+}
+
 void MixBuffer(DsBufferCore* b, int32_t* acc, int frames, int outChannels, uint32_t outRate) {
   const WAVEFORMATEX& f = b->format;
   const uint32_t block = f.nBlockAlign;
@@ -92,6 +165,32 @@ void MixBuffer(DsBufferCore* b, int32_t* acc, int frames, int outChannels, uint3
       return;
     }
     pos %= total;
+  }
+  // 16-bit voices at the mix rate into stereo: whole runs up to the buffer's end
+  // with the same sums as the general loop below.
+  if (bits == 16 && step == (uint64_t{1} << 32) && outChannels == 2 && f.nChannels <= 2) {
+    int i = 0;
+    while (i < frames) {
+      const int run = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(frames - i), total - pos));
+      if (f.nChannels == 2)
+        MixRunStereo16(data + pos * block, acc + 2 * i, run, gl, gr);
+      else
+        MixRunMono16(data + pos * block, acc + 2 * i, run, gl, gr);
+      i += run;
+      pos += static_cast<uint64_t>(run);
+      if (pos >= total) {
+        if (!b->looping) {
+          b->playing = 0;
+          b->cursor = 0;
+          b->phase = 0;
+          return;
+        }
+        pos = 0;
+      }
+    }
+    b->cursor = static_cast<uint32_t>(pos * block);
+    b->phase = phase;
+    return;
   }
   for (int i = 0; i < frames; ++i) {
     const uint8_t* p = data + pos * block;
@@ -135,13 +234,24 @@ WAVEFORMATEX GetDsMixFormatUnlocked() { return g_mixFormat; }
 
 void DsMixLocked(uint8_t* out, int frames) {
   if (frames <= 0) return;
+  const bool timed = g_mixTiming.load(std::memory_order_relaxed);
+  const uint64_t t0 = timed ? ThreadCpuNs() : 0;
   const int ch = g_mixFormat.nChannels;
   g_acc.assign(static_cast<size_t>(frames) * ch, 0);
   for (DsBufferCore* b : g_buffers)
     if (b->playing) MixBuffer(b, g_acc.data(), frames, ch, g_mixFormat.nSamplesPerSec);
   const size_t n = g_acc.size();
   if (g_mixFormat.wBitsPerSample == 16) {
-    for (size_t i = 0; i < n; ++i) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    // The saturating pack is the clamp; x86 stores little-endian.
+    for (; i + 8 <= n; i += 8) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g_acc.data() + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g_acc.data() + i + 4));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_packs_epi32(a, b));
+    }
+#endif
+    for (; i < n; ++i) {
       int32_t v = std::clamp(g_acc[i], -32768, 32767);
       out[2 * i] = static_cast<uint8_t>(v & 0xFF);
       out[2 * i + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
@@ -153,7 +263,11 @@ void DsMixLocked(uint8_t* out, int frames) {
     }
   }
   g_framesMixed.fetch_add(static_cast<uint64_t>(frames), std::memory_order_relaxed);
+  if (timed) g_mixCpuNs.fetch_add(ThreadCpuNs() - t0, std::memory_order_relaxed);
 }
+
+void SetDsMixTiming(bool on) { g_mixTiming = on; }
+uint64_t GetDsMixCpuNs() { return g_mixCpuNs.load(); }
 
 // ---- test controls ----
 

@@ -39,6 +39,11 @@ void SetDsCapsProfile(const DSCAPS& caps);
 // 1: the device-list library is missing; 2: its function is missing; 0: both there.
 void SetDsDeviceListMissing(int what);
 
+// Processor time spent mixing (on whichever thread mixes), summed while timing
+// is on; off at start.
+void SetDsMixTiming(bool on);
+uint64_t GetDsMixCpuNs();
+
 // The output chosen by Initialize: "sdl", "null", "manual" or "" before.
 const char* GetDsOutputName();
 // Manual output: mixes frames of the primary format and appends their bytes.

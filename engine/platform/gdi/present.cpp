@@ -1,6 +1,12 @@
 #include "platform/gdi/present.h"
 
+#include <time.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -14,9 +20,18 @@ struct PresentState {
   PresentedFrame frame;
   uint64_t presented = 0;  // frames so far
   int vsync = 0;
+  HWND glWindow = nullptr;  // shown by a GL context, not by the renderer
 };
 
 PresentState g_present;
+std::atomic<bool> g_timing{false};
+std::atomic<uint64_t> g_cpuNs{0};
+
+uint64_t ThreadCpuNs() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
+}
 
 // One channel of a bit-field pixel, widened to 8 bits: narrower channels by
 // c x 255 / (2^width - 1) truncated, wider ones keep their top 8 bits.
@@ -46,6 +61,61 @@ struct Channel {
 struct SourceRect {
   int x, top, width, height;  // top: first row counted from the top of the image
 };
+
+void MaskedCopy32(const uint8_t* s, uint32_t* d, int n) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i mask = _mm_set1_epi32(0xFFFFFF);
+  for (; x + 4 <= n; x += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + static_cast<size_t>(x) * 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_and_si128(v, mask));
+  }
+#endif
+  for (; x < n; ++x) {
+    uint32_t v;
+    std::memcpy(&v, s + static_cast<size_t>(x) * 4, 4);
+    d[x] = v & 0xFFFFFF;
+  }
+}
+
+// The two usual 16-bit layouts, widened eight pixels at a time. A 5-bit channel
+// c x 255 / 31 is (c x 1053) >> 7 and a 6-bit one c x 255 / 63 is
+// (c x 259 + 3) >> 6, both exact for every c. Returns the pixels done; the
+// caller converts the rest.
+enum class Layout16 { Other, R5G6B5, X1R5G5B5 };
+
+int Widen16(Layout16 layout, const uint8_t* s, uint32_t* d, int n) {
+  int x = 0;
+#if defined(__SSE2__)
+  const bool six = layout == Layout16::R5G6B5;
+  const __m128i five = _mm_set1_epi16(0x1F), sixMask = _mm_set1_epi16(0x3F);
+  const __m128i m5 = _mm_set1_epi16(1053), m6 = _mm_set1_epi16(259), add6 = _mm_set1_epi16(3);
+  for (; x + 8 <= n; x += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + static_cast<size_t>(x) * 2));
+    __m128i r, g;
+    if (six) {
+      r = _mm_srli_epi16(v, 11);
+      g = _mm_and_si128(_mm_srli_epi16(v, 5), sixMask);
+      g = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(g, m6), add6), 6);
+    } else {
+      r = _mm_and_si128(_mm_srli_epi16(v, 10), five);
+      g = _mm_and_si128(_mm_srli_epi16(v, 5), five);
+      g = _mm_srli_epi16(_mm_mullo_epi16(g, m5), 7);
+    }
+    r = _mm_srli_epi16(_mm_mullo_epi16(r, m5), 7);
+    const __m128i b = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(v, five), m5), 7);
+    const __m128i low = _mm_or_si128(b, _mm_slli_epi16(g, 8));  // G << 8 | B
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_unpacklo_epi16(low, r));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x + 4), _mm_unpackhi_epi16(low, r));
+  }
+#else
+  (void)layout;
+  (void)s;
+  (void)d;
+  (void)n;
+#endif
+  return x;
+}
 
 bool KnownDc(HDC dc, HWND* window) {
   if (!dc) return false;
@@ -94,9 +164,14 @@ bool KeepSource(const BITMAPINFO* info, const void* bits, int xSrc, int ySrc, in
     blue.Set(masks[2]);
   }
 
-  // 8-bit channels in their usual places need no widening: a copy and a mask.
+  // 8-bit channels in their usual places need no widening: a masked copy.
   const bool plain32 = bpp == 32 && red.shift == 16 && red.width == 8 && green.shift == 8 && green.width == 8 &&
                        blue.shift == 0 && blue.width == 8;
+  Layout16 layout16 = Layout16::Other;
+  if (bpp == 16 && red.width == 5 && green.shift == 5 && blue.shift == 0 && blue.width == 5) {
+    if (red.shift == 11 && green.width == 6) layout16 = Layout16::R5G6B5;
+    if (red.shift == 10 && green.width == 5) layout16 = Layout16::X1R5G5B5;
+  }
   PresentedFrame& f = g_present.frame;
   f.pixels.resize(static_cast<size_t>(r.width) * r.height);
   f.width = r.width;
@@ -109,11 +184,12 @@ bool KeepSource(const BITMAPINFO* info, const void* bits, int xSrc, int ySrc, in
     const uint8_t* s = base + storedRow * stride;
     uint32_t* d = f.pixels.data() + static_cast<size_t>(y) * r.width;
     if (plain32) {
-      std::memcpy(d, s + static_cast<size_t>(r.x) * 4, static_cast<size_t>(r.width) * 4);
-      for (int x = 0; x < r.width; ++x) d[x] &= 0xFFFFFF;
+      MaskedCopy32(s + static_cast<size_t>(r.x) * 4, d, r.width);
       continue;
     }
-    for (int x = 0; x < r.width; ++x) {
+    int x = 0;
+    if (layout16 != Layout16::Other) x = Widen16(layout16, s + static_cast<size_t>(r.x) * 2, d, r.width);
+    for (; x < r.width; ++x) {
       const int sx = r.x + x;
       if (bpp == 24) {
         const uint8_t* p = s + sx * 3;
@@ -132,8 +208,15 @@ bool KeepSource(const BITMAPINFO* info, const void* bits, int xSrc, int ySrc, in
   return true;
 }
 
-int Present(PresentCall call, HDC dc, const RECT& dest, const BITMAPINFO* info, const void* bits, int xSrc, int ySrc,
-            int srcWidth, int srcHeight) {
+void SetOutput(PresentedFrame* f, HWND window, const RECT& dest, int ow, int oh) {
+  if (ow <= 0 || oh <= 0) return;
+  f->outputWidth = ow;
+  f->outputHeight = oh;
+  f->outputDest = DestInOutput(window, dest, ow, oh);
+}
+
+int PresentUntimed(PresentCall call, HDC dc, const RECT& dest, const BITMAPINFO* info, const void* bits, int xSrc,
+                   int ySrc, int srcWidth, int srcHeight) {
   HWND window = nullptr;
   if (!KnownDc(dc, &window)) return 0;
   if (dest.right <= dest.left || dest.bottom <= dest.top) return 0;
@@ -149,14 +232,12 @@ int Present(PresentCall call, HDC dc, const RECT& dest, const BITMAPINFO* info, 
   f.outputDest = {0, 0, 0, 0};
   if (window) {
     int ow = 0, oh = 0;
-    if (std::strcmp(GetWindowBackendName(), "sdl") == 0)
+    if (window == g_present.glWindow)
+      f.shown = 1;
+    else if (std::strcmp(GetWindowBackendName(), "sdl") == 0)
       f.shown = ShowFrameOnWindow(window, f.pixels.data(), f.width, f.height, dest, g_present.vsync, &ow, &oh) ? 1 : 0;
-    if (!f.shown) GetWindowOutputSize(window, &ow, &oh);
-    if (ow > 0 && oh > 0) {
-      f.outputWidth = ow;
-      f.outputHeight = oh;
-      f.outputDest = DestInOutput(window, dest, ow, oh);
-    }
+    if (ow <= 0 || oh <= 0) GetWindowOutputSize(window, &ow, &oh);
+    SetOutput(&f, window, dest, ow, oh);
   }
   if (CaptureWanted(f.number)) {
     if (f.outputWidth > 0) {
@@ -167,6 +248,16 @@ int Present(PresentCall call, HDC dc, const RECT& dest, const BITMAPINFO* info, 
     }
   }
   return srcHeight;
+}
+
+int Present(PresentCall call, HDC dc, const RECT& dest, const BITMAPINFO* info, const void* bits, int xSrc, int ySrc,
+            int srcWidth, int srcHeight) {
+  if (!g_timing.load(std::memory_order_relaxed))
+    return PresentUntimed(call, dc, dest, info, bits, xSrc, ySrc, srcWidth, srcHeight);
+  const uint64_t t0 = ThreadCpuNs();
+  const int result = PresentUntimed(call, dc, dest, info, bits, xSrc, ySrc, srcWidth, srcHeight);
+  g_cpuNs.fetch_add(ThreadCpuNs() - t0, std::memory_order_relaxed);
+  return result;
 }
 
 // Nearest sample of n source pixels for position i of a run of m: the source
@@ -227,9 +318,37 @@ void SetPresentVSync(int on) { g_present.vsync = on ? 1 : 0; }
 
 void EndPresentation() { EndSdlOutput(); }
 
+void HandWindowToGL(HWND window) {
+  EndSdlOutput();
+  g_present.glWindow = window;
+}
+
+void HandWindowBackFromGL(HWND window) {
+  if (g_present.glWindow == window) g_present.glWindow = nullptr;
+}
+
+uint64_t NextPresentNumber() { return g_present.presented + 1; }
+
+void CountFrameShownByGL(HWND window, const RECT& dest) {
+  PresentedFrame& f = g_present.frame;
+  f = PresentedFrame{};
+  f.number = ++g_present.presented;
+  f.call = PresentCall::None;
+  f.window = window;
+  f.dest = dest;
+  f.shown = 1;
+  f.vsync = g_present.vsync;
+  int ow = 0, oh = 0;
+  GetWindowOutputSize(window, &ow, &oh);
+  SetOutput(&f, window, dest, ow, oh);
+}
+
 const PresentedFrame& GetLastPresentedFrame() { return g_present.frame; }
 const char* GetPresentRendererName() { return SdlOutputRendererName(); }
 int GetPresentRendererVSync() { return SdlOutputVSync(); }
+
+void SetPresentTiming(bool on) { g_timing = on; }
+uint64_t GetPresentCpuNs() { return g_cpuNs.load(); }
 
 void ResetPresentationForTest() {
   EndSdlOutput();

@@ -35,3 +35,15 @@ int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, i
 void SetPresentVSync(int on);
 // Ends the renderer and its texture; the next present makes them again.
 void EndPresentation();
+
+// A GL context that shows frames on a window itself. Handing the window to GL
+// ends the renderer; while GL owns it no renderer is made for it, and its
+// presents only keep (shown counts as 1, by GL). Handing it back lets the next
+// present make a renderer again.
+void HandWindowToGL(HWND window);
+void HandWindowBackFromGL(HWND window);
+// The number the next kept or counted frame gets.
+uint64_t NextPresentNumber();
+// Counts a frame that GL showed on window at dest (client coordinates) without
+// reading it back: it takes the next number, and the kept pixels are dropped.
+void CountFrameShownByGL(HWND window, const RECT& dest);

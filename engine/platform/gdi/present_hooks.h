@@ -32,5 +32,9 @@ std::vector<uint32_t> ComposePresentedOutput(const PresentedFrame& frame);
 const char* GetPresentRendererName();
 // The renderer's swap interval as last set: 1 waits for the vertical blank.
 int GetPresentRendererVSync();
+// Processor time of the calling thread spent in the presentation calls (the
+// conversion and the upload), summed while timing is on; off at start.
+void SetPresentTiming(bool on);
+uint64_t GetPresentCpuNs();
 // Ends the renderer, forgets the kept frame and numbers from 1 again.
 void ResetPresentationForTest();

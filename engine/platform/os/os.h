@@ -30,6 +30,12 @@ BOOL QueryPerformanceFrequency(int64_t* freq);
 void Sleep(DWORD ms);
 void SwitchToThread();
 
+// ---- diagnostics ----
+// A line for the engine's log, written by the writer the engine installs
+// (dropped until then).
+void SetPlatformLogWriter(int (*writer)(const char* text));
+void PlatformLog(const char* text);
+
 struct SYSTEMTIME {
   uint16_t wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
 };

@@ -3,6 +3,7 @@
 #include <iconv.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -130,3 +131,13 @@ std::string GetCurrentFolder() {
 }
 
 bool SetCurrentFolder(const char* path) { return path && chdir(path) == 0; }
+
+namespace {
+std::atomic<int (*)(const char*)> g_logWriter{nullptr};
+}  // namespace
+
+void SetPlatformLogWriter(int (*writer)(const char* text)) { g_logWriter.store(writer); }
+
+void PlatformLog(const char* text) {
+  if (int (*writer)(const char*) = g_logWriter.load()) writer(text);
+}

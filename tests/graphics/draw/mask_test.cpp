@@ -144,6 +144,11 @@ class MaskDevice : public RecordingDisplayDevice {
     *out = &objects[next++ % 4];
     return 0;
   }
+  int ApplyD3D9BlendBlock(const BlendBlockArgs* a) override {
+    RecordingDisplayDevice::ApplyD3D9BlendBlock(a);
+    block = *a->block;
+    return 0;
+  }
   int D3D9TexGetSurfaceLevel(void* texture, int level, void** out) override {
     RecordingDisplayDevice::D3D9TexGetSurfaceLevel(texture, level, out);
     *out = &objects[next++ % 4];
@@ -151,6 +156,7 @@ class MaskDevice : public RecordingDisplayDevice {
   }
   int objects[4] = {};
   int next = 0;
+  D3D9BlendBlock block{};
 };
 
 TEST_F(MaskTest, DeviceHalfOnTheRecordingDevice) {
@@ -188,6 +194,18 @@ TEST_F(MaskTest, DeviceHalfOnTheRecordingDevice) {
   EXPECT_EQ(device.Find("D3D9DevSetFVF")[0]->Arg("code"), 0x144);
   // Render target 0 is the real target for the quad, then the mask screen again.
   EXPECT_EQ(device.Find("SetD3D9RenderTarget").size(), 2u);
+  // The quad's blend block: the screen's colour, the plane's alpha equal to 0.
+  EXPECT_EQ(device.Find("ApplyD3D9BlendBlock").size(), 1u);
+  const D3D9BlendBlock& b = device.block;
+  EXPECT_EQ(b.stageCount, 2);
+  EXPECT_EQ(b.stages[0].texture, reinterpret_cast<uintptr_t>(MaskState.screenTexture));
+  EXPECT_EQ(b.stages[1].texture, reinterpret_cast<uintptr_t>(MaskState.imageTexture));
+  EXPECT_EQ(b.stages[1].alphaArg1, 2);
+  EXPECT_EQ(b.stages[1].alphaOp, 2);
+  EXPECT_EQ(b.alphaTestEnable, 1);
+  EXPECT_EQ(b.alphaRef, 0);
+  EXPECT_EQ(b.alphaFunc, 3);
+  EXPECT_EQ(b.alphaBlendEnable, 0);
 
   ReleaseMaskScreen();
   EXPECT_EQ(MaskState.plane, nullptr);

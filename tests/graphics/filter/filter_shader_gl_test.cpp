@@ -1,6 +1,7 @@
 // The built-in filter and blend-type shaders on GL (Mesa llvmpipe): every one
 // compiles and links, and each pass, run with the constants its routine sends,
-// gives what the software kernels give on images whose pixels all differ.
+// gives what the software kernels give on images whose pixels all differ; then
+// whole filter calls on the GL device and graphics init's self-test there.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,14 +11,22 @@
 
 #include "core/archive.h"
 #include "core/archivedir.h"
+#include "d3d9/d3d9_layer.h"
 #include "d3d9/d3d9_shader.h"
 #include "d3d9/display.h"
+#include "graphics/draw/graph.h"
+#include "graphics/draw/graphload.h"
 #include "graphics/filter/blendtype_kernels.h"
 #include "graphics/filter/filter_kernels.h"
 #include "graphics/filter/filter_kernels_hooks.h"
+#include "graphics/filter/filter_run.h"
+#include "graphics/filter/filter_run_graph.h"
 #include "graphics/filter/filter_shader.h"
+#include "graphics/image/baseimage.h"
+#include "graphics/screen/screen_fixture.h"
 #include "platform/d3d9/d3d9_gl_internal.h"
 #include "platform/d3d9/gl_support.h"
+#include "zarvo.h"
 
 namespace {
 
@@ -209,6 +218,10 @@ class FilterShaderGLTest : public ::testing::Test {
     return out;
   }
   // The largest difference of any byte.
+ public:
+  static int MaxDiffOf(const Image& a, const Image& b, std::string* where) { return MaxDiff(a, b, where); }
+
+ protected:
   static int MaxDiff(const Image& a, const Image& b, std::string* where) {
     int worst = 0;
     for (size_t i = 0; i < a.bgra.size() && i < b.bgra.size(); ++i) {
@@ -328,6 +341,93 @@ TEST_F(FilterShaderGLTest, BlendTypesMatchTheSoftwareKernels) {
       const int tolerance = type == GRAPH_BLEND_SOFTLIGHT ? 1 : 0;
       EXPECT_LE(MaxDiff(Read(result, w, h), soft, &where), tolerance) << where;
     }
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The whole shader path on the GL device with shader model 2.0 reported.
+
+
+namespace {
+
+class FilterEngineGLTest : public ScreenFixture {
+ protected:
+  void SetUp() override {
+    ScreenFixture::SetUp();
+    ZARVO_NEED_GL();
+    setenv("ZARVO_D3D", "gl", 1);
+    setenv("ZARVO_GL_SHADERS", "2", 1);
+    SetDisplayDevice(d3d9layer::LayerDisplayDevice());
+    ASSERT_EQ(SetScreenMode(64, 48, 32, 60), 0);
+    ASSERT_EQ(InitEngine(), 0);
+    ASSERT_EQ(hardwareMode, 1);
+    ASSERT_EQ(ProgrammableShadersOn, 1);
+  }
+  void TearDown() override {
+    ScreenFixture::TearDown();
+    unsetenv("ZARVO_GL_SHADERS");
+    setenv("ZARVO_D3D", "none", 1);
+  }
+  // A 16 x 16 draw target holding img.
+  static int TargetWith(Image& img) {
+    GraphCreateSettings s{};
+    SnapshotGraphCreateSettings(&s);
+    s.drawTarget = 1;
+    s.drawTargetAlpha = 1;
+    const int g = CreateBlankGraph(&s, img.w, img.h, 0, 0, 0);
+    BaseImage b{};
+    if (g == -1 || CreateBaseImageARGB8(img.w, img.h, &b) != 0) return -1;
+    for (int y = 0; y < img.h; ++y) std::memcpy(b.pixels + y * b.pitch, &img.bgra[y * img.w * 4], img.w * 4);
+    const int rect[4] = {0, 0, img.w, img.h};
+    const int r = TransferImageToGraphCore(g, rect, 0, 0, &b, nullptr, 0, 0, 0);
+    ReleaseBaseImage(&b);
+    return r == 0 ? g : -1;
+  }
+  static Image Pixels(int g, int w, int h) {
+    Image out{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 4)};
+    BaseImage b{};
+    const int rect[4] = {0, 0, w, h};
+    if (ReadGraphRectToImage(g, &b, rect) != 0) return Image{};
+    for (int y = 0; y < h; ++y) std::memcpy(&out.bgra[y * w * 4], b.pixels + y * b.pitch, w * 4);
+    ReleaseBaseImage(&b);
+    return out;
+  }
+};
+
+TEST_F(FilterEngineGLTest, SelfTestPassesOnTheDevice) { EXPECT_EQ(InPlaceFilterOk, 1); }
+
+TEST_F(FilterEngineGLTest, FiltersInPlaceMatchTheSoftwareKernels) {
+  struct Case {
+    const char* name;
+    int type;
+    int args[5];
+    void (*decode)(FilterParams*);
+    int tolerance;
+  };
+  const Case cases[] = {
+      {"invert", GRAPH_FILTER_INVERT, {}, [](FilterParams* p) { DecodeInvertParams(p); }, 0},
+      {"mono", GRAPH_FILTER_MONO, {60, -40}, [](FilterParams* p) { DecodeMonoParams(60, -40, p); }, 0},
+      {"hsb, two passes", GRAPH_FILTER_HSB, {0, 60, 100, -30},
+       [](FilterParams* p) { DecodeHsbParams(0, 60, 100, -30, p); }, 0},
+      {"gauss 8", GRAPH_FILTER_GAUSS, {8, 150}, [](FilterParams* p) { DecodeGaussParams(8, 150, p); }, 2},
+      {"level", GRAPH_FILTER_LEVEL, {20, 230, 150, 10, 240},
+       [](FilterParams* p) { DecodeLevelParams(20, 230, 150, 10, 240, p); }, 0},
+      {"premultiplied alpha", GRAPH_FILTER_PREMUL_ALPHA, {}, [](FilterParams* p) { DecodePremulAlphaParams(p); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Image src = Distinct(16, 16, 5), soft = Distinct(16, 16, 5);
+    FilterParams p{};
+    c.decode(&p);
+    ASSERT_EQ(RunFilterKernel(p, src.View(), soft.View()), 0);
+    const int g = TargetWith(src);
+    ASSERT_NE(g, -1);
+    ASSERT_EQ(ApplyGraphFilter(g, c.type, c.args[0], c.args[1], c.args[2], c.args[3], c.args[4]), 0);
+    std::string where;
+    EXPECT_LE(FilterShaderGLTest::MaxDiffOf(Pixels(g, 16, 16), soft, &where), c.tolerance) << where;
+    DestroyGraph(g, 0);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/d3d9/d3d9_gl.h"
 #include "platform/d3d9/ddraw.h"
 #include "platform/d3d9/gl_support.h"
+#include "zvapack.h"
 
 namespace {
 
@@ -261,8 +262,13 @@ TEST_P(CoreDevice, AllowsAndRefusesCallsByTheRules) {
       {"vertex shader at an odd address",
        [](CoreDevice& f) {
          IDirect3DVertexShader9* s = nullptr;
-         alignas(4) uint8_t bytes[12] = {0, 0x01, 0x01, 0xFE, 0xFF, 0xFF, 0xFF, 0, 0};
-         const HRESULT hr = f.device->CreateVertexShader(reinterpret_cast<const uint32_t*>(bytes + 1), &s);
+         // A 1.1 container whose GLSL the GL device compiles.
+         std::vector<uint8_t> code =
+             zvapack::WrapShaderSource("#version 330 core\nvoid main() { gl_Position = vec4(0.0); }\n", true);
+         code[0] = 0x01, code[1] = 0x01;
+         std::vector<uint8_t> bytes(code.size() + 4);
+         std::memcpy(bytes.data() + 1, code.data(), code.size());
+         const HRESULT hr = f.device->CreateVertexShader(reinterpret_cast<const uint32_t*>(bytes.data() + 1), &s);
          if (s) s->Release();
          return hr;
        },

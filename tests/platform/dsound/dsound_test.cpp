@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -100,6 +101,63 @@ TEST_F(Mixer, MonoMixAndTheWriteCursor) {
   b->Stop();
   ASSERT_EQ(b->GetCurrentPosition(&play, &write), DS_OK);
   EXPECT_EQ(write, play);
+}
+
+// Voices of signed data at the mix rate, at volumes and pans, mono and stereo,
+// once and looping, started inside their data and rendered in uneven pieces
+// across their ends: every sample is the sum of (v x gain) >> 16 per voice with
+// gain = 65536 x 10^(hundredths of dB / 2000) rounded, saturated to 16 bits.
+TEST_F(Mixer, VoicesAtTheMixRateSumExactly) {
+  struct Voice {
+    int frames, channels, volume, pan, start;
+    bool looping;
+  };
+  const Voice voices[] = {
+      {37, 1, -300, 0, 5, true},   {53, 2, -1200, 700, 0, true}, {29, 1, 0, -2500, 11, false},
+      {41, 2, 0, 0, 40, false},    {23, 1, -10000, 0, 0, true},  {31, 1, -50, 10000, 3, true},
+  };
+  auto gain = [](int db) {
+    return db <= DSBVOLUME_MIN ? 0 : static_cast<int64_t>(std::lround(65536.0 * std::pow(10.0, db / 2000.0)));
+  };
+  constexpr int kFrames = 211;
+  std::vector<int64_t> want(2 * kFrames, 0);
+  uint32_t seed = 12345;
+  for (const Voice& v : voices) {
+    IDirectSoundBuffer* b = Ramp(v.frames, 44100, v.channels);
+    void *p1 = nullptr, *p2 = nullptr;
+    uint32_t n1 = 0, n2 = 0;
+    ASSERT_EQ(b->Lock(0, 0, &p1, &n1, &p2, &n2, DSBLOCK_ENTIREBUFFER), DS_OK);
+    auto* data = static_cast<int16_t*>(p1);
+    for (uint32_t i = 0; i < n1 / 2; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      data[i] = static_cast<int16_t>(seed >> 16);
+    }
+    const std::vector<int16_t> copy(data, data + n1 / 2);
+    ASSERT_EQ(b->Unlock(p1, n1, p2, n2), DS_OK);
+    ASSERT_EQ(b->SetVolume(v.volume), DS_OK);
+    ASSERT_EQ(b->SetPan(v.pan), DS_OK);
+    ASSERT_EQ(b->SetCurrentPosition(static_cast<uint32_t>(v.start * 2 * v.channels)), DS_OK);
+    ASSERT_EQ(b->Play(0, 0, v.looping ? DSBPLAY_LOOPING : 0), DS_OK);
+    const int64_t gl = gain(v.volume + (v.pan > 0 ? -v.pan : 0)), gr = gain(v.volume + (v.pan < 0 ? v.pan : 0));
+    for (int i = 0, at = v.start; i < kFrames; ++i, ++at) {
+      if (at == v.frames) {
+        if (!v.looping) break;
+        at = 0;
+      }
+      const int16_t l = copy[static_cast<size_t>(at) * v.channels];
+      const int16_t r = copy[static_cast<size_t>(at) * v.channels + v.channels - 1];
+      want[2 * i] += (l * gl) >> 16;
+      want[2 * i + 1] += (r * gr) >> 16;
+    }
+  }
+  std::vector<int16_t> out;
+  for (int piece : {1, 7, 30, 64, 109}) {
+    const std::vector<int16_t> part = Render(piece);
+    out.insert(out.end(), part.begin(), part.end());
+  }
+  ASSERT_EQ(out.size(), want.size());
+  for (size_t i = 0; i < out.size(); ++i)
+    ASSERT_EQ(out[i], std::clamp<int64_t>(want[i], -32768, 32767)) << "sample " << i;
 }
 
 TEST_F(Mixer, SumsSaturate) {

@@ -105,6 +105,47 @@ TEST_F(PresentTest, PixelsAreWidenedIntoTheKeptFrame) {
   }
 }
 
+// Every 16-bit value of the two usual layouts, in rows long enough for the
+// eight-pixel steps and with a ragged end, from an odd first column: each
+// channel is c x 255 / (2^width - 1), truncated.
+TEST_F(PresentTest, EverySixteenBitValueIsWidenedExactly) {
+  struct Layout {
+    uint32_t compression;
+    uint32_t masks[3];
+    int shifts[3], widths[3];
+  };
+  const Layout layouts[] = {
+      {BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, {11, 5, 0}, {5, 6, 5}},
+      {BI_RGB, {0, 0, 0}, {10, 5, 0}, {5, 5, 5}},
+      {BI_BITFIELDS, {0x7C00, 0x03E0, 0x001F}, {10, 5, 0}, {5, 5, 5}},
+      {BI_BITFIELDS, {0x001F, 0x07E0, 0xF800}, {0, 5, 11}, {5, 6, 5}},  // red and blue swapped
+  };
+  constexpr int kWidth = 262, kShown = 259, kRows = 256;
+  for (const Layout& l : layouts) {
+    Dib dib(kWidth, kRows, 16, l.compression);
+    if (l.compression == BI_BITFIELDS) dib.Masks(l.masks[0], l.masks[1], l.masks[2]);
+    uint32_t next = 0;
+    for (int y = 0; y < kRows; ++y)
+      for (int x = 1; x <= kShown; ++x) dib.Put(x, y, next++ & 0xFFFF);
+    ASSERT_EQ(SetDIBitsToDevice(ScreenDc(), 0, 0, kShown, kRows, 1, 0, 0, kRows, dib.bits.data(), dib.Info(),
+                                DIB_RGB_COLORS),
+              kRows);
+    const PresentedFrame& f = GetLastPresentedFrame();
+    ASSERT_EQ(f.pixels.size(), static_cast<size_t>(kShown) * kRows);
+    int wrong = 0;
+    for (uint32_t i = 0; i < f.pixels.size(); ++i) {
+      const uint32_t v = i & 0xFFFF;
+      uint32_t want = 0;
+      for (int c = 0; c < 3; ++c) {
+        const uint32_t top = (1u << l.widths[c]) - 1;
+        want = want << 8 | ((v >> l.shifts[c]) & top) * 255 / top;
+      }
+      if (f.pixels[i] != want && ++wrong <= 5)
+        ADD_FAILURE() << std::hex << "mask " << l.masks[0] << " value " << v << ": " << f.pixels[i] << " not " << want;
+    }
+  }
+}
+
 // A 4 x 4 picture whose pixel (x, y) holds y * 16 + x.
 Dib NumberedPicture(bool topDown) {
   Dib dib(4, topDown ? -4 : 4, 32, BI_RGB);

@@ -1,3 +1,5 @@
 #version 330 core
-out vec4 colour;
-void main() { colour = vec4(1.0); }
+// Pass-through: the diffuse colour.
+ZV_SHADE in vec4 vDiffuse;
+out vec4 oColor;
+void main() { oColor = vDiffuse; }
