@@ -4,6 +4,7 @@
 // whole filter calls on the GL device and graphics init's self-test there.
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <cstring>
 #include <set>
 #include <string>
@@ -428,6 +429,47 @@ TEST_F(FilterEngineGLTest, FiltersInPlaceMatchTheSoftwareKernels) {
     std::string where;
     EXPECT_LE(FilterShaderGLTest::MaxDiffOf(Pixels(g, 16, 16), soft, &where), c.tolerance) << where;
     DestroyGraph(g, 0);
+  }
+}
+
+int RunBlend(int src, int blend, int type, ...) {
+  va_list args;
+  va_start(args, type);
+  const int r = RunGraphFilterOrBlend(kFilterRunBlend, src, blend, src, 200, type, 0, 0, 16, 16, 0, 0, 1, 0, 0, args);
+  va_end(args);
+  return r;
+}
+
+TEST_F(FilterEngineGLTest, BlendTypesInPlaceMatchTheSoftwareKernels) {
+  struct Case {
+    int type;
+    int select[4];
+  };
+  const Case cases[] = {
+      {GRAPH_BLEND_NORMAL, {}},
+      {GRAPH_BLEND_DODGE, {}},
+      {GRAPH_BLEND_NORMAL_ALPHACH, {}},
+      {GRAPH_BLEND_RGBA_SELECT_MIX, {0, 1, 2, 3}},  // precompiled table
+      {GRAPH_BLEND_RGBA_SELECT_MIX, {4, 5, 6, 7}},  // the graphs change places
+      {GRAPH_BLEND_RGBA_SELECT_MIX, {0, 0, 0, 7}},  // formed name
+      {GRAPH_BLEND_RGBA_SELECT_MIX, {4, 5, 6, 2}},  // formed name, places changed
+      {GRAPH_BLEND_RGBA_SELECT_MIX, {2, 5, 0, 3}},  // the general shader
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("type " + std::to_string(c.type) + " selectors " + std::to_string(c.select[0]) +
+                 std::to_string(c.select[1]) + std::to_string(c.select[2]) + std::to_string(c.select[3]));
+    Image src = Distinct(16, 16, 5), blend = Distinct(16, 16, 9), soft = Distinct(16, 16, 5);
+    BlendParams bp{};
+    DecodeBlendParams(c.type, 200, c.select, &bp);
+    ASSERT_EQ(RunBlendKernel(bp, src.View(), blend.View(), soft.View()), 0);
+    const int g = TargetWith(src), b = TargetWith(blend);
+    ASSERT_NE(g, -1);
+    ASSERT_NE(b, -1);
+    ASSERT_EQ(RunBlend(g, b, c.type, c.select[0], c.select[1], c.select[2], c.select[3]), 0);
+    std::string where;
+    EXPECT_LE(FilterShaderGLTest::MaxDiffOf(Pixels(g, 16, 16), soft, &where), 0) << where;
+    DestroyGraph(g, 0);
+    DestroyGraph(b, 0);
   }
 }
 
