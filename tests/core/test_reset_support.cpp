@@ -19,6 +19,7 @@
 #include "core/system.h"
 #include "core/timer_hooks.h"
 #include "core/winstate.h"
+#include "d3d9/display.h"
 #include "graphics/screen/screen.h"
 #include "platform/input/input.h"
 #include "platform/os/os.h"
@@ -39,15 +40,15 @@ std::vector<std::pair<std::string, std::string>> EngineEnvironment() {
   return vars;
 }
 
-// After each test: the ZARVO_* environment and the service tables the program
-// started with, the window and screen settings of a program that has not
-// started, a running virtual clock, every system library present, an empty
+// After each test: the ZARVO_* environment, the service tables and the display
+// device the program started with, the window and screen settings of a program
+// that has not started (no quit asked), a running virtual clock, every system library present, an empty
 // input script, and the input, handle, log, memory, clock and processor
 // settings a fresh process has, so that the next test of the same process does
 // not run on what this one left.
 class StateReset : public ::testing::EmptyTestEventListener {
  public:
-  StateReset() : startup_(Services()), environment_(EngineEnvironment()) {}
+  StateReset() : startup_(Services()), environment_(EngineEnvironment()), display_(GetDisplayDevice()) {}
   void OnTestEnd(const ::testing::TestInfo&) override {
     // The ZARVO_* settings the program started with (untouched when they are).
     if (EngineEnvironment() != environment_) {
@@ -61,7 +62,9 @@ class StateReset : public ::testing::EmptyTestEventListener {
     RegisterModelService(&startup_.models);
     RegisterScreenLogService(&startup_.screenLog);
     RegisterNetworkService(&startup_.network);
+    SetDisplayDevice(display_);
     g_win = WindowRunState{};
+    ClearQuitMirror();
     g_winSettings = WindowSettings{};
     ScreenState = ScreenStateRec{};
     SetVirtualClockStepNs(1000);  // a test may have stopped the virtual clock
@@ -101,6 +104,7 @@ class StateReset : public ::testing::EmptyTestEventListener {
  private:
   const EngineServices startup_;
   const std::vector<std::pair<std::string, std::string>> environment_;
+  DisplayDevice* const display_;
 };
 
 }  // namespace
