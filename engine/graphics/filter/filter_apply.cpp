@@ -57,7 +57,7 @@ int RunFilterRoutine(FilterPassContext* ctx, const FilterParams& params, int gra
   if (params.type == GRAPH_FILTER_BRIGHT_CLIP && params.brightClip.compare != kFilterCompareLess &&
       params.brightClip.compare != kFilterCompareGreater)
     return -1;
-  if (ProgrammableShadersOn) return FilterRoutineShader(ctx, params, gradientGraph);
+  if (FilterShaderPathOn()) return FilterRoutineShader(ctx, params, gradientGraph);
 
   FilterParams p = params;
   BaseImage gradient{};
@@ -95,7 +95,7 @@ int RunFilterRoutine(FilterPassContext* ctx, const FilterParams& params, int gra
 
 int BlendBasicType(FilterPassContext* ctx) {
   if (ctx->type < 0 || ctx->type >= GRAPH_BLEND_NUM || ctx->type == GRAPH_BLEND_RGBA_SELECT_MIX) return -1;
-  if (ProgrammableShadersOn) return BlendBasicShader(ctx);
+  if (FilterShaderPathOn()) return BlendBasicShader(ctx);
   BlendParams bp{};
   const int none[4] = {0, 0, 0, 0};
   DecodeBlendParams(ctx->type, BlendRatio255(ctx), none, &bp);
@@ -103,7 +103,7 @@ int BlendBasicType(FilterPassContext* ctx) {
 }
 
 int BlendRgbaMix(FilterPassContext* ctx, int selR, int selG, int selB, int selA) {
-  if (ProgrammableShadersOn) return BlendRgbaMixShader(ctx, selR, selG, selB, selA);
+  if (FilterShaderPathOn()) return BlendRgbaMixShader(ctx, selR, selG, selB, selA);
   BlendParams bp{};
   const int select[4] = {selR, selG, selB, selA};
   DecodeBlendParams(GRAPH_BLEND_RGBA_SELECT_MIX, BlendRatio255(ctx), select, &bp);
@@ -222,7 +222,7 @@ int RunGraphFilterOrBlend(int mode, int src, int blend, int dest, int ratio, int
 
   // 6. Passes.
   int passes = 1, needsCopy = 0;
-  PlanFilterPasses(mode, params, r, InPlaceFilterOk, ProgrammableShadersOn, &passes, &needsCopy);
+  PlanFilterPasses(mode, params, r, InPlaceFilterOk, FilterShaderPathOn() ? 1 : 0, &passes, &needsCopy);
 
   FilterPassContext ctx{};
   ctx.mode = mode;

@@ -91,7 +91,7 @@ int WorkGraph(int k, int slot) {
 // Every texture piece of src drawn into the work graph at its place.
 int CopyPiecesInto(const GraphRecord* src, int work) {
   const GraphRecord* w = GetGraphRecord(work, 0);
-  if (w == nullptr || SetRenderTarget0(w) != 0) return -1;
+  if (w == nullptr || src->drawInfo == nullptr || SetRenderTarget0(w) != 0) return -1;
   for (int i = 0; i < src->pieceCount; ++i) {
     const GraphDrawInfo& d = src->drawInfo[i];
     if (d.piece == nullptr || d.piece->texW < 1 || d.piece->texH < 1) continue;
@@ -126,6 +126,8 @@ int DrawFilterPieceQuad(const OriginalImageTextures* image, const OriginalImageP
   return DrawD3D9VertexArray(&args);
 }
 
+bool FilterShaderPathOn() { return hardwareMode && ProgrammableShadersOn && HasD3D9Device(); }
+
 void ResetFilterWorkGraphs() {
   for (int32_t& g : gWorkGraphs) g = -1;
 }
@@ -136,7 +138,7 @@ int LoadFilterShader(const char* fileName, int async) {
   if (FindArchiveEntryData(&FilterShaderArchive, fileName, &offset, &size) != 0) return -1;
   const uint8_t* image = GetArchiveImage(&FilterShaderArchive);
   if (image == nullptr || size == 0) return -1;
-  if (!HasD3D9Device() || !ProgrammableShadersOn || !IsGraphicsSetUp()) return -1;
+  if (!FilterShaderPathOn() || !IsGraphicsSetUp()) return -1;
   const int handle = CreateHandle(KindShader, -1);
   if (handle == -1) return -1;
   if (SetShaderHandleCode(handle, image + offset, static_cast<int>(size), 0, async) != 0) {
@@ -191,7 +193,7 @@ int RunFilterShaderPass(FilterPassContext* ctx, int shader, const float (*consta
 int PrepareFilterWorkGraph(FilterPassContext* ctx, int passes, int needsCopy, int* passSource, int* passTarget) {
   *passSource = ctx->src;
   *passTarget = ctx->target;
-  if (!ProgrammableShadersOn) return 0;
+  if (!FilterShaderPathOn()) return 0;
   const GraphRecord* src = GetGraphRecord(ctx->src, 0);
   const GraphRecord* dest = GetGraphRecord(ctx->target, 0);
   if (src == nullptr || dest == nullptr) return -1;
@@ -277,7 +279,7 @@ int DrawFilterPass(FilterPassContext* ctx, int divisor) {
 }
 
 int FinishFilterOutput(FilterPassContext* ctx, int needsCopy, int lastResult, int lastTarget, int outW, int outH) {
-  if (lastResult < 0 || !ProgrammableShadersOn) return 0;
+  if (lastResult < 0 || !FilterShaderPathOn()) return 0;
   if (!((needsCopy == 1 && ctx->src == ctx->target) || lastTarget != ctx->target)) return 0;
   const GraphRecord* from = GetGraphRecord(lastTarget, 0);
   const GraphRecord* dest = GetGraphRecord(ctx->target, 0);
@@ -306,7 +308,7 @@ int FinishFilterOutput(FilterPassContext* ctx, int needsCopy, int lastResult, in
 
 void RunInPlaceFilterSelfTest() {
   InPlaceFilterOk = 0;
-  if (!hardwareMode || !HasD3D9Device() || !ProgrammableShadersOn) return;
+  if (!FilterShaderPathOn()) return;
   static const uint8_t kPixels[4][3] = {{0xCC, 0xA8, 0x50}, {0x80, 0x64, 0xF5}, {0x42, 0xDE, 0x8F}, {0x22, 0xFF, 0x4E}};
   GraphCreateSettings s{};
   SnapshotGraphCreateSettings(&s);

@@ -7,6 +7,9 @@
 #include "graphics/draw/drawsettings.h"
 #include "graphics/filter/filter_run_graph.h"
 
+// The shader path: a device in use with programmable shaders.
+bool FilterShaderPathOn();
+
 // Slots of FilterShaderHandles: the filters' shaders, then the blend types'.
 enum FilterShaderSlot : int {
   kSlotMono = 0,
