@@ -20,6 +20,12 @@ void SetUserShaderHandleRefs(int* vertexHandle, int* pixelHandle) {
   g_userPixelShader = pixelHandle;
 }
 
+int GetShaderHandleType(int handle) {
+  const auto* rec = reinterpret_cast<const d3d9layer::ShaderRecord*>(CheckHandle(KindShader, handle, 0));
+  if (rec == nullptr) return -1;
+  return rec->isVertexShader ? 1 : 0;
+}
+
 DeviceHandleKindInfo GetDeviceHandleKindInfo(int kind) {
   switch (kind) {
     case KindShader: return {static_cast<int>(sizeof(d3d9layer::ShaderRecord)), d3d9layer::DeleteShaderHandleRecord};

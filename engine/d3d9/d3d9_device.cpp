@@ -95,6 +95,35 @@ class LayerDisplayDevice final : public DisplayDevice {
   int SetD3D9RenderTarget(const RenderTargetArgs* args) override {
     return d3d9layer::SetD3D9RenderTarget(args->index, static_cast<IDirect3DSurface9*>(args->surface));
   }
+  void* GetD3D9RenderTarget(int index) override {
+    if (!HasD3D9Device() || index < 0 || index >= kD3D9RenderTargetCount) return nullptr;
+    return D3D9StateCache.renderTargets[index];
+  }
+  // Raw device calls of the filter pass.
+  int D3D9DevSetFVF(uint32_t fvf) override { return d3d9layer::D3D9DevSetFVF(fvf) == D3D_OK ? 0 : -1; }
+  int D3D9DevDrawPrimitiveUP(int type, int count, const void* data, int stride) override {
+    if (count < 0 || stride < 0) return -1;
+    return d3d9layer::D3D9DevDrawPrimitiveUP(type, static_cast<UINT>(count), data, static_cast<UINT>(stride)) ==
+                   D3D_OK
+               ? 0
+               : -1;
+  }
+  int D3D9DevStretchRect(void* src, const RECT* srcRect, void* dst, const RECT* dstRect, int filter) override {
+    return d3d9layer::D3D9DevStretchRect(static_cast<IDirect3DSurface9*>(src), srcRect,
+                                         static_cast<IDirect3DSurface9*>(dst), dstRect,
+                                         static_cast<D3DTEXTUREFILTERTYPE>(filter)) == D3D_OK
+               ? 0
+               : -1;
+  }
+  int D3D9DevGetDepthStencilSurface(void** out) override {
+    IDirect3DSurface9* s = nullptr;
+    const HRESULT hr = d3d9layer::D3D9DevGetDepthStencilSurface(&s);
+    *out = hr == D3D_OK ? s : nullptr;
+    return hr == D3D_OK ? 0 : -1;
+  }
+  int D3D9DevSetDepthStencilSurface(void* s) override {
+    return d3d9layer::D3D9DevSetDepthStencilSurface(static_cast<IDirect3DSurface9*>(s)) == D3D_OK ? 0 : -1;
+  }
   int SetD3D9Lighting(int on) override { return d3d9layer::SetD3D9Lighting(on); }
   int SetD3D9ZEnable(int v) override { return d3d9layer::SetD3D9ZEnable(v); }
   int SetD3D9BlendTexture(void* texture, int w, int h) override {

@@ -241,6 +241,7 @@ int SetD3D9Viewport(const D3DVIEWPORT9* viewport) { return g_device->SetD3D9View
 int SetD3D9ViewportRect(int x1, int y1, int x2, int y2) { return g_device->SetD3D9ViewportRect(x1, y1, x2, y2); }
 int SetD3D9ScissorRect(const RECT* rect) { return g_device->SetD3D9ScissorRect(rect); }
 int SetD3D9RenderTarget(const RenderTargetArgs* args) { return g_device->SetD3D9RenderTarget(args); }
+void* GetD3D9RenderTarget(int index) { return g_device->GetD3D9RenderTarget(index); }
 int SelectD3D9DepthSurface() { return g_device->SelectD3D9DepthSurface(); }
 int SetD3D9WorldMatrix(const Mat4* m) { return g_device->SetD3D9WorldMatrix(m); }
 int SetD3D9ViewMatrix(const Mat4* m) { return g_device->SetD3D9ViewMatrix(m); }

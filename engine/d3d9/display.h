@@ -279,6 +279,7 @@ class DisplayDevice {
   virtual int SetD3D9ViewportRect(int, int, int, int) { return -1; }
   virtual int SetD3D9ScissorRect(const RECT*) { return -1; }
   virtual int SetD3D9RenderTarget(const RenderTargetArgs*) { return -1; }
+  virtual void* GetD3D9RenderTarget(int) { return nullptr; }
   virtual int SelectD3D9DepthSurface() { return -1; }
   virtual int SetD3D9WorldMatrix(const Mat4*) { return -1; }
   virtual int SetD3D9ViewMatrix(const Mat4*) { return -1; }
@@ -411,6 +412,9 @@ DeviceHandleKindInfo GetDeviceHandleKindInfo(int kind);
 // The front-end's current user vertex and pixel shader handles: deleting a
 // shader handle sets the one that equals it to 0. Null: none kept.
 void SetUserShaderHandleRefs(int* vertexHandle, int* pixelHandle);
+// 1 for a valid ready vertex-shader handle (kind 12), 0 for a pixel-shader one,
+// -1 for anything else (another kind, deleted, still loading).
+int GetShaderHandleType(int handle);
 
 void BeginD3D9Scene();
 void EndD3D9Scene();
@@ -423,6 +427,8 @@ int SetD3D9Viewport(const D3DVIEWPORT9* viewport);
 int SetD3D9ViewportRect(int x1, int y1, int x2, int y2);
 int SetD3D9ScissorRect(const RECT* rect);
 int SetD3D9RenderTarget(const RenderTargetArgs* args);
+// The cached render-target surface of an index (null: none or no device).
+void* GetD3D9RenderTarget(int index);
 int SelectD3D9DepthSurface();
 int SetD3D9WorldMatrix(const Mat4* m);
 int SetD3D9ViewMatrix(const Mat4* m);

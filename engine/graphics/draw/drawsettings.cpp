@@ -46,6 +46,8 @@ void FillDeviceDrawSettings(DeviceDrawSettings* out) {
   out->depth3D.zEnable = out->depth3D.zWriteEnable = CameraState.useZBuffer;
   out->lightingDisabled = CameraState.lightingOff;
   for (int i = 0; i < 8; ++i) out->userTextures[i] = s.userTextures[i];
+  out->userVertexShader = s.userVertexShader;
+  out->userPixelShader = s.userPixelShader;
 }
 
 // After a device rebuild: every camera matrix to the device again.
@@ -65,6 +67,7 @@ void RegisterDeviceFrontEndRecords() {
                                              &TextureAddressSettings, FilterShaderHandles, ReapplyCameraMatrices,
                                              DrawSettings.clip,       DrawSettings.clipF,  &DrawSettings.drawDepth};
   SetDeviceFrontEndRecords(&records);
+  SetUserShaderHandleRefs(&DrawSettings.userVertexShader, &DrawSettings.userPixelShader);
 }
 
 namespace {
@@ -386,6 +389,32 @@ int SetUserTexture(int stage, int handle) {
   if (GetGraphRecord(handle, 0) == nullptr) return -1;
   DrawSettings.userTextures[stage] = handle;
   return 0;
+}
+
+namespace {
+
+// type: 1 vertex shader, 0 pixel shader.
+int SetUserShader(int32_t* slot, int handle, int type) {
+  if (handle <= 0) {
+    *slot = 0;
+    return 0;
+  }
+  if (GetShaderHandleType(handle) != type) return -1;
+  *slot = handle;
+  return 0;
+}
+
+}  // namespace
+
+int SetUserVertexShader(int handle) { return SetUserShader(&DrawSettings.userVertexShader, handle, 1); }
+
+int SetUserPixelShader(int handle) { return SetUserShader(&DrawSettings.userPixelShader, handle, 0); }
+
+void ApplyFilterShaders(const UserShaderState* state) {
+  const int count = state->textureCount < 0 ? 0 : (state->textureCount > 8 ? 8 : state->textureCount);
+  for (int i = 0; i < count; ++i) SetUserTexture(i, state->textures[i] == 0 ? -1 : state->textures[i]);
+  SetUserVertexShader(state->vertexShader);
+  SetUserPixelShader(state->pixelShader);
 }
 
 // ---------------------------------------------------------------------------

@@ -39,6 +39,7 @@ struct DrawSettingsRec {
   int32_t rawClip[4];  // the last SetDrawingClip arguments
   uint32_t diffuse;    // the device path's vertex colour
   int32_t userTextures[16];  // graph handles, 0 none
+  int32_t userVertexShader, userPixelShader;  // shader handles, 0 none
 };
 extern DrawSettingsRec DrawSettings;
 
@@ -83,6 +84,19 @@ int SetRenderTargetN(int index, int handle);
 int GetRenderTargetCount();
 // A graph bound to a texture stage for the filters (-1: none).
 int SetUserTexture(int stage, int handle);
+// The filters' user shaders: a valid ready shader handle of the right kind of
+// shader (-1 otherwise, nothing stored); 0 or below stores 0 (none).
+int SetUserVertexShader(int handle);
+int SetUserPixelShader(int handle);
+// The user shaders and textures a filter pass puts back afterwards.
+struct UserShaderState {
+  int32_t vertexShader, pixelShader;
+  int32_t textures[8];
+  int32_t textureCount;  // stages 0..count-1 re-bound
+};
+// Binds state's textures to stages 0..count-1 (0 binds none), then its vertex
+// and pixel shader.
+void ApplyFilterShaders(const UserShaderState* state);
 int SetFogMode(int mode);
 int SetFogColor(int r, int g, int b);
 int SetFogRange(float start, float end);

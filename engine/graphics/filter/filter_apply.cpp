@@ -11,6 +11,7 @@
 #include "graphics/filter/filter_run.h"
 #include "graphics/filter/filter_run_graph.h"
 #include "graphics/filter/filter_run_hooks.h"
+#include "graphics/filter/filter_shader.h"
 #include "graphics/draw/graph.h"
 #include "zarvo.h"
 
@@ -20,22 +21,12 @@ namespace {
 
 int gLastPasses = -1;
 
+int TargetSlots() {
+  const int n = D3D9DeviceCaps.simultaneousRenderTargets;
+  return n < 1 ? 1 : (n > kFilterRenderTargetSlots ? kFilterRenderTargetSlots : n);
+}
+
 void UnpackColour(uint32_t colour, int* r, int* g, int* b) { UnpackScreenColor(colour, r, g, b); }
-
-// No filter shader is available on this device: the routines fail as when the
-// shader cannot be loaded.
-int ShaderPassUnavailable(const char* fileName) {
-  if (LoadFilterShader(fileName, 0) != -1) return 0;
-  WriteLogF("フィルター用シェーダーの作成に失敗しました %s\n", fileName);
-  return -1;
-}
-
-const char* FilterShaderName(const FilterParams& p) {
-  static const char* const kNames[GRAPH_FILTER_NUM] = {
-      "Mono.pso",  "Gauss_08Pixel_PS.pso", "DownScaleX2.pso", "BrightClipLess.pso", "Hsb_RGB_TO_HSB.pso",
-      "Invert.pso", "Level.pso",           "TwoColor.pso",    "GradientMap.pso",    "PremultipliedAlpha.pso"};
-  return p.type >= 0 && p.type < GRAPH_FILTER_NUM ? kNames[p.type] : "";
-}
 
 // The software pass of a blend type: the kernel over the source and blend
 // rectangles into a new destination image.
@@ -59,12 +50,6 @@ int BlendRatio255(const FilterPassContext* ctx) {
 
 int GetLastFilterRunPasses() { return gLastPasses; }
 
-int LoadFilterShader(const char* fileName, int async) {
-  (void)fileName;
-  (void)async;
-  return -1;
-}
-
 // ---------------------------------------------------------------------------
 // Routines
 
@@ -72,7 +57,7 @@ int RunFilterRoutine(FilterPassContext* ctx, const FilterParams& params, int gra
   if (params.type == GRAPH_FILTER_BRIGHT_CLIP && params.brightClip.compare != kFilterCompareLess &&
       params.brightClip.compare != kFilterCompareGreater)
     return -1;
-  if (ProgrammableShadersOn) return ShaderPassUnavailable(FilterShaderName(params));
+  if (FilterShaderPathOn()) return FilterRoutineShader(ctx, params, gradientGraph);
 
   FilterParams p = params;
   BaseImage gradient{};
@@ -109,14 +94,8 @@ int RunFilterRoutine(FilterPassContext* ctx, const FilterParams& params, int gra
 }
 
 int BlendBasicType(FilterPassContext* ctx) {
-  static const char* const kNames[GRAPH_BLEND_NUM] = {
-      "BasBF_Normal.pso",     "",                     "BasBF_Multiple.pso",     "BasBF_Difference.pso",
-      "BasBF_Add.pso",        "BasBF_Screen.pso",     "BasBF_Overlay.pso",      "BasBF_Dodge.pso",
-      "BasBF_Burn.pso",       "BasBF_Darken.pso",     "BasBF_Lighten.pso",      "BasBF_SoftLight.pso",
-      "BasBF_HardLight.pso",  "BasBF_Exclusion.pso",  "BasBF_Normal_AlphaCh.pso", "BasBF_Add_AlphaCh.pso",
-      "BasBF_Multiple_AOnly.pso"};
   if (ctx->type < 0 || ctx->type >= GRAPH_BLEND_NUM || ctx->type == GRAPH_BLEND_RGBA_SELECT_MIX) return -1;
-  if (ProgrammableShadersOn) return ShaderPassUnavailable(kNames[ctx->type]);
+  if (FilterShaderPathOn()) return BlendBasicShader(ctx);
   BlendParams bp{};
   const int none[4] = {0, 0, 0, 0};
   DecodeBlendParams(ctx->type, BlendRatio255(ctx), none, &bp);
@@ -124,11 +103,7 @@ int BlendBasicType(FilterPassContext* ctx) {
 }
 
 int BlendRgbaMix(FilterPassContext* ctx, int selR, int selG, int selB, int selA) {
-  if (ProgrammableShadersOn) {
-    if (LoadFilterShader("RGBAMix_Base.pso", 0) != -1) return 0;
-    WriteLog("RGBAMixS フィルター用シェーダーの作成に失敗しました\n");
-    return -1;
-  }
+  if (FilterShaderPathOn()) return BlendRgbaMixShader(ctx, selR, selG, selB, selA);
   BlendParams bp{};
   const int select[4] = {selR, selG, selB, selA};
   DecodeBlendParams(GRAPH_BLEND_RGBA_SELECT_MIX, BlendRatio255(ctx), select, &bp);
@@ -140,8 +115,17 @@ int BlendRgbaMix(FilterPassContext* ctx, int selR, int selG, int selB, int selA)
 
 void SaveFilterDrawState(FilterDrawStateBlock* b) {
   std::memset(b, 0, sizeof(*b));
-  // Render targets, the depth surface and the fog state are the device's, kept
-  // by the shader path.
+  const bool device = hardwareMode && HasD3D9Device();
+  if (device) {
+    // The device's render targets; every index above 0 is cleared.
+    const int count = TargetSlots();
+    for (int i = 0; i < count; ++i) b->renderTargets[i] = GetD3D9RenderTarget(i);
+    for (int i = 1; i < count; ++i)
+      if (b->renderTargets[i] != nullptr) {
+        const RenderTargetArgs none{nullptr, i};
+        SetD3D9RenderTarget(&none);
+      }
+  }
   const DrawSettingsRec& s = DrawSettings;
   b->useZBuffer = CameraState.useZBuffer;
   b->blendMode = s.blendMode;
@@ -155,24 +139,34 @@ void SaveFilterDrawState(FilterDrawStateBlock* b) {
   SetDrawingFilter(1);
   SetAlphaTestMode(8, 0);  // always
   if (b->lightingOn) SetUseLighting(0);
+  if (device && D3D9DevGetDepthStencilSurface(&b->depthStencil) == 0) {
+    D3D9DevSetDepthStencilSurface(nullptr);
+  } else {
+    b->depthStencil = nullptr;
+  }
 }
 
 void RestoreFilterDrawState(const FilterDrawStateBlock* b) {
+  if (hardwareMode && HasD3D9Device()) {
+    if (b->depthStencil != nullptr) {
+      D3D9DevSetDepthStencilSurface(b->depthStencil);
+      ReleaseD3D9Object(b->depthStencil);
+    }
+    const int count = TargetSlots();
+    for (int i = 0; i < count; ++i)
+      if (b->renderTargets[i] != nullptr) {
+        const RenderTargetArgs back{b->renderTargets[i], i};
+        SetD3D9RenderTarget(&back);
+      }
+    // Setting target 0 took the viewport to its whole surface.
+    const int32_t* c = DrawSettings.clip;
+    SetD3D9ViewportRect(c[0], c[1], c[2], c[3]);
+  }
   if (b->lightingOn != (CameraState.lightingOff ? 0 : 1)) SetUseLighting(b->lightingOn);
   SetAlphaTestMode(b->alphaTestMode, b->alphaTestParam);
   SetDrawingFilter(b->filterMode);
   SetDrawingBlend(b->blendMode, b->blendParam);
   SetUseZBuffer(b->useZBuffer);
-}
-
-int PrepareFilterWorkGraph(FilterPassContext* ctx, int passes, int needsCopy, int* passSource, int* passTarget) {
-  (void)passes;
-  (void)needsCopy;
-  // Without programmable shaders the one pass reads the source and writes the
-  // destination. Work graphs come with the shader path.
-  *passSource = ctx->src;
-  *passTarget = ctx->target;
-  return 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -228,7 +222,7 @@ int RunGraphFilterOrBlend(int mode, int src, int blend, int dest, int ratio, int
 
   // 6. Passes.
   int passes = 1, needsCopy = 0;
-  PlanFilterPasses(mode, params, r, InPlaceFilterOk, ProgrammableShadersOn, &passes, &needsCopy);
+  PlanFilterPasses(mode, params, r, InPlaceFilterOk, FilterShaderPathOn() ? 1 : 0, &passes, &needsCopy);
 
   FilterPassContext ctx{};
   ctx.mode = mode;
@@ -253,7 +247,7 @@ int RunGraphFilterOrBlend(int mode, int src, int blend, int dest, int ratio, int
   SaveFilterDrawState(&state);
 
   // 8. Passes: each reads the previous pass's target.
-  int ran = 0, failed = 0, source = src;
+  int ran = 0, failed = 0, lastResult = -1, source = src;
   for (int pass = 0; pass < passes; pass++) {
     ctx.passIndex = pass;
     ctx.src = src;
@@ -264,6 +258,13 @@ int RunGraphFilterOrBlend(int mode, int src, int blend, int dest, int ratio, int
       break;
     ctx.src = pass == 0 ? passSource : source;
     ctx.target = passTarget;
+    if (pass > 0) {
+      // The previous pass left its result at the destination position.
+      ctx.srcX1 = r.destX;
+      ctx.srcY1 = r.destY;
+      ctx.srcX2 = r.destX + (r.srcX2 - r.srcX1);
+      ctx.srcY2 = r.destY + (r.srcY2 - r.srcY1);
+    }
     int result;
     if (mode == kFilterRunFilter) {
       result = RunFilterRoutine(&ctx, params, type == GRAPH_FILTER_GRADIENT_MAP ? argv[0] : -1);
@@ -273,7 +274,8 @@ int RunGraphFilterOrBlend(int mode, int src, int blend, int dest, int ratio, int
       result = BlendBasicType(&ctx);
     }
     ran++;
-    if (result != 0) failed = 1;
+    failed = result != 0 ? 1 : failed;
+    lastResult = result;
     source = passTarget;
   }
   gLastPasses = ran;
@@ -282,6 +284,15 @@ int RunGraphFilterOrBlend(int mode, int src, int blend, int dest, int ratio, int
   RestoreFilterDrawState(&state);
   ctx.src = src;
   ctx.target = dest;
+  ctx.srcX1 = r.srcX1;
+  ctx.srcY1 = r.srcY1;
+  ctx.srcX2 = r.srcX2;
+  ctx.srcY2 = r.srcY2;
+  if (ran > 0) {
+    int outW = r.srcX2 - r.srcX1, outH = r.srcY2 - r.srcY1;
+    if (mode == kFilterRunFilter) FilterOutputSize(params, outW, outH, &outW, &outH);
+    FinishFilterOutput(&ctx, needsCopy, lastResult, source, outW, outH);
+  }
 
   // 10. A failed routine fails the call: its pass wrote nothing.
   return ran == passes && !failed ? 0 : -1;

@@ -24,6 +24,10 @@ int FilterTwoColorPixels(const FilterPixels& src, const FilterPixels& dst, const
 int FilterGradientMapPixels(const FilterPixels& src, const FilterPixels& dst, const GradientMapParams& p);
 int FilterPremulAlphaPixels(const FilterPixels& src, const FilterPixels& dst);
 
+// The Gauss weights of a kernel width of 8, 16 or 32 (through the cache), each
+// divided by their sum; entries from width / 2 on are 0. -1 below power 1e-7.
+int GetGaussWeightsF(int kernelWidth, float power, float weights[16]);
+
 // The kernel of p.type.
 int RunFilterKernel(const FilterParams& p, const FilterPixels& src, const FilterPixels& dst);
 // Output size of a filter over a w x h source (the down-scale divides it).

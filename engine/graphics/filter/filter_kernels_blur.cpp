@@ -63,6 +63,14 @@ int GetGaussWeights(int kernelWidth, float power, int32_t weights[16]) {
   return 0;
 }
 
+int GetGaussWeightsF(int kernelWidth, float power, float weights[16]) {
+  std::memset(weights, 0, 16 * sizeof(float));
+  if (!(power >= 1e-7f)) return -1;
+  UpdateGaussWeights(kernelWidth, power);
+  for (int i = 0; i < 16; i++) weights[i] = i < kernelWidth / 2 ? gGauss.w[i] : 0.0f;
+  return 0;
+}
+
 int FilterGaussPixels(const FilterPixels& src, const FilterPixels& dst, const GaussParams& p) {
   const int w = src.width, h = src.height;
   if (!FilterPixelsHold(src, w, h) || !FilterPixelsHold(dst, w, h)) return -1;

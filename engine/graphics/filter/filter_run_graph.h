@@ -28,7 +28,7 @@ struct FilterPassContext {
 // The draw state a call changes and puts back: device render targets and depth
 // surface (device only), blend, alpha test, Z buffer, texture filter, fog and
 // lighting.
-constexpr int kFilterRenderTargetSlots = 4;
+constexpr int kFilterRenderTargetSlots = 16;
 struct FilterDrawStateBlock {
   void* renderTargets[kFilterRenderTargetSlots];
   void* depthStencil;
@@ -68,8 +68,9 @@ int RunFilterRoutine(FilterPassContext* ctx, const FilterParams& params, int gra
 int BlendBasicType(FilterPassContext* ctx);
 int BlendRgbaMix(FilterPassContext* ctx, int selR, int selG, int selB, int selA);
 
-// The shader path: no filter shader can be loaded on this device, so every
-// name gives -1.
+// A filter pixel shader of the built-in archive by file name: a new shader
+// handle, or -1 (archive not loaded, no such member, no device or programmable
+// shaders, graphics not set up, the shader not made).
 int LoadFilterShader(const char* fileName, int async);
 
 // Software path. rect {x1, y1, x2, y2} (null: the whole graph) must lie inside

@@ -13,6 +13,7 @@
 #include "graphics/draw/drawcalls.h"
 #include "graphics/draw/drawsettings.h"
 #include "graphics/filter/filter_run_graph.h"
+#include "graphics/filter/filter_shader.h"
 #include "graphics/text/font.h"
 #include "graphics/draw/graph.h"
 #include "graphics/image/imageload.h"
@@ -226,6 +227,7 @@ int InitGraphics() {
   ReapplyD3D9States();
   // A pass reads the graph it draws into only once a self-test has shown it works.
   InPlaceFilterOk = 0;
+  if (hardwareMode) RunInPlaceFilterSelfTest();
   return 0;
 }
 

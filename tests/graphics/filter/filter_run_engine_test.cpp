@@ -1,6 +1,7 @@
 // Filters on graphs of a started engine in software mode: a graph loaded from a
 // file and a graph cut from it share one image, and a filter on the cut graph
 // changes only its rectangle of that image.
+#include "d3d9/display.h"
 #include "graphics/filter/filter_run_graph.h"
 #include "graphics/draw/graph.h"
 #include "graphics/screen/screen_fixture.h"
@@ -58,6 +59,30 @@ TEST_P(FilterEngineTest, CutGraphFiltersOnlyItsRectangle) {
     }
   ASSERT_EQ(ApplyGraphFilter(cut, 5), 0);
   EXPECT_EQ(Pixels(whole), before);
+}
+
+// The shader path needs a device in use: software mode keeps the software
+// path whatever the programmable-shader flag says.
+TEST_P(FilterEngineTest, SoftwareModeIgnoresTheProgrammableShaderFlag) {
+  ASSERT_EQ(SetScreenMode(64, 48, GetParam(), 60), 0);
+  ASSERT_EQ(InitEngine(), 0);
+  ASSERT_EQ(hardwareMode, 0);
+  const std::string file = Path("small.png");
+  ASSERT_TRUE(WritePngFile(file, 6, 5, 4, [](int x, int y) {
+    return 0x80000000u | static_cast<uint32_t>(x * 40) << 16 | static_cast<uint32_t>(y * 50) << 8 | 0x21u;
+  }));
+  const int g = LoadGraphFromFile(file.c_str(), 0);
+  ASSERT_NE(g, -1);
+  const std::vector<uint32_t> before = Pixels(g);
+  ProgrammableShadersOn = 1;
+  const int result = ApplyGraphFilter(g, 5);
+  ProgrammableShadersOn = 0;
+  ASSERT_EQ(result, 0);
+  const std::vector<uint32_t> after = Pixels(g);
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); i++) EXPECT_NE(after[i] & 0xFFFFFF, before[i] & 0xFFFFFF) << i;
+  ASSERT_EQ(ApplyGraphFilter(g, 5), 0);
+  EXPECT_EQ(Pixels(g), before);
 }
 
 }  // namespace
