@@ -65,7 +65,12 @@ class DeviceHandleTest : public D3D9LayerTest {
   }
   // The device buffer's bytes and the system copy of a buffer record.
   std::vector<uint8_t> DeviceBytes(int h) {
-    auto* r = reinterpret_cast<L::VertexBufferRecord*>(GetHandleRecord(h));
+    if (CheckHandle(KindIndexBuffer, h))
+      return BytesOf(reinterpret_cast<L::IndexBufferRecord*>(GetHandleRecord(h)));
+    return BytesOf(reinterpret_cast<L::VertexBufferRecord*>(GetHandleRecord(h)));
+  }
+  template <typename Record>
+  static std::vector<uint8_t> BytesOf(Record* r) {
     const size_t n = size_t(r->elementSize) * r->elementCount;
     void* p = nullptr;
     if (!r->buffer || r->buffer->Lock(0, 0, &p, 0) != D3D_OK) return {};

@@ -442,6 +442,10 @@ class E2eRun : public ::testing::Test {
     RemoveFolder(folder_);
   }
 
+  // A run whose checks need the draw calls (a device's call log) draws under
+  // the sanitizers too.
+  bool draw_under_sanitizers_ = false;
+
   // A high-score file to start from.
   void PutRecord(int32_t score, int32_t salt) {
     uint8_t b[kRecordBytes];
@@ -459,7 +463,7 @@ class E2eRun : public ::testing::Test {
     if (stop_when) rec.StopWhen(std::move(stop_when), "far enough");
     const char* pictures = std::getenv("ZARVO_E2E_PNG_DIR");
     if (pictures) rec.SetPictureFolder(pictures);
-    port_draw_pixels(!kSanitizerRun || pictures);
+    port_draw_pixels(!kSanitizerRun || pictures || draw_under_sanitizers_);
     e2e::Current() = &rec;
     stage_set_sink([](const StageEvent& e) { e2e::Current()->Call(e); });
     res_port_play_hook([](int handle, int mode) { e2e::Current()->Played(handle, mode); });

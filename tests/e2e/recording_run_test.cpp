@@ -43,6 +43,7 @@ class RecordingRun : public E2eRun {
     d3d9layer::GraphDrawRefusals = 0;
     SetLogTextHook(CountLogText);
     SetD3D9CallLogging(true);
+    draw_under_sanitizers_ = true;
     E2eRun::SetUp();
   }
   void TearDown() override {

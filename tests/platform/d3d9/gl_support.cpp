@@ -6,6 +6,10 @@
 #include "platform/d3d9/d3d9_gl.h"
 
 bool GLContextForTest() {
+  // The sanitizer stage runs without GL: Mesa's driver is unloaded at exit,
+  // and its allocations then leave no library name to suppress them by.
+  const char* off = std::getenv("ZARVO_NO_GL");
+  if (off && std::strcmp(off, "1") == 0) return false;
   setenv("GALLIUM_DRIVER", "llvmpipe", 0);
   setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
   return GLContextAvailable();
