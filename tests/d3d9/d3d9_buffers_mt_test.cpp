@@ -5,6 +5,7 @@
 
 #include "core/asyncload.h"
 #include "core/handle.h"
+#include "core/lock.h"
 #include "core/syslib.h"
 #include "d3d9/d3d9_shader.h"
 #include "platform/d3d9/d3d9_record.h"
@@ -45,8 +46,14 @@ TEST(ShaderHandleAsync, TheLoaderSetsTheCodeOrDeletesTheHandle) {
   ASSERT_NE(bad, -1);
   // The handle is invalid before its deletion ends: the loader's delete may
   // still wait for the main thread, so the count is waited for too.
-  ASSERT_TRUE(WaitUntil("the loader's failure",
-                        [&] { return IsHandleLoading(bad) == -1 && GetHandleKindManager(KindShader)->count == 1; },
+  const auto count = [] {
+    HandleKindManager* m = GetHandleKindManager(KindShader);
+    EnterLock(&m->lock);
+    const int n = m->count;
+    LeaveLock(&m->lock);
+    return n;
+  };
+  ASSERT_TRUE(WaitUntil("the loader's failure", [&] { return IsHandleLoading(bad) == -1 && count() == 1; },
                         [] { RunMainThreadRequests(); }));
 
   EXPECT_EQ(StopAsyncLoadThreads(), 0);
