@@ -83,9 +83,9 @@ struct DisplayModeInfo {
   /* stretched smoothly over the whole destination, a half turn. 0 / -1. */                         \
   X(int, LoadBaseImageFromMem, (const void* data, size_t size, BaseImage* out), MinusOne)          \
   X(int, CreateBaseImage, (int w, int h, const ColorFormat* format, BaseImage* out), MinusOne)     \
-  X(int, ReleaseBaseImage, (BaseImage * image))                                                    \
+  X(int, ReleaseBaseImage, (BaseImage* image))                                                    \
   X(int, StretchBaseImage, (const BaseImage* src, BaseImage* dst), MinusOne)                       \
-  X(int, RotateBaseImage180, (BaseImage * image), MinusOne)                                        \
+  X(int, RotateBaseImage180, (BaseImage* image), MinusOne)                                        \
   /* Graphs loaded now without colour-key transparency: an image file in memory into an existing */ \
   /* graph (0 / -1), and base images into a new graph (handle -1) or an existing one; the graph's */ \
   /* handle, or -1. The images stay the caller's. */                                                \
