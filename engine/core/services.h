@@ -25,6 +25,7 @@ struct GraphRecord;
 struct GraphDrawView;
 struct ConvertPixelRectArgs;
 struct ColorFormat;
+struct BaseImage;
 
 struct DisplayModeInfo {
   int width, height, colorBitDepth, refreshRate;
@@ -77,7 +78,19 @@ struct DisplayModeInfo {
   /* A new graph from an image file in memory, loaded at once: its handle, or -1. */               \
   X(int, LoadGraphFromMemImage, (const void* data, size_t size, uint32_t transColor), MinusOne)    \
   /* What the device's graph draws read of a graph (piece -1: no piece). */                         \
-  X(int, GetGraphDrawView, (const GraphRecord* graph, int piece, GraphDrawView* out), MinusOne)
+  X(int, GetGraphDrawView, (const GraphRecord* graph, int piece, GraphDrawView* out), MinusOne)    \
+  /* Base images for the model textures: an image file in memory, a new image, the whole source */ \
+  /* stretched smoothly over the whole destination, a half turn. 0 / -1. */                         \
+  X(int, LoadBaseImageFromMem, (const void* data, size_t size, BaseImage* out), MinusOne)          \
+  X(int, CreateBaseImage, (int w, int h, const ColorFormat* format, BaseImage* out), MinusOne)     \
+  X(int, ReleaseBaseImage, (BaseImage* image))                                                    \
+  X(int, StretchBaseImage, (const BaseImage* src, BaseImage* dst), MinusOne)                       \
+  X(int, RotateBaseImage180, (BaseImage* image), MinusOne)                                        \
+  /* Graphs loaded now without colour-key transparency: an image file in memory into an existing */ \
+  /* graph (0 / -1), and base images into a new graph (handle -1) or an existing one; the graph's */ \
+  /* handle, or -1. The images stay the caller's. */                                                \
+  X(int, ReloadGraphFromMemImage, (int handle, const void* data, size_t size), MinusOne)           \
+  X(int, LoadGraphFromBaseImages, (int handle, BaseImage* colour, BaseImage* alpha), MinusOne)
 
 // The display device (Direct3D 9 and DirectDraw).
 #define ZARVO_DISPLAY_SLOTS(X)                                 \

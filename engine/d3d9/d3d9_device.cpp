@@ -152,6 +152,7 @@ class LayerDisplayDevice final : public DisplayDevice {
   }
   int DeleteAllModels() override { return d3d9layer::DeleteAllModels(); }
   int DeleteAllModelBases() override { return d3d9layer::DeleteAllModelBases(); }
+  int RestoreModelTextures() override { return d3d9layer::RestoreModelTextures(); }
   int RestoreModelVertexBuffers() override { return d3d9layer::RestoreModelVertexBuffers(0); }
   // Graph textures (d3d9_texture.cpp).
   int CreateOriginalImageTextures(OriginalImage* o) override { return DeviceCreateOriginalImageTextures(o); }

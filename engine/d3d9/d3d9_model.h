@@ -20,6 +20,7 @@ class btOverlappingPairCallback;
 class btCollisionShape;
 class btRigidBody;
 class btTypedConstraint;
+struct BaseImage;
 
 // Core's table of the model service.
 extern const ModelService kModelServiceTable;
@@ -220,6 +221,20 @@ extern const uint8_t kModelRampImage[172];
 const float* GetModelSineTable();
 // The white, step-ramp and gradient graphs; -1 until set.
 extern Handle ModelDefaultGraphs[3];
+
+// Material textures (d3d9_model_texture.cpp), through core's graphics table.
+// Loads every default graph that exists and every material's graph (of the bases,
+// then the models' present overrides) again; -1 when kind 13 is not set up.
+int RestoreModelTextures();
+// A material's colour and alpha images from its image files (either may be
+// absent, not both): a height map becomes normals, sides become powers of two
+// within half the device's largest texture, turn gives a half turn, and the pair
+// is made the same size. 0, or -1 with both images empty.
+int BuildModelNormalImage(BaseImage* colour, BaseImage* alpha, const void* colorFile, uint32_t colorFileSize,
+                          const void* alphaFile, uint32_t alphaFileSize, int normalMap, float bumpScale, int turn);
+// The 256 x 8 grey gradient (column x is grey x) loaded into graph, or into a new
+// graph for -1: the graph's handle, or -1.
+Handle BuildModelGradientImage(Handle graph);
 
 // Physics teardown.
 int ReleaseModelPhysics(ModelRecord* model);

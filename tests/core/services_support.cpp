@@ -122,6 +122,13 @@ int HalveImage(const ColorFormat*, uint8_t*, int, const uint8_t*, int, int, int)
 int GetDepthGraphHandle() { return -1; }
 int LoadGraphFromMemImage(const void*, size_t, uint32_t) { return -1; }
 int GetGraphDrawView(const GraphRecord*, int, GraphDrawView*) { return -1; }
+int LoadBaseImageFromMem(const void*, size_t, BaseImage*) { return -1; }
+int CreateBaseImage(int, int, const ColorFormat*, BaseImage*) { return -1; }
+int ReleaseBaseImage(BaseImage*) { return 0; }
+int StretchBaseImage(const BaseImage*, BaseImage*) { return -1; }
+int RotateBaseImage180(BaseImage*) { return -1; }
+int ReloadGraphFromMemImage(int, const void*, size_t) { return -1; }
+int LoadGraphFromBaseImages(int, BaseImage*, BaseImage*) { return -1; }
 
 // ---- display device ----
 void* GetDirectDrawObject() { return S().directDrawObject; }

@@ -8,6 +8,7 @@
 #include "graphics/draw/graphload.h"
 #include "graphics/draw/mask.h"
 #include "graphics/image/baseimage.h"
+#include "graphics/image/imagefront.h"
 #include "graphics/image/pixelconvert.h"
 #include "graphics/screen/screen.h"
 #include "graphics/text/keyinput_draw.h"
@@ -20,6 +21,27 @@ int LoadGraphFromMemImage(const void* data, size_t size, uint32_t transColor) {
   MakeLoadSettings(&settings);
   settings.graphCreateSettings.transColor = transColor;
   return CreateGraphFromMemImage(&settings, 0, -1, data, size, nullptr, 0, 0, 0, 0);
+}
+
+// The loader's current settings without colour-key transparency.
+ImageLoadSettings OpaqueLoadSettings() {
+  ImageLoadSettings settings;
+  MakeLoadSettings(&settings);
+  settings.transOff = 1;
+  return settings;
+}
+
+int ReloadGraphFromMemImage(int handle, const void* data, size_t size) {
+  const ImageLoadSettings settings = OpaqueLoadSettings();
+  return CreateGraphFromMemImage(&settings, 1, handle, data, size, nullptr, 0, 0, 0, 0) == 0 ? 0 : -1;
+}
+
+int LoadGraphFromBaseImages(int handle, BaseImage* colour, BaseImage* alpha) {
+  const ImageLoadSettings settings = OpaqueLoadSettings();
+  const int reuse = handle >= 0 ? 1 : 0;
+  const int result = CreateGraphFromBaseImages(&settings, reuse, handle, colour, alpha, 0, 0, 0, 0);
+  if (result < 0) return -1;
+  return reuse ? handle : result;
 }
 
 int GetGraphDrawView(const GraphRecord* g, int piece, GraphDrawView* out) {
@@ -82,4 +104,14 @@ constinit const GraphicsService kGraphicsServiceTable = {
     .GetDepthGraphHandle = [] { return DrawSettings.depthGraph; },
     .LoadGraphFromMemImage = LoadGraphFromMemImage,
     .GetGraphDrawView = GetGraphDrawView,
+    .LoadBaseImageFromMem = [](const void* data, size_t size,
+                               BaseImage* out) { return LoadBaseImageFile(nullptr, data, size, 1, out, 0); },
+    .CreateBaseImage = CreateBaseImage,
+    .ReleaseBaseImage = ReleaseBaseImage,
+    .StretchBaseImage = [](const BaseImage* src, BaseImage* dst) {
+      return StretchBaseImage(0, 0, src->width, src->height, src, 0, 0, dst->width, dst->height, dst, 1);
+    },
+    .RotateBaseImage180 = RotateBaseImage180,
+    .ReloadGraphFromMemImage = ReloadGraphFromMemImage,
+    .LoadGraphFromBaseImages = LoadGraphFromBaseImages,
 };
