@@ -99,69 +99,36 @@ struct SceneRow {
   Step soft{};                                            // where software's picture lies
 };
 
-void Blend(int mode, int param) { SetDrawingBlend(mode, param); }
+// The sprite `which` at (8, 8) in its cell under a blend mode, parameter and brightness.
+std::function<void(const Graphs&, int, int)> Sprite(int Graphs::*which, int trans, int mode = 0, int param = 0,
+                                                     uint32_t bright = 0xFFFFFF) {
+  return [=](const Graphs& g, int x, int y) {
+    SetDrawingBrightness(static_cast<int>(bright >> 16), static_cast<int>(bright >> 8 & 0xFF),
+                         static_cast<int>(bright & 0xFF));
+    SetDrawingBlend(mode, param);
+    BlitGraph(x + 8, y + 8, g.*which, trans);
+  };
+}
 
 const std::vector<SceneRow>& Scene() {
   static const std::vector<SceneRow> rows = {
       // Cell 0 sits at the screen's left edge: pixel 0 shows texel 8.
       {"plain draw at (-8, 0)", Rule::Exact, [](const Graphs& g, int, int y) { BlitGraph(-8, y + 8, g.sprite, 0); }},
-      {"sprite, opaque", Rule::Exact, [](const Graphs& g, int x, int y) { BlitGraph(x + 8, y + 8, g.sprite, 0); }},
-      {"sprite, colour key", Rule::Exact, [](const Graphs& g, int x, int y) { BlitGraph(x + 8, y + 8, g.key, 1); }},
-      {"sprite, colour key off", Rule::Exact,
-       [](const Graphs& g, int x, int y) { BlitGraph(x + 8, y + 8, g.key, 0); }},
-      {"sprite, alpha channel", Rule::Lerp2,
-       [](const Graphs& g, int x, int y) { BlitGraph(x + 8, y + 8, g.alpha, 1); }},
-      {"blend alpha 128", Rule::Round1,
-       [](const Graphs& g, int x, int y) {
-         Blend(1, 128);
-         BlitGraph(x + 8, y + 8, g.sprite, 0);
-       }},
-      {"blend alpha 160 with the alpha channel", Rule::Lerp2,
-       [](const Graphs& g, int x, int y) {
-         Blend(1, 160);
-         BlitGraph(x + 8, y + 8, g.alpha, 1);
-       }},
-      {"blend add 200", Rule::Lerp2,
-       [](const Graphs& g, int x, int y) {
-         Blend(2, 200);
-         BlitGraph(x + 8, y + 8, g.sprite, 0);
-       }},
-      {"blend add 255, colour key", Rule::Exact,
-       [](const Graphs& g, int x, int y) {
-         Blend(2, 255);
-         BlitGraph(x + 8, y + 8, g.key, 1);
-       }},
-      {"blend subtract 200", Rule::Packed3,
-       [](const Graphs& g, int x, int y) {
-         Blend(3, 200);
-         BlitGraph(x + 8, y + 8, g.sprite, 0);
-       }},
-      {"blend multiply", Rule::Lerp2,
-       [](const Graphs& g, int x, int y) {
-         Blend(4, 255);
-         BlitGraph(x + 8, y + 8, g.sprite, 0);
-       }},
-      {"blend inverted 180", Rule::Lerp2,
-       [](const Graphs& g, int x, int y) {
-         Blend(10, 180);
-         BlitGraph(x + 8, y + 8, g.sprite, 0);
-       }},
-      {"blend multiply then alpha 180", Rule::Lerp2,
-       [](const Graphs& g, int x, int y) {
-         Blend(11, 180);
-         BlitGraph(x + 8, y + 8, g.sprite, 0);
-       }},
-      {"brightness (255, 128, 64)", Rule::Round1,
-       [](const Graphs& g, int x, int y) {
-         SetDrawingBrightness(255, 128, 64);
-         BlitGraph(x + 8, y + 8, g.sprite, 0);
-       }},
+      {"sprite, opaque", Rule::Exact, Sprite(&Graphs::sprite, 0)},
+      {"sprite, colour key", Rule::Exact, Sprite(&Graphs::key, 1)},
+      {"sprite, colour key off", Rule::Exact, Sprite(&Graphs::key, 0)},
+      {"sprite, alpha channel", Rule::Lerp2, Sprite(&Graphs::alpha, 1)},
+      {"blend alpha 128", Rule::Round1, Sprite(&Graphs::sprite, 0, BLEND_ALPHA, 128)},
+      {"blend alpha 160 with the alpha channel", Rule::Lerp2, Sprite(&Graphs::alpha, 1, BLEND_ALPHA, 160)},
+      {"blend add 200", Rule::Lerp2, Sprite(&Graphs::sprite, 0, BLEND_ADD, 200)},
+      {"blend add 255, colour key", Rule::Exact, Sprite(&Graphs::key, 1, BLEND_ADD, 255)},
+      {"blend subtract 200", Rule::Packed3, Sprite(&Graphs::sprite, 0, BLEND_SUBTRACT, 200)},
+      {"blend multiply", Rule::Lerp2, Sprite(&Graphs::sprite, 0, 4, 255)},
+      {"blend inverted 180", Rule::Lerp2, Sprite(&Graphs::sprite, 0, 10, 180)},
+      {"blend multiply then alpha 180", Rule::Lerp2, Sprite(&Graphs::sprite, 0, 11, 180)},
+      {"brightness (255, 128, 64)", Rule::Round1, Sprite(&Graphs::sprite, 0, BLEND_NONE, 0, 0xFF8040)},
       {"brightness (200, 120, 60) with blend alpha 160", Rule::Bright2,
-       [](const Graphs& g, int x, int y) {
-         SetDrawingBrightness(200, 120, 60);
-         Blend(1, 160);
-         BlitGraph(x + 8, y + 8, g.sprite, 0);
-       }},
+       Sprite(&Graphs::sprite, 0, BLEND_ALPHA, 160, 0xC8783C)},
       {"boxes: filled and outlined", Rule::Exact,
        [](const Graphs&, int x, int y) {
          DrawRectangle(x + 2, y + 3, x + 29, y + 27, Colour(0x30F050), 0);
@@ -170,9 +137,9 @@ const std::vector<SceneRow>& Scene() {
        }},
       {"boxes: blended 100", Rule::Round1,
        [](const Graphs&, int x, int y) {
-         Blend(1, 100);
+         SetDrawingBlend(BLEND_ALPHA, 100);
          DrawRectangle(x + 4, y + 4, x + 28, y + 28, Colour(0x20F0A0), 1);
-         Blend(2, 120);
+         SetDrawingBlend(BLEND_ADD, 120);
          DrawRectangle(x + 8, y + 2, x + 24, y + 30, Colour(0x804020), 0);
        }},
       {"clipped", Rule::Exact,
