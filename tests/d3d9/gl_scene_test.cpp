@@ -2,6 +2,8 @@
 // device and again started in software mode, compared cell by cell: exact
 // where both follow one integer rule, within a channel step or two where GL
 // rounds what software truncates, and within one pixel for free angles.
+// Software's rotated blit puts right-angle and mirrored turns one pixel off
+// the device's; those rows name the step.
 // Run with ZARVO_GL_SCENE_PNG=<file> to write both frames side by side.
 #include <gtest/gtest.h>
 
