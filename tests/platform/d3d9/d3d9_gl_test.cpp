@@ -26,16 +26,8 @@ struct Vertex {  // FVF 0x44
   float x, y, z, rhw;
   uint32_t colour;
 };
-struct TexVertex {  // FVF 0x144
-  float x, y, z, rhw;
-  uint32_t colour;
-  float u, v;
-};
-struct Tex2Vertex {  // FVF 0x2C4
-  float x, y, z, rhw;
-  uint32_t diffuse, specular;
-  float u0, v0, u1, v1;
-};
+using gltest::Tex2Vertex;
+using gltest::TexVertex;
 
 // Six vertices covering pixels x0..x1-1, y0..y1-1 by Direct3D's rule; every
 // vertex but the first of each triangle carries `other`.
@@ -63,18 +55,7 @@ class GLScene : public ::testing::Test {
     Open();
   }
   void Open() {
-    d3d = CreateGLDirect3D();
-    ASSERT_NE(d3d, nullptr);
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = kW;
-    p.BackBufferHeight = kH;
-    p.BackBufferFormat = backFormat;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_COPY;
-    p.Windowed = 1;
-    p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-    ASSERT_EQ(d3d->CreateDeviceEx(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, nullptr, &dev),
-              D3D_OK);
+    ASSERT_NO_FATAL_FAILURE(gltest::OpenDevice({kW, kH, backFormat}, &d3d, &dev));
     ASSERT_EQ(dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
     ASSERT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0), D3D_OK);
     dev->SetRenderState(kCullMode, 1);
@@ -104,37 +85,11 @@ class GLScene : public ::testing::Test {
     dev->SetTextureStageState(0, kAlphaArg1, kDiffuse);
   }
   // The back buffer as XRGB, read through a lock.
-  std::vector<uint32_t> Pixels(IDirect3DSurface9* s = nullptr) {
-    if (!s) s = back;
-    D3DSURFACE_DESC d{};
-    s->GetDesc(&d);
-    std::vector<uint32_t> out(static_cast<size_t>(d.Width) * d.Height);
-    D3DLOCKED_RECT l{};
-    if (s->LockRect(&l, nullptr, D3DLOCK_READONLY) != D3D_OK) return {};
-    for (UINT y = 0; y < d.Height; ++y)
-      std::memcpy(&out[y * d.Width], static_cast<uint8_t*>(l.pBits) + y * l.Pitch, d.Width * 4);
-    s->UnlockRect();
-    return out;
-  }
+  std::vector<uint32_t> Pixels(IDirect3DSurface9* s = nullptr) { return gltest::LockedPixels(s ? s : back); }
   static uint32_t At(const std::vector<uint32_t>& px, int x, int y, int w = kW) { return px[y * w + x]; }
   // A texture in the default pool, filled through a system-memory twin.
   IDirect3DTexture9* MakeTexture(UINT w, UINT h, D3DFORMAT f, const void* bytes, size_t rowBytes) {
-    IDirect3DTexture9 *sys = nullptr, *tex = nullptr;
-    EXPECT_EQ(dev->CreateTexture(w, h, 1, 0, f, D3DPOOL_SYSTEMMEM, &sys, nullptr), D3D_OK);
-    EXPECT_EQ(dev->CreateTexture(w, h, 1, 0, f, D3DPOOL_DEFAULT, &tex, nullptr), D3D_OK);
-    if (!sys || !tex) return nullptr;
-    D3DLOCKED_RECT l{};
-    sys->LockRect(0, &l, nullptr, 0);
-    D3D9FormatLayout lay{};
-    GetD3D9FormatLayout(f, &lay);
-    const UINT rows = lay.blocks ? (h + 3) / 4 : h;
-    for (UINT y = 0; y < rows; ++y)
-      std::memcpy(static_cast<uint8_t*>(l.pBits) + y * l.Pitch, static_cast<const uint8_t*>(bytes) + y * rowBytes,
-                  rowBytes);
-    sys->UnlockRect(0);
-    EXPECT_EQ(dev->UpdateTexture(sys, tex), D3D_OK);
-    sys->Release();
-    return tex;
+    return gltest::UploadTexture(dev, w, h, f, bytes, rowBytes);
   }
 
   D3DFORMAT backFormat = D3DFMT_X8R8G8B8;

@@ -140,19 +140,11 @@ class GLWindow : public ::testing::Test {
 
   // A device on window with the test picture in its back buffer.
   void OpenDevice(HWND window, UINT interval = D3DPRESENT_INTERVAL_IMMEDIATE) {
-    d3d_ = CreateGLDirect3D();
-    ASSERT_NE(d3d_, nullptr);
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = kW;
-    p.BackBufferHeight = kH;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_COPY;
-    p.hDeviceWindow = window;
-    p.Windowed = 1;
-    p.PresentationInterval = interval;
-    ASSERT_EQ(d3d_->CreateDeviceEx(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, nullptr, &dev_),
-              D3D_OK);
+    gltest::DeviceParams p{kW, kH};
+    p.window = window;
+    p.interval = interval;
+    p.lockable = false;
+    ASSERT_NO_FATAL_FAILURE(gltest::OpenDevice(p, &d3d_, &dev_));
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < kW; ++x) {
         const D3DRECT r{x, y, x + 1, y + 1};

@@ -36,18 +36,7 @@ void ShaderScene::SetUp() {
 }
 
 void ShaderScene::Open() {
-  d3d = CreateGLDirect3D();
-  ASSERT_NE(d3d, nullptr);
-  D3DPRESENT_PARAMETERS p{};
-  p.BackBufferWidth = kW;
-  p.BackBufferHeight = kH;
-  p.BackBufferFormat = D3DFMT_X8R8G8B8;
-  p.BackBufferCount = 1;
-  p.SwapEffect = D3DSWAPEFFECT_COPY;
-  p.Windowed = 1;
-  p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-  ASSERT_EQ(d3d->CreateDeviceEx(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, nullptr, &dev),
-            D3D_OK);
+  ASSERT_NO_FATAL_FAILURE(gltest::OpenDevice({kW, kH}, &d3d, &dev));
   ASSERT_EQ(dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
   ASSERT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0), D3D_OK);
   dev->SetRenderState(kCullMode, 1);
@@ -92,41 +81,22 @@ IDirect3DVertexShader9* ShaderScene::Vertex(const std::string& glsl) {
 }
 
 std::vector<uint32_t> ShaderScene::Pixels(IDirect3DSurface9* s) {
-  if (!s) s = back;
+  if (!s || s == back) return gltest::LockedPixels(back);
+  // A texture level is read through a system-memory copy.
   D3DSURFACE_DESC d{};
   s->GetDesc(&d);
-  std::vector<uint32_t> out(static_cast<size_t>(d.Width) * d.Height);
-  IDirect3DSurface9* read = s;
   IDirect3DSurface9* sys = nullptr;
-  // A texture level is read through a system-memory copy.
-  if (s != back) {
-    if (dev->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_SYSTEMMEM, &sys, nullptr) != D3D_OK ||
-        dev->GetRenderTargetData(s, sys) != D3D_OK)
-      return {};
-    read = sys;
-  }
-  D3DLOCKED_RECT l{};
-  if (read->LockRect(&l, nullptr, D3DLOCK_READONLY) == D3D_OK) {
-    for (UINT y = 0; y < d.Height; ++y)
-      std::memcpy(&out[y * d.Width], static_cast<uint8_t*>(l.pBits) + y * l.Pitch, d.Width * 4);
-    read->UnlockRect();
-  }
-  if (sys) sys->Release();
+  if (dev->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_SYSTEMMEM, &sys, nullptr) != D3D_OK)
+    return {};
+  std::vector<uint32_t> out;
+  if (dev->GetRenderTargetData(s, sys) == D3D_OK) out = gltest::LockedPixels(sys);
+  sys->Release();
   return out;
 }
 
 IDirect3DTexture9* ShaderScene::Texture(UINT w, UINT h, const std::vector<uint32_t>& texels, D3DFORMAT f) {
-  IDirect3DTexture9 *sys = nullptr, *tex = nullptr;
-  EXPECT_EQ(dev->CreateTexture(w, h, 1, 0, f, D3DPOOL_SYSTEMMEM, &sys, nullptr), D3D_OK);
-  EXPECT_EQ(dev->CreateTexture(w, h, 1, 0, f, D3DPOOL_DEFAULT, &tex, nullptr), D3D_OK);
-  if (!sys || !tex) return nullptr;
-  D3DLOCKED_RECT l{};
-  sys->LockRect(0, &l, nullptr, 0);
-  for (UINT y = 0; y < h; ++y) std::memcpy(static_cast<uint8_t*>(l.pBits) + y * l.Pitch, &texels[y * w], w * 4);
-  sys->UnlockRect(0);
-  EXPECT_EQ(dev->UpdateTexture(sys, tex), D3D_OK);
-  sys->Release();
-  owned.push_back(tex);
+  IDirect3DTexture9* tex = gltest::UploadTexture(dev, w, h, f, texels.data(), w * 4);
+  if (tex) owned.push_back(tex);
   return tex;
 }
 

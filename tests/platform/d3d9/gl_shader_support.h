@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/gl_support.h"
 
 namespace glshader {
 
@@ -21,16 +22,8 @@ enum : int32_t {
 };
 enum : int32_t { kSampAddressU = 1, kSampAddressV = 2, kSampMagFilter = 5, kSampMinFilter = 6 };
 
-struct TexVertex {  // FVF 0x144
-  float x, y, z, rhw;
-  uint32_t colour;
-  float u, v;
-};
-struct Tex2Vertex {  // FVF 0x2C4
-  float x, y, z, rhw;
-  uint32_t diffuse, specular;
-  float u0, v0, u1, v1;
-};
+using gltest::Tex2Vertex;
+using gltest::TexVertex;
 
 // A shader container holding the text.
 std::vector<uint8_t> Container(const std::string& glsl, bool vertex);

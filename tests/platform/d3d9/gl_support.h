@@ -2,6 +2,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
+#include "platform/d3d9/d3d9.h"
+
 // Sets GALLIUM_DRIVER=llvmpipe and LP_NATIVE_VECTOR_WIDTH=128 when unset, then
 // tells whether a GL context can be made.
 bool GLContextForTest();
@@ -28,3 +33,37 @@ inline constexpr const char kMesaLeakSuppressions[] =
       GTEST_SKIP() << "no GL context";                                  \
     }                                                                   \
   } while (0)
+
+namespace gltest {
+
+struct TexVertex {  // FVF 0x144
+  float x, y, z, rhw;
+  uint32_t colour;
+  float u, v;
+};
+struct Tex2Vertex {  // FVF 0x2C4
+  float x, y, z, rhw;
+  uint32_t diffuse, specular;
+  float u0, v0, u1, v1;
+};
+
+// A windowed GL device with one w x h back buffer and the copy swap; on window
+// when given, else headless. The back buffer is lockable when asked.
+struct DeviceParams {
+  int w = 0, h = 0;
+  D3DFORMAT format = D3DFMT_X8R8G8B8;
+  HWND window = nullptr;
+  UINT interval = 0;
+  bool lockable = true;
+};
+void OpenDevice(const DeviceParams& p, IDirect3D9Ex** d3d, IDirect3DDevice9Ex** dev);
+
+// A default-pool texture filled through a system-memory twin (rowBytes a row
+// of blocks for the block formats); null on failure.
+IDirect3DTexture9* UploadTexture(IDirect3DDevice9Ex* dev, UINT w, UINT h, D3DFORMAT f, const void* bytes,
+                                 size_t rowBytes);
+
+// A lockable surface's pixels as 32-bit words, rows tight; empty when it does not lock.
+std::vector<uint32_t> LockedPixels(IDirect3DSurface9* s);
+
+}  // namespace gltest
