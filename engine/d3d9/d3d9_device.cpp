@@ -195,6 +195,7 @@ class LayerDisplayDevice final : public DisplayDevice {
   int DrawD3D9Graph(const GraphDrawArgs* a) override { return d3d9layer::DrawD3D9Graph(a); }
   int DrawD3D9GraphStretched(const GraphStretchArgs* a) override { return d3d9layer::DrawD3D9GraphStretched(a); }
   int DrawD3D9GraphRotated(const GraphRotateArgs* a) override { return d3d9layer::DrawD3D9GraphRotated(a); }
+  int DrawD3D9GraphQuad(const GraphQuadArgs* a) override { return d3d9layer::DrawD3D9GraphQuad(a); }
   // Boxes and vertex arrays (d3d9_quads.cpp).
   int DrawD3D9BoxFilled(int x1, int y1, int x2, int y2, uint32_t colour) override {
     return d3d9layer::DrawD3D9BoxFilled(x1, y1, x2, y2, colour);

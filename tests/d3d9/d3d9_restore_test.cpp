@@ -12,6 +12,7 @@
 #include "core/services.h"
 #include "core/winproc.h"
 #include "d3d9/d3d9_batch.h"
+#include "d3d9/d3d9_engine_fixture.h"
 #include "d3d9/d3d9_layer_fixture.h"
 #include "d3d9/d3d9_texture.h"
 #include "graphics/draw/drawsettings.h"
@@ -172,22 +173,7 @@ TEST_F(D3D9RestoreTest, FailedStagingTextureIsLoggedAndTheWalkGoesOn) {
 
 namespace {
 
-class LayerEngineTest : public ScreenFixture {
- protected:
-  void SetUp() override {
-    ScreenFixture::SetUp();
-    setenv("ZARVO_D3D", "recording", 1);
-    SetD3D9LibraryRemoved(false);
-    ResetD3D9Recorder();
-    L::ResetD3D9LayerState();
-    SetDisplayDevice(L::LayerDisplayDevice());
-  }
-  void TearDown() override {
-    ScreenFixture::TearDown();
-    EXPECT_EQ(D3D9LiveObjectCount(), 0u) << D3D9LiveObjectList();
-    ResetD3D9Recorder();
-  }
-};
+using LayerEngineTest = LayerEngineFixture;
 
 TEST_F(LayerEngineTest, GraphsComeBackAfterADeviceLossAndNothingIsLeftAtTheEnd) {
   ASSERT_EQ(InitEngine(), 0);
