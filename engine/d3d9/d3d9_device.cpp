@@ -20,6 +20,11 @@ namespace d3d9layer {
 
 namespace {
 
+int CountWrite(int result) {
+  if (result == -1) ++TextureWriteRefusals;
+  return result;
+}
+
 class LayerDisplayDevice final : public DisplayDevice {
  public:
   int SetupDisplayDevice() override {
@@ -161,8 +166,12 @@ class LayerDisplayDevice final : public DisplayDevice {
     return DeviceAcquirePieceMemTexture(p, o);
   }
   int ReleaseD3D9MemTexture(int slot, int) override { return DeviceReleaseD3D9MemTexture(slot); }
-  int TransferImageToD3D9Texture(const TextureTransferArgs* a) override { return DeviceTransferImage(a, 0); }
-  int TransferImageToD3D9TextureMips(const TextureTransferArgs* a) override { return DeviceTransferImage(a, 1); }
+  int TransferImageToD3D9Texture(const TextureTransferArgs* a) override {
+    return CountWrite(DeviceTransferImage(a, 0));
+  }
+  int TransferImageToD3D9TextureMips(const TextureTransferArgs* a) override {
+    return CountWrite(DeviceTransferImage(a, 1));
+  }
   int UpdateTextureOnMainThread(void* src, void* dst, int onLoader) override {
     return DeviceUpdateTexture(src, dst, onLoader);
   }
@@ -179,7 +188,7 @@ class LayerDisplayDevice final : public DisplayDevice {
     return DeviceUpdateSurface(src, r, dst, p, onLoader);
   }
   int ColorFillOnMainThread(void* s, const RECT* r, uint32_t colour, int onLoader) override {
-    return DeviceColorFill(s, r, colour, onLoader);
+    return CountWrite(DeviceColorFill(s, r, colour, onLoader));
   }
   // Depth, resolve and the draw-screen lock (d3d9_surface.cpp).
   int SelectD3D9DepthSurface() override { return d3d9layer::SelectD3D9DepthSurface(); }
@@ -213,6 +222,8 @@ class LayerDisplayDevice final : public DisplayDevice {
 LayerDisplayDevice g_layerDevice;
 
 }  // namespace
+
+std::atomic<int> TextureWriteRefusals{0};
 
 DisplayDevice* LayerDisplayDevice() { return &g_layerDevice; }
 
