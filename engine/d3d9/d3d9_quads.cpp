@@ -183,13 +183,7 @@ int RefuseGraph() {
 // Opens the scene and applies the draw-kind states of the graph's image.
 void OpenQuadDraw(const GraphDrawView& graph, uint32_t flags) {
   if (!D3D9SceneOpen) BeginD3D9Scene();
-  const OriginalImageTextures& image = *graph.image;
-  if (image.req.alpha) flags |= drawkind::kAlphaChannel;
-  if (image.req.alphaTest) flags |= drawkind::kColourKey;
-  auto* first = image.pieceCount > 0 && image.pieces != nullptr
-                    ? static_cast<IDirect3DTexture9*>(image.pieces[0].texture)
-                    : nullptr;
-  if (DrawKindStatesStale(first, flags)) ApplyDrawKindStates(first, flags);
+  ApplyGraphDrawKindStates(*graph.image, flags);
 }
 
 bool DrawView(const GraphRecord* graph, int piece, GraphDrawView& out) {

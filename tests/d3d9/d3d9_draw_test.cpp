@@ -429,9 +429,7 @@ TEST_F(LayerDrawTest, BlendGraphDrawsTwoTextureVerticesWithoutTheSnap) {
 }
 
 TEST_F(LayerDrawTest, PiecesDrawOneQuadEachAndPairWithTheBlendGraph) {
-  settings_.maxPieceSize = 8;
-  const int g = MakeGraph(16, 8);
-  settings_.maxPieceSize = 0;
+  const int g = MakeGraphInPieces(16, 8, 8);
   const int b = MakeGraph(16, 8);
   ASSERT_NE(g, -1);
   ASSERT_NE(b, -1);

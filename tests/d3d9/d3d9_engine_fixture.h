@@ -38,6 +38,13 @@ class LayerEngineFixture : public ScreenFixture {
     if (handle == -1) return -1;
     return SetUpGraph(&settings_, handle, w, h, 0, 0, 0, 0, -1, 0) == 0 ? handle : -1;
   }
+  // A graph cut into pieces of at most maxPiece pixels a side.
+  int MakeGraphInPieces(int w, int h, int maxPiece) {
+    settings_.maxPieceSize = maxPiece;
+    const int handle = MakeGraph(w, h);
+    settings_.maxPieceSize = 0;
+    return handle;
+  }
   const GraphRecord* Graph(int handle) { return GetGraphRecord(handle, 0); }
 
   GraphCreateSettings settings_{};

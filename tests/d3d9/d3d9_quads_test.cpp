@@ -548,8 +548,7 @@ TEST_F(LayerQuadTest, GeneralQuadIsAnEightByEightGrid) {
 // Each piece of a graph in two textures gets its corners placed over the quad
 // and its own texture: the switch draws the first piece's six vertices.
 TEST_F(LayerQuadTest, PiecesAcrossTwoTexturesArePlacedOverTheQuad) {
-  settings_.maxPieceSize = 8;
-  const int g = MakeGraph(16, 8);
+  const int g = MakeGraphInPieces(16, 8, 8);
   ASSERT_NE(g, -1);
   const GraphRecord* r = Graph(g);
   ASSERT_EQ(r->pieceCount, 2);
@@ -640,9 +639,7 @@ TEST_F(LayerQuadTest, BlendGraphQuadDrawsAStripPerPiece) {
 // record two bound textures draw nothing and give -1; a blend graph of another
 // piece count blends every piece with its first piece.
 TEST_F(LayerQuadTest, BlendGraphQuadEdges) {
-  settings_.maxPieceSize = 8;
-  const int g = MakeGraph(16, 8);
-  settings_.maxPieceSize = 0;
+  const int g = MakeGraphInPieces(16, 8, 8);
   const int b = MakeGraph(16, 8);
   ASSERT_NE(g, -1);
   ASSERT_NE(b, -1);

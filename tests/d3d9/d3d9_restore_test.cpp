@@ -266,9 +266,7 @@ TEST_F(LayerEngineTest, DeviceLossSceneComesBackWhole) {
   ASSERT_TRUE(WritePngFile(sheet, 8, 8, 3, [](int x, int y) -> uint32_t { return 0x102030u + x * 0x10 + y; }));
   const int loaded = LoadGraphFromFile(sheet.c_str(), 0);
   ASSERT_NE(loaded, -1) << Log();
-  settings_.maxPieceSize = 8;
-  const int split = MakeGraph(16, 8);
-  settings_.maxPieceSize = 0;
+  const int split = MakeGraphInPieces(16, 8, 8);
   const int movie = MakeGraph(8, 8);
   ASSERT_NE(split, -1);
   ASSERT_NE(movie, -1);
