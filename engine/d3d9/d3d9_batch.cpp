@@ -26,7 +26,22 @@ VertexBatchRecord InitialBatch() {
 
 auto& B = VertexBatch;
 
-int PrimitiveCount(int type, int n) {
+void DrawPending() {
+  const int kind = B.textureCount;
+  if (D3D9StateCache.fvf != kBatchFvf[kind]) {
+    D3D9DevSetFVF(kBatchFvf[kind]);
+    D3D9StateCache.fvf = kBatchFvf[kind];
+    D3D9StateCache.vertexDeclaration = nullptr;
+  }
+  D3D9DevDrawPrimitiveUP(B.primitiveType, static_cast<UINT>(BatchPrimitiveCount(B.primitiveType, B.vertexCount)),
+                         B.buffers[kind], static_cast<UINT>(kBatchStride[kind]));
+}
+
+int FlushOnMainThread(MainThreadRequest*) { return FlushVertexBatch(0); }
+
+}  // namespace
+
+int BatchPrimitiveCount(int type, int n) {
   switch (type) {
     case 1: return n;
     case 2: return n / 2;
@@ -37,21 +52,6 @@ int PrimitiveCount(int type, int n) {
     default: return 0;
   }
 }
-
-void DrawPending() {
-  const int kind = B.textureCount;
-  if (D3D9StateCache.fvf != kBatchFvf[kind]) {
-    D3D9DevSetFVF(kBatchFvf[kind]);
-    D3D9StateCache.fvf = kBatchFvf[kind];
-    D3D9StateCache.vertexDeclaration = nullptr;
-  }
-  D3D9DevDrawPrimitiveUP(B.primitiveType, static_cast<UINT>(PrimitiveCount(B.primitiveType, B.vertexCount)),
-                         B.buffers[kind], static_cast<UINT>(kBatchStride[kind]));
-}
-
-int FlushOnMainThread(MainThreadRequest*) { return FlushVertexBatch(0); }
-
-}  // namespace
 
 VertexBatchRecord VertexBatch = InitialBatch();
 uint32_t DrawDiffuseColor = 0;

@@ -41,6 +41,8 @@ extern int BatchDrawSuppressed;    // 1: a flush discards the pending vertices
 extern IDirect3DTexture9* LastDrawKindTexture;
 extern uint32_t LastDrawKindFlags;
 
+// Primitives of n vertices of a D3DPRIMITIVETYPE (0 for an unknown type).
+int BatchPrimitiveCount(int type, int n);
 // FlushVertexBatch (d3d9_layer.h): with fromLoaderThread not 0 the flush runs
 // on the main thread; -1 without a device.
 int FlushPendingVertices();

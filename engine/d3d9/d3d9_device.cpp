@@ -20,6 +20,11 @@ namespace d3d9layer {
 
 namespace {
 
+int CountWrite(int result) {
+  if (result == -1) ++TextureWriteRefusals;
+  return result;
+}
+
 class LayerDisplayDevice final : public DisplayDevice {
  public:
   int SetupDisplayDevice() override {
@@ -162,8 +167,12 @@ class LayerDisplayDevice final : public DisplayDevice {
     return DeviceAcquirePieceMemTexture(p, o);
   }
   int ReleaseD3D9MemTexture(int slot, int) override { return DeviceReleaseD3D9MemTexture(slot); }
-  int TransferImageToD3D9Texture(const TextureTransferArgs* a) override { return DeviceTransferImage(a, 0); }
-  int TransferImageToD3D9TextureMips(const TextureTransferArgs* a) override { return DeviceTransferImage(a, 1); }
+  int TransferImageToD3D9Texture(const TextureTransferArgs* a) override {
+    return CountWrite(DeviceTransferImage(a, 0));
+  }
+  int TransferImageToD3D9TextureMips(const TextureTransferArgs* a) override {
+    return CountWrite(DeviceTransferImage(a, 1));
+  }
   int UpdateTextureOnMainThread(void* src, void* dst, int onLoader) override {
     return DeviceUpdateTexture(src, dst, onLoader);
   }
@@ -180,7 +189,7 @@ class LayerDisplayDevice final : public DisplayDevice {
     return DeviceUpdateSurface(src, r, dst, p, onLoader);
   }
   int ColorFillOnMainThread(void* s, const RECT* r, uint32_t colour, int onLoader) override {
-    return DeviceColorFill(s, r, colour, onLoader);
+    return CountWrite(DeviceColorFill(s, r, colour, onLoader));
   }
   // Depth, resolve and the draw-screen lock (d3d9_surface.cpp).
   int SelectD3D9DepthSurface() override { return d3d9layer::SelectD3D9DepthSurface(); }
@@ -196,6 +205,7 @@ class LayerDisplayDevice final : public DisplayDevice {
   int DrawD3D9Graph(const GraphDrawArgs* a) override { return d3d9layer::DrawD3D9Graph(a); }
   int DrawD3D9GraphStretched(const GraphStretchArgs* a) override { return d3d9layer::DrawD3D9GraphStretched(a); }
   int DrawD3D9GraphRotated(const GraphRotateArgs* a) override { return d3d9layer::DrawD3D9GraphRotated(a); }
+  int DrawD3D9GraphQuad(const GraphQuadArgs* a) override { return d3d9layer::DrawD3D9GraphQuad(a); }
   // Boxes and vertex arrays (d3d9_quads.cpp).
   int DrawD3D9BoxFilled(int x1, int y1, int x2, int y2, uint32_t colour) override {
     return d3d9layer::DrawD3D9BoxFilled(x1, y1, x2, y2, colour);
@@ -213,6 +223,8 @@ class LayerDisplayDevice final : public DisplayDevice {
 LayerDisplayDevice g_layerDevice;
 
 }  // namespace
+
+std::atomic<int> TextureWriteRefusals{0};
 
 DisplayDevice* LayerDisplayDevice() { return &g_layerDevice; }
 

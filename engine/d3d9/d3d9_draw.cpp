@@ -55,6 +55,15 @@ IDirect3DTexture9* WhiteGraphTexture() {
   return GraphFirstPieceTexture(WhiteTextureGraph);
 }
 
+void ApplyGraphDrawKindStates(const OriginalImageTextures& image, uint32_t flags) {
+  if (image.req.alpha) flags |= drawkind::kAlphaChannel;
+  if (image.req.alphaTest) flags |= drawkind::kColourKey;
+  auto* first = image.pieceCount > 0 && image.pieces != nullptr
+                    ? static_cast<IDirect3DTexture9*>(image.pieces[0].texture)
+                    : nullptr;
+  if (DrawKindStatesStale(first, flags)) ApplyDrawKindStates(first, flags);
+}
+
 namespace {
 
 // One corner of a quad before it is written: position, own and blend coordinates.
@@ -94,15 +103,7 @@ ClipRect CurrentClip() {
 bool OpenDraw(const GraphRecord* graph, const GraphRecord* blend, int trans, uint32_t extraFlags, DrawContext& d) {
   if (!D3D9SceneOpen) BeginD3D9Scene();
   if (Services().graphics.GetGraphDrawView(graph, -1, &d.graph) != 0 || d.graph.image == nullptr) return false;
-  const OriginalImageTextures& image = *d.graph.image;
-  uint32_t flags = extraFlags;
-  if (trans == 1) flags |= drawkind::kTextured;
-  if (image.req.alpha) flags |= drawkind::kAlphaChannel;
-  if (image.req.alphaTest) flags |= drawkind::kColourKey;
-  auto* first = image.pieceCount > 0 && image.pieces != nullptr
-                    ? static_cast<IDirect3DTexture9*>(image.pieces[0].texture)
-                    : nullptr;
-  if (DrawKindStatesStale(first, flags)) ApplyDrawKindStates(first, flags);
+  ApplyGraphDrawKindStates(*d.graph.image, trans == 1 ? extraFlags | drawkind::kTextured : extraFlags);
   d.diffuse = DrawDiffuseColor;
   const DeviceFrontEndRecords* fe = FrontEndRecords;
   d.z = fe != nullptr && fe->drawDepth != nullptr ? *fe->drawDepth : 0.2f;

@@ -29,6 +29,11 @@ constexpr uint32_t kWhiteTextureTransColor = 0xFF00FF;
 // Its texture, or null when it cannot be loaded.
 IDirect3DTexture9* WhiteGraphTexture();
 
+// The draw-kind states of a draw of the image: flags plus the image's alpha
+// channel and transparent colour bits, keyed by its first piece's texture;
+// applied only when stale.
+void ApplyGraphDrawKindStates(const OriginalImageTextures& image, uint32_t flags);
+
 // The three draws: 0 when handled (also when nothing was appended); -1 without
 // a device, for a stretched rectangle without width or height (in integers)
 // and for scale 0.

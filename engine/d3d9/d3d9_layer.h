@@ -6,6 +6,7 @@
 // with its own argument types. Main thread only, but for the *OnMainThread
 // wrappers.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "d3d9/display.h"
@@ -402,6 +403,10 @@ HRESULT UnlockBufferOnMainThread(IDirect3DIndexBuffer9* buffer, int onLoaderThre
 
 // The layer as the front-end's display device (SetDisplayDevice).
 DisplayDevice* LayerDisplayDevice();
+// Texture transfers and colour fills through it that gave -1 since program
+// start (the glyph caches' writes among them; tests read it). Loader threads
+// count too.
+extern std::atomic<int> TextureWriteRefusals;
 
 // Test hook: back to program start (every object must have been released).
 void ResetD3D9LayerState();

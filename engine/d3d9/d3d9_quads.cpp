@@ -1,12 +1,15 @@
-// Boxes, box outlines, caller vertex arrays, the user-shader draw preparation
-// and the sub back buffer.
+// Boxes, box outlines, caller vertex arrays, graphs on free quads, the
+// user-shader draw preparation and the sub back buffer.
 #include "d3d9/d3d9_quads.h"
 
 #include <cstring>
 #include <utility>
 
+#include "core/base.h"
+#include "core/services.h"
 #include "d3d9/d3d9_batch.h"
 #include "d3d9/d3d9_blend.h"
+#include "d3d9/d3d9_draw.h"
 #include "d3d9/d3d9_shader.h"
 #include "d3d9/d3d9_state3d.h"
 #include "d3d9/texture_image.h"
@@ -64,22 +67,26 @@ uint8_t* PutQuad(uint8_t* v, float l, float t, float r, float b, float z, uint32
   return v;
 }
 
-int PrimitiveCount(int type, int n) {
-  switch (type) {
-    case 1: return n;
-    case 2: return n / 2;
-    case 3: return n - 1;
-    case 4: return n / 3;
-    case 5:
-    case 6: return n - 2;
-    default: return 0;
-  }
+constexpr uint32_t kFvfTex1 = 0x144, kFvfTex2 = 0x2C4;
+
+void UseFvf(uint32_t fvf) {
+  if (C.fvf == fvf) return;
+  D3D9DevSetFVF(fvf);
+  C.fvf = fvf;
+  C.vertexDeclaration = nullptr;
+}
+
+int RefuseBox() {
+  ++BoxDrawRefusals;
+  return -1;
 }
 
 }  // namespace
 
+int BoxDrawRefusals = 0;
+
 int DrawD3D9BoxFilled(int x1, int y1, int x2, int y2, uint32_t colour) {
-  if (!HasD3D9Device()) return -1;
+  if (!HasD3D9Device()) return RefuseBox();
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   int r[4] = {x1, y1, x2, y2};
@@ -96,7 +103,7 @@ int DrawD3D9BoxFilled(int x1, int y1, int x2, int y2, uint32_t colour) {
 }
 
 int DrawD3D9BoxOutline(int x1, int y1, int x2, int y2, uint32_t colour) {
-  if (!HasD3D9Device()) return -1;
+  if (!HasD3D9Device()) return RefuseBox();
   BeginD3D9Scene();
   if (C.drawTexture != nullptr) {
     SetD3D9DrawTexture(nullptr);
@@ -151,15 +158,220 @@ int DrawD3D9VertexArray(const VertexArrayArgs* a) {
       v[5].u = v[1].u, v[5].v = vT;
     }
   }
-  constexpr uint32_t kFvfTex1 = 0x144;
-  if (C.fvf != kFvfTex1) {
-    D3D9DevSetFVF(kFvfTex1);
-    C.fvf = kFvfTex1;
-    C.vertexDeclaration = nullptr;
-  }
+  UseFvf(kFvfTex1);
   static_assert(sizeof(Vertex2D) == sizeof(BatchVertexTex1), "caller vertices are drawn as they are");
-  D3D9DevDrawPrimitiveUP(a->primitive, static_cast<UINT>(PrimitiveCount(a->primitive, a->count)), a->vertices,
+  D3D9DevDrawPrimitiveUP(a->primitive, static_cast<UINT>(BatchPrimitiveCount(a->primitive, a->count)), a->vertices,
                          sizeof(Vertex2D));
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Graphs on free quads
+
+namespace {
+
+constexpr int kTriangleStrip = 5;
+
+// The front-end hands its blend graph to the device as the blend texture.
+bool BlendGraphSet() { return C.blendTexture != nullptr; }
+
+int RefuseGraph() {
+  ++GraphDrawRefusals;
+  return -1;
+}
+
+// Opens the scene and applies the draw-kind states of the graph's image.
+void OpenQuadDraw(const GraphDrawView& graph, uint32_t flags) {
+  if (!D3D9SceneOpen) BeginD3D9Scene();
+  ApplyGraphDrawKindStates(*graph.image, flags);
+}
+
+bool DrawView(const GraphRecord* graph, int piece, GraphDrawView& out) {
+  if (Services().graphics.GetGraphDrawView(graph, piece, &out) != 0) return false;
+  return piece < 0 ? out.image != nullptr : out.piece != nullptr;
+}
+
+// Six vertices of corners 1, 2, 3 and 4, 3, 2; a mirrored quad (both corner
+// triangles turning the other way) swaps the middle two of each triangle.
+void AppendParallelogram(const float p[8], const float (*c)[4]) {
+  const float x1 = p[0], y1 = p[1], x2 = p[2], y2 = p[3], x3 = p[4], y3 = p[5], x4 = p[6], y4 = p[7];
+  const float uL = c[0][2], vT = c[0][3], uR = c[1][2], vB = c[2][3];
+  const float uv[4][2] = {{uL, vT}, {uR, vT}, {uL, vB}, {uR, vB}};
+  const float c1 = (y3 - y1) * (x2 - x1) - (y2 - y1) * (x3 - x1);
+  const float c2 = (y2 - y4) * (x3 - x4) - (x2 - x4) * (y3 - y4);
+  static constexpr int kOrders[2][6] = {{0, 1, 2, 3, 2, 1}, {0, 2, 1, 3, 1, 2}};
+  const int* order = kOrders[c1 <= 0 && c2 <= 0 ? 1 : 0];
+  const float z = DrawDepth2D();
+  auto* v = static_cast<BatchVertexTex1*>(AppendBatchVertices(kTriangleList, 6));
+  for (int k = 0; k < 6; ++k) {
+    const int o = order[k];
+    v[k].x = p[2 * o], v[k].y = p[2 * o + 1], v[k].z = z;
+    if (k == 0 || k == 3) v[k].color = DrawDiffuseColor;
+    v[k].u = uv[o][0], v[k].v = uv[o][1];
+  }
+}
+
+// The 8 x 8 grid of a general quad: rows from the left edge to the right one,
+// coordinates pulled in by a thousandth of a texel except at the texture's border.
+void DrawQuadGrid(const float p[8], const float (*c)[4]) {
+  constexpr int kSide = 8;
+  static BatchVertexTex1 grid[kSide * kSide];
+  const float uL = c[0][2], vT = c[0][3], uB = c[3][2], vB = c[3][3];
+  const float du = 0.001f * (uB - uL) / (c[3][0] - c[0][0]), dv = 0.001f * (vB - vT) / (c[3][1] - c[0][1]);
+  const float u0 = uL >= 0.000001f ? uL + du : uL, u1 = uB <= 0.99999f ? uB - du : uB;
+  const float v0 = vT >= 0.000001f ? vT + dv : vT, v1 = vB <= 0.99999f ? vB - dv : vB;
+  const float z = DrawDepth2D(), steps = static_cast<float>(kSide - 1);
+  for (int i = 0; i < kSide; ++i) {
+    const float fi = static_cast<float>(i);
+    const float lx = p[0] + (p[4] - p[0]) * fi / steps, ly = p[1] + (p[5] - p[1]) * fi / steps;
+    const float rx = p[2] + (p[6] - p[2]) * fi / steps, ry = p[3] + (p[7] - p[3]) * fi / steps;
+    const float tv = v0 + (v1 - v0) * fi / steps;
+    for (int j = 0; j < kSide; ++j) {
+      const float fj = static_cast<float>(j);
+      grid[i * kSide + j] = BatchVertexTex1{lx + (rx - lx) * fj / steps, ly + (ry - ly) * fj / steps, z, 1.0f,
+                                            DrawDiffuseColor, u0 + (u1 - u0) * fj / steps, tv};
+    }
+  }
+  DrawD3D9VertexGrid(kSide, kSide, grid);
+}
+
+// Strip order of four placed corners: 0, 1, 2, 3, or 0, 2, 1, 3 when the
+// strip's triangles would turn the wrong way.
+bool SwapStripMiddle(const float X[4], const float Y[4]) {
+  const float c1 = (Y[2] - Y[0]) * (X[1] - X[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+  const float c2 = (Y[1] - Y[3]) * (X[2] - X[3]) - (Y[2] - Y[3]) * (X[1] - X[3]);
+  return (c1 <= 0 && c2 <= 0) || (c1 < 0 && c2 > 0);
+}
+
+}  // namespace
+
+void DrawD3D9GraphPieceQuad(const float corners[8], const GraphDrawView& piece, int twoTriangles) {
+  if (piece.piece == nullptr) return;
+  auto* texture = static_cast<IDirect3DTexture9*>(piece.piece->texture);
+  if (C.drawTexture != texture) {
+    SetD3D9DrawTexture(texture);
+    ApplyD3D9BlendStates(nullptr, 1, 0);
+  }
+  if (VertexBatch.textureCount != 1) return;
+  const float* p = corners;
+  const bool parallelogram = AbsF((p[2] - p[0]) - (p[6] - p[4])) < 1.0f && AbsF((p[3] - p[1]) - (p[7] - p[5])) < 1.0f &&
+                             AbsF((p[4] - p[0]) - (p[6] - p[2])) < 1.0f && AbsF((p[5] - p[1]) - (p[7] - p[3])) < 1.0f;
+  if (twoTriangles || parallelogram) {
+    AppendParallelogram(p, piece.corners);
+  } else {
+    DrawQuadGrid(p, piece.corners);
+  }
+}
+
+int DrawD3D9GraphQuad(const GraphQuadArgs* a) {
+  if (!HasD3D9Device()) return RefuseGraph();
+  const float* p = a->corners;
+  if (BlendGraphSet()) {
+    int q[8];
+    for (int k = 0; k < 8; ++k) q[k] = FloatToInt(p[k]);
+    return DrawD3D9BlendGraphQuad(q, a->graph, a->blendGraph, a->flags, a->extra);
+  }
+  GraphDrawView g{};
+  if (!DrawView(a->graph, -1, g)) return RefuseGraph();
+  OpenQuadDraw(g, a->flags);
+  const double w = g.width, h = g.height;
+  for (int i = 0; i < g.pieceCount; ++i) {
+    GraphDrawView piece{};
+    if (!DrawView(a->graph, i, piece)) continue;
+    if (g.pieceCount == 1) {
+      DrawD3D9GraphPieceQuad(p, piece, 0);
+      break;
+    }
+    // Each corner placed bilinearly over the quad by its position in the graph.
+    float c[8];
+    for (int k = 0; k < 4; ++k) {
+      const double s = piece.corners[k][0] / w, t = piece.corners[k][1] / h;
+      const double lx = p[0] + t * (p[4] - p[0]), ly = p[1] + t * (p[5] - p[1]);
+      const double rx = p[2] + t * (p[6] - p[2]), ry = p[3] + t * (p[7] - p[3]);
+      c[2 * k] = static_cast<float>(lx + s * (rx - lx));
+      c[2 * k + 1] = static_cast<float>(ly + s * (ry - ly));
+    }
+    DrawD3D9GraphPieceQuad(c, piece, 0);
+  }
+  return 0;
+}
+
+int DrawD3D9BlendGraphQuad(const int q[8], const GraphRecord* graph, const GraphRecord* blendGraph, uint32_t flags,
+                           int extra) {
+  const auto f = [](int n) { return static_cast<float>(n); };
+  if (q[0] == q[4] && q[2] == q[6] && q[1] == q[3] && q[5] == q[7]) {
+    const GraphStretchArgs a{q[0], q[1], f(q[0]), f(q[1]), f(q[6]), f(q[7]), graph, blendGraph,
+                             (flags & drawkind::kTextured) != 0 ? 1 : 0, extra};
+    return d3d9layer::DrawD3D9GraphStretched(&a);
+  }
+  if (!BlendGraphSet()) {
+    const GraphQuadArgs a{{f(q[0]), f(q[1]), f(q[2]), f(q[3]), f(q[4]), f(q[5]), f(q[6]), f(q[7])},
+                          graph, blendGraph, flags, extra};
+    return d3d9layer::DrawD3D9GraphQuad(&a);
+  }
+  if (!HasD3D9Device()) return RefuseGraph();
+  GraphDrawView g{};
+  if (!DrawView(graph, -1, g)) return RefuseGraph();
+  FlushVertexBatch(0);
+  OpenQuadDraw(g, flags | drawkind::kKeepCutOut);
+  const int count = VertexBatch.textureCount;
+  if (count == 2 && blendGraph == nullptr) return RefuseGraph();
+  if (count != 1 && count != 2) return 0;
+  UseFvf(count == 1 ? kFvfTex1 : kFvfTex2);
+  GraphDrawView b{};
+  const bool pairBlend = count == 2 && DrawView(blendGraph, -1, b) && b.pieceCount == g.pieceCount;
+  const double w = g.width, h = g.height;
+  const float z = DrawDepth2D();
+  for (int i = 0; i < g.pieceCount; ++i) {
+    GraphDrawView piece{};
+    if (!DrawView(graph, i, piece)) continue;
+    // Corners in the triangle of graph corners 1, 2, 3 by the map through those
+    // three, the others by the one through 4, 3, 2; half a pixel up and left.
+    float X[4], Y[4];
+    for (int k = 0; k < 4; ++k) {
+      const double px = piece.corners[k][0], py = piece.corners[k][1];
+      if (piece.upperLeft[k]) {
+        X[k] = static_cast<float>(q[0] - 0.5 + px * (q[2] - q[0]) / w + py * (q[4] - q[0]) / h);
+        Y[k] = static_cast<float>(q[1] - 0.5 + px * (q[3] - q[1]) / w + py * (q[5] - q[1]) / h);
+      } else {
+        X[k] = static_cast<float>(q[6] - 0.5 + (px - w) * (q[4] - q[6]) / -w + (py - h) * (q[2] - q[6]) / -h);
+        Y[k] = static_cast<float>(q[7] - 0.5 + (px - w) * (q[5] - q[7]) / -w + (py - h) * (q[3] - q[7]) / -h);
+      }
+    }
+    static constexpr int kOrders[2][4] = {{0, 1, 2, 3}, {0, 2, 1, 3}};
+    const int* order = kOrders[SwapStripMiddle(X, Y) ? 1 : 0];
+    auto* texture = static_cast<IDirect3DTexture9*>(piece.piece->texture);
+    if (count == 1) {
+      if (C.drawTexture != texture) {
+        SetD3D9DrawTexture(texture);
+        ApplyD3D9BlendStates(nullptr, 1, 0);
+      }
+      BatchVertexTex1 v[4];
+      for (int k = 0; k < 4; ++k) {
+        const int o = order[k];
+        v[k] = BatchVertexTex1{X[o], Y[o], z, 1.0f, DrawDiffuseColor, piece.corners[o][2], piece.corners[o][3]};
+      }
+      D3D9DevDrawPrimitiveUP(kTriangleStrip, 2, v, sizeof v[0]);
+      continue;
+    }
+    GraphDrawView bp{};
+    if (!DrawView(blendGraph, pairBlend ? i : 0, bp)) continue;
+    auto* blendTexture = static_cast<IDirect3DTexture9*>(bp.piece->texture);
+    if (C.drawTexture != texture || C.blendTexture != blendTexture) {
+      SetD3D9DrawTexture(texture);
+      SetD3D9BlendTexture(blendTexture, bp.piece->texW, bp.piece->texH);
+      ApplyD3D9BlendStates(nullptr, 1, 0);
+    }
+    const float bw = static_cast<float>(bp.piece->texW), bh = static_cast<float>(bp.piece->texH);
+    BatchVertexTex2 v[4];
+    for (int k = 0; k < 4; ++k) {
+      const int o = order[k];
+      const float* c = piece.corners[o];
+      v[k] = BatchVertexTex2{X[o], Y[o], z, 1.0f, DrawDiffuseColor, 0xFFFFFFFFu,
+                             (c[0] - bp.corners[0][0]) / bw, (c[1] - bp.corners[0][1]) / bh, c[2], c[3]};
+    }
+    D3D9DevDrawPrimitiveUP(kTriangleStrip, 2, v, sizeof v[0]);
+  }
   return 0;
 }
 

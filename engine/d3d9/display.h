@@ -93,9 +93,9 @@ struct GraphRotateArgs {
 struct GraphQuadArgs {
   float corners[8];  // top-left, top-right, bottom-left, bottom-right (x, y)
   const GraphRecord* graph;
-  const GraphRecord* blendGraph;
-  int trans;
-  int flag;
+  const GraphRecord* blendGraph;  // null when none
+  uint32_t flags;  // draw-kind bits (the caller's trans is bit 0x1)
+  int extra;       // the blend-graph quad's rectangle draw: 1 integer corners, 0 float
 };
 
 struct Vertex2D {

@@ -43,5 +43,6 @@ struct GraphDrawView {
   int32_t width, height, pieceCount;
   const OriginalImageTextures* image;
   float corners[4][4];
+  uint8_t upperLeft[4];  // 1: the corner lies in the graph's triangle of corners 1, 2, 3
   const OriginalImagePiece* piece;  // null without a piece
 };

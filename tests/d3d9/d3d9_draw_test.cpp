@@ -15,6 +15,7 @@
 #include "core/services.h"
 #include "d3d9/d3d9_batch.h"
 #include "d3d9/d3d9_blend.h"
+#include "d3d9/d3d9_engine_fixture.h"
 #include "d3d9/d3d9_layer_fixture.h"
 #include "d3d9/d3d9_shader.h"
 #include "d3d9/d3d9_state3d.h"
@@ -161,30 +162,12 @@ TEST_F(D3D9HookTest, CallerBlockStagesResolveGraphHandlesToTheirFirstPiece) {
 // ---------------------------------------------------------------------------
 // The whole engine on the layer and the recording device
 
-class LayerDrawTest : public ScreenFixture {
+class LayerDrawTest : public LayerEngineFixture {
  protected:
   void SetUp() override {
-    ScreenFixture::SetUp();
-    setenv("ZARVO_D3D", "recording", 1);
-    SetD3D9LibraryRemoved(false);
-    ResetD3D9Recorder();
-    L::ResetD3D9LayerState();
-    SetDisplayDevice(L::LayerDisplayDevice());
-    ASSERT_EQ(InitEngine(), 0);
-    ASSERT_EQ(hardwareMode, 1);
-    SetDefaultGraphCreateSettings(&settings_);
+    LayerEngineFixture::SetUp();
+    StartHardware();
   }
-  void TearDown() override {
-    ScreenFixture::TearDown();
-    EXPECT_EQ(D3D9LiveObjectCount(), 0u) << D3D9LiveObjectList();
-    ResetD3D9Recorder();
-  }
-  int MakeGraph(int w, int h) {
-    const int handle = AddGraphHandle();
-    if (handle == -1) return -1;
-    return SetUpGraph(&settings_, handle, w, h, 0, 0, 0, 0, -1, 0) == 0 ? handle : -1;
-  }
-  const GraphRecord* Graph(int handle) { return GetGraphRecord(handle, 0); }
   // An empty batch of one-texture vertices with the states of a draw applied.
   void Settle() {
     L::FlushVertexBatch(0);
@@ -196,7 +179,6 @@ class LayerDrawTest : public ScreenFixture {
   const L::BatchVertexTex2* Vertices2() const {
     return reinterpret_cast<const L::BatchVertexTex2*>(L::VertexBatch.buffers[2]);
   }
-  GraphCreateSettings settings_{};
 };
 
 // Positions of V0..V5 of one quad.
@@ -447,9 +429,7 @@ TEST_F(LayerDrawTest, BlendGraphDrawsTwoTextureVerticesWithoutTheSnap) {
 }
 
 TEST_F(LayerDrawTest, PiecesDrawOneQuadEachAndPairWithTheBlendGraph) {
-  settings_.maxPieceSize = 8;
-  const int g = MakeGraph(16, 8);
-  settings_.maxPieceSize = 0;
+  const int g = MakeGraphInPieces(16, 8, 8);
   const int b = MakeGraph(16, 8);
   ASSERT_NE(g, -1);
   ASSERT_NE(b, -1);

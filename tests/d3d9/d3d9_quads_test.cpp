@@ -1,8 +1,11 @@
-// Boxes, box outlines and caller vertex arrays on the recording device.
+// Boxes, box outlines, caller vertex arrays and graphs on free quads on the
+// recording device.
 #include "d3d9/d3d9_quads.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,9 +13,14 @@
 #include "core/system.h"
 #include "d3d9/d3d9_batch.h"
 #include "d3d9/d3d9_blend.h"
+#include "d3d9/d3d9_draw.h"
+#include "d3d9/d3d9_engine_fixture.h"
 #include "d3d9/d3d9_layer_fixture.h"
 #include "d3d9/d3d9_state3d.h"
 #include "d3d9/texture_image.h"
+#include "d3d9/vertex_capture_support.h"
+#include "graphics/draw/drawcalls.h"
+#include "graphics/draw/drawsettings.h"
 
 namespace L = d3d9layer;
 
@@ -423,6 +431,270 @@ TEST_F(D3D9UserShaderDrawTest, Refusals) {
   Take();
   EXPECT_EQ(L::PrepareD3D9UserShaderDraw(0, -1, 1, 0), -1);
   EXPECT_TRUE(Take().empty());
+}
+
+// ---------------------------------------------------------------------------
+// Graphs on free quads, in the whole engine
+
+class LayerQuadTest : public LayerEngineFixture {
+ protected:
+  void SetUp() override {
+    LayerEngineFixture::SetUp();
+    StartHardware();
+    L::FlushVertexBatch(0);
+  }
+  static const L::BatchVertexTex1* Pending1() {
+    return reinterpret_cast<const L::BatchVertexTex1*>(L::VertexBatch.buffers[1]);
+  }
+  // Corners top-left, top-right, bottom-left, bottom-right.
+  static GraphQuadArgs Args(const GraphRecord* g, std::array<float, 8> c, const GraphRecord* blend = nullptr) {
+    GraphQuadArgs a{{}, g, blend, 0, 0};
+    std::copy(c.begin(), c.end(), a.corners);
+    return a;
+  }
+};
+
+struct XYUV {
+  float x, y, u, v;
+};
+
+// Six batched vertices of corners 1, 2, 3, 4, 3, 2, with the piece's own
+// coordinates; a mirrored quad exchanges the middle two of each triangle;
+// opposite edges within a pixel of each other still make a parallelogram.
+TEST_F(LayerQuadTest, ParallelogramsGoIntoTheBatch) {
+  const int g = MakeGraph(4, 4);
+  ASSERT_NE(g, -1);
+  const GraphDrawInfo& info = Graph(g)->drawInfo[0];
+  const float uL = info.corners[0].u, vT = info.corners[0].v, uR = info.corners[1].u, vB = info.corners[2].v;
+  struct Case {
+    const char* what;
+    std::array<float, 8> corners;
+    std::array<int, 6> order;  // corner of each vertex
+  };
+  const Case cases[] = {
+      {"sheared", {10, 10, 20, 12, 12, 30, 22, 32}, {0, 1, 2, 3, 2, 1}},
+      {"0.9 apart", {10, 10, 20, 10, 10, 20, 20.9f, 20}, {0, 1, 2, 3, 2, 1}},
+      {"mirrored", {20, 10, 10, 10, 20, 20, 10, 20}, {0, 2, 1, 3, 1, 2}},
+  };
+  const float uv[4][2] = {{uL, vT}, {uR, vT}, {uL, vB}, {uR, vB}};
+  L::DrawDiffuseColor = 0x80FF4020u;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    L::FlushVertexBatch(0);
+    for (int k = 0; k < 6; ++k) const_cast<L::BatchVertexTex1*>(Pending1())[k].color = 0xDEADBEEFu;
+    const GraphQuadArgs a = Args(Graph(g), c.corners);
+    ASSERT_EQ(L::DrawD3D9GraphQuad(&a), 0);
+    ASSERT_EQ(L::VertexBatch.textureCount, 1);
+    ASSERT_EQ(L::VertexBatch.vertexCount, 6);
+    for (int k = 0; k < 6; ++k) {
+      const L::BatchVertexTex1& v = Pending1()[k];
+      const int o = c.order[k];
+      EXPECT_EQ(v.x, c.corners[2 * o]) << "V" << k;
+      EXPECT_EQ(v.y, c.corners[2 * o + 1]) << "V" << k;
+      EXPECT_EQ(v.u, uv[o][0]) << "V" << k;
+      EXPECT_EQ(v.v, uv[o][1]) << "V" << k;
+      EXPECT_EQ(v.z, 0.2f) << "V" << k;
+      EXPECT_EQ(v.rhw, 1.0f) << "V" << k;
+      EXPECT_EQ(v.color, k == 0 || k == 3 ? 0x80FF4020u : 0xDEADBEEFu) << "V" << k;
+    }
+  }
+}
+
+// A quad whose opposite edges differ by a pixel or more is an 8 x 8 grid drawn
+// at once; coordinates are pulled in by a thousandth of a texel except at the
+// texture's own border.
+TEST_F(LayerQuadTest, GeneralQuadIsAnEightByEightGrid) {
+  struct Case {
+    const char* what;
+    int w, h;
+    float uFar, vFar;  // the bottom-right corner's coordinates
+  };
+  const Case cases[] = {{"texture filled", 4, 4, 1.0f, 1.0f}, {"texture larger", 5, 6, 0.625f, 0.75f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int g = MakeGraph(c.w, c.h);
+    ASSERT_NE(g, -1);
+    const GraphDrawInfo& info = Graph(g)->drawInfo[0];
+    ASSERT_EQ(info.corners[0].u, 0.0f);
+    ASSERT_EQ(info.corners[3].u, c.uFar);
+    ASSERT_EQ(info.corners[3].v, c.vFar);
+    const float u1 = c.uFar < 1.0f ? c.uFar - 0.001f * c.uFar / static_cast<float>(c.w) : c.uFar;
+    const float v1 = c.vFar < 1.0f ? c.vFar - 0.001f * c.vFar / static_cast<float>(c.h) : c.vFar;
+    L::FlushVertexBatch(0);
+    VertexCaptureDevice capture;
+    // Right edge 49 longer at the bottom: row i runs from (0, 10i) to (70 + 7i, 10i).
+    const GraphQuadArgs a = Args(Graph(g), {0, 0, 70, 0, 0, 70, 119, 70});
+    ASSERT_EQ(L::DrawD3D9GraphQuad(&a), 0);
+    EXPECT_EQ(L::VertexBatch.vertexCount, 0);
+    ASSERT_EQ(capture.draws.size(), 1u);
+    const VertexCaptureDevice::Draw& d = capture.draws[0];
+    EXPECT_EQ(d.type, 5);
+    EXPECT_FALSE(d.indices.empty());
+    ASSERT_EQ(d.VertexCount(), 64u);
+    for (int i = 0; i < 8; ++i)
+      for (int j = 0; j < 8; ++j) {
+        const auto v = d.Vertex<L::BatchVertexTex1>(static_cast<size_t>(i * 8 + j));
+        EXPECT_EQ(v.x, static_cast<float>((10 + i) * j)) << i << "," << j;
+        EXPECT_EQ(v.y, static_cast<float>(10 * i)) << i << "," << j;
+        EXPECT_EQ(v.rhw, 1.0f);
+        if (j == 0) EXPECT_EQ(v.u, 0.0f) << "no inset at the texture's left border";
+        if (j == 7) EXPECT_EQ(v.u, u1) << i;
+        if (i == 7) EXPECT_EQ(v.v, v1) << j;
+      }
+    ASSERT_EQ(DestroyGraph(g, 0), 0);
+  }
+}
+
+// Each piece of a graph in two textures gets its corners placed over the quad
+// and its own texture: the switch draws the first piece's six vertices.
+TEST_F(LayerQuadTest, PiecesAcrossTwoTexturesArePlacedOverTheQuad) {
+  const int g = MakeGraphInPieces(16, 8, 8);
+  ASSERT_NE(g, -1);
+  const GraphRecord* r = Graph(g);
+  ASSERT_EQ(r->pieceCount, 2);
+  VertexCaptureDevice capture;
+  const GraphQuadArgs a = Args(r, {100, 100, 132, 100, 100, 116, 132, 116});
+  ASSERT_EQ(L::DrawD3D9GraphQuad(&a), 0);
+  EXPECT_EQ(L::D3D9StateCache.drawTexture, r->drawInfo[1].piece->texture);
+  L::FlushVertexBatch(0);
+  ASSERT_EQ(capture.draws.size(), 2u);
+  for (int p = 0; p < 2; ++p) {
+    SCOPED_TRACE(p);
+    const VertexCaptureDevice::Draw& d = capture.draws[static_cast<size_t>(p)];
+    EXPECT_EQ(d.type, 4);
+    ASSERT_EQ(d.VertexCount(), 6u);
+    const GraphDrawCorner* c = r->drawInfo[p].corners;
+    const float l = 100.0f + 16.0f * static_cast<float>(p), rgt = l + 16.0f;
+    const XYUV want[6] = {{l, 100, c[0].u, c[0].v},   {rgt, 100, c[1].u, c[0].v}, {l, 116, c[0].u, c[2].v},
+                          {rgt, 116, c[1].u, c[2].v}, {l, 116, c[0].u, c[2].v},   {rgt, 100, c[1].u, c[0].v}};
+    for (int k = 0; k < 6; ++k) {
+      const auto v = d.Vertex<L::BatchVertexTex1>(static_cast<size_t>(k));
+      EXPECT_EQ(v.x, want[k].x) << "V" << k;
+      EXPECT_EQ(v.y, want[k].y) << "V" << k;
+      EXPECT_EQ(v.u, want[k].u) << "V" << k;
+      EXPECT_EQ(v.v, want[k].v) << "V" << k;
+    }
+  }
+}
+
+// While a blend graph is set the corners are truncated and the graph is bent
+// along its diagonal from corner 2 to corner 3: one strip of two-texture
+// vertices per piece, drawn at once.
+TEST_F(LayerQuadTest, BlendGraphQuadDrawsAStripPerPiece) {
+  const int g = MakeGraph(4, 4), b = MakeGraph(4, 4);
+  ASSERT_NE(g, -1);
+  ASSERT_NE(b, -1);
+  ASSERT_EQ(SetBlendGraphParam(b, 0, 128, 0), 0);
+  const GraphDrawCorner* c = Graph(g)->drawInfo[0].corners;
+  const float bw = static_cast<float>(Graph(b)->drawInfo[0].piece->texW);
+  struct Case {
+    const char* what;
+    std::array<float, 8> corners;
+    std::array<XYUV, 4> placed;  // corners 0-3: position and own coordinates
+    std::array<int, 4> order;
+  };
+  const Case cases[] = {
+      // Corner 4 (below the diagonal) by the map through corners 4, 3, 2.
+      {"bent", {10.7f, 10.2f, 18, 10, 10, 18.9f, 20, 22},
+       {{{9.5f, 9.5f, c[0].u, c[0].v}, {17.5f, 9.5f, c[1].u, c[1].v}, {9.5f, 17.5f, c[2].u, c[2].v},
+         {19.5f, 21.5f, c[3].u, c[3].v}}},
+       {0, 1, 2, 3}},
+      // Mirrored: the strip's middle vertices are exchanged.
+      {"mirrored", {18, 10, 10, 10, 18, 18, 8, 22},
+       {{{17.5f, 9.5f, c[0].u, c[0].v}, {9.5f, 9.5f, c[1].u, c[1].v}, {17.5f, 17.5f, c[2].u, c[2].v},
+         {7.5f, 21.5f, c[3].u, c[3].v}}},
+       {0, 2, 1, 3}},
+  };
+  L::DrawDiffuseColor = 0xFF102030u;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    VertexCaptureDevice capture;
+    const GraphQuadArgs a = Args(Graph(g), k.corners, Graph(b));
+    ASSERT_EQ(L::DrawD3D9GraphQuad(&a), 0);
+    EXPECT_EQ(L::VertexBatch.vertexCount, 0);
+    ASSERT_EQ(capture.draws.size(), 1u);
+    const VertexCaptureDevice::Draw& d = capture.draws[0];
+    EXPECT_EQ(d.type, 5);
+    EXPECT_EQ(d.count, 2u);
+    ASSERT_EQ(d.stride, 40u);
+    for (int n = 0; n < 4; ++n) {
+      const auto v = d.Vertex<L::BatchVertexTex2>(static_cast<size_t>(n));
+      const int o = k.order[n];
+      const XYUV& w = k.placed[o];
+      EXPECT_EQ(v.x, w.x) << "V" << n;
+      EXPECT_EQ(v.y, w.y) << "V" << n;
+      EXPECT_EQ(v.z, 0.2f);
+      EXPECT_EQ(v.rhw, 1.0f);
+      EXPECT_EQ(v.color, 0xFF102030u);
+      EXPECT_EQ(v.specular, 0xFFFFFFFFu);
+      EXPECT_EQ(v.u2, w.u) << "V" << n;
+      EXPECT_EQ(v.v2, w.v) << "V" << n;
+      EXPECT_EQ(v.u1, (o == 1 || o == 3 ? 4.0f : 0.0f) / bw) << "V" << n;
+    }
+  }
+  EXPECT_EQ(L::D3D9StateCache.fvf, 0x2C4u);
+}
+
+// A rectangle goes to the stretched draw (batched); without the blend graph's
+// record two bound textures draw nothing and give -1; a blend graph of another
+// piece count blends every piece with its first piece.
+TEST_F(LayerQuadTest, BlendGraphQuadEdges) {
+  const int g = MakeGraphInPieces(16, 8, 8);
+  const int b = MakeGraph(16, 8);
+  ASSERT_NE(g, -1);
+  ASSERT_NE(b, -1);
+  ASSERT_EQ(Graph(g)->pieceCount, 2);
+  ASSERT_EQ(Graph(b)->pieceCount, 1);
+  ASSERT_EQ(SetBlendGraphParam(b, 0, 128, 0), 0);
+  VertexCaptureDevice capture;
+
+  const GraphQuadArgs rect = Args(Graph(g), {10.5f, 10, 26, 10, 10, 18, 26, 18.2f}, Graph(b));
+  ASSERT_EQ(L::DrawD3D9GraphQuad(&rect), 0);
+  EXPECT_EQ(L::VertexBatch.textureCount, 2);
+  EXPECT_EQ(L::VertexBatch.vertexCount, 6);  // the second piece; the first went with the texture switch
+  for (const VertexCaptureDevice::Draw& d : capture.draws) EXPECT_EQ(d.type, 4);
+  L::FlushVertexBatch(0);
+  capture.draws.clear();
+
+  const int refusals = L::GraphDrawRefusals;
+  const GraphQuadArgs noRecord = Args(Graph(g), {10, 10, 26, 12, 10, 18, 26, 20});
+  EXPECT_EQ(L::DrawD3D9GraphQuad(&noRecord), -1);
+  EXPECT_TRUE(capture.draws.empty());
+  EXPECT_EQ(L::GraphDrawRefusals, refusals + 1);
+
+  const GraphQuadArgs pieces = Args(Graph(g), {10, 10, 26, 12, 10, 18, 26, 20}, Graph(b));
+  ASSERT_EQ(L::DrawD3D9GraphQuad(&pieces), 0);
+  ASSERT_EQ(capture.draws.size(), 2u);
+  const OriginalImagePiece* bp = Graph(b)->drawInfo[0].piece;
+  EXPECT_EQ(L::D3D9StateCache.blendTexture, bp->texture);
+  const float bw = static_cast<float>(bp->texW);
+  // The second piece starts 8 pixels into the blend graph's only piece.
+  EXPECT_EQ(capture.draws[1].Vertex<L::BatchVertexTex2>(0).u1, 8.0f / bw);
+}
+
+TEST_F(LayerQuadTest, WithoutADeviceTheQuadIsRefused) {
+  const int g = MakeGraph(4, 4);
+  ASSERT_NE(g, -1);
+  IDirect3DDevice9* device = L::D3D9State.device;
+  L::EndD3D9Scene();
+  L::D3D9State.device = nullptr;
+  const int refusals = L::GraphDrawRefusals;
+  const GraphQuadArgs a = Args(Graph(g), {0, 0, 4, 0, 0, 4, 4, 4});
+  EXPECT_EQ(L::DrawD3D9GraphQuad(&a), -1);
+  EXPECT_EQ(L::GraphDrawRefusals, refusals + 1);
+  L::D3D9State.device = device;
+  EXPECT_EQ(L::VertexBatch.vertexCount, 0);
+}
+
+// The front-end's free-quad call reaches the device, its corners reordered.
+TEST_F(LayerQuadTest, PublicQuadCallReachesTheDevice) {
+  const int g = MakeGraph(4, 4);
+  ASSERT_NE(g, -1);
+  ASSERT_EQ(DrawGraphQuadF(10, 10, 20, 12, 22, 32, 12, 30, g, 1), 0);
+  ASSERT_EQ(L::VertexBatch.vertexCount, 6);
+  EXPECT_EQ(Pending1()[2].x, 12.0f);  // bottom-left
+  EXPECT_EQ(Pending1()[3].y, 32.0f);  // bottom-right
+  EXPECT_EQ(L::LastDrawKindFlags & 0x1u, 0x1u);
 }
 
 }  // namespace

@@ -12,11 +12,13 @@
 #include "core/services.h"
 #include "core/winproc.h"
 #include "d3d9/d3d9_batch.h"
+#include "d3d9/d3d9_engine_fixture.h"
 #include "d3d9/d3d9_layer_fixture.h"
 #include "d3d9/d3d9_texture.h"
 #include "graphics/draw/drawsettings.h"
 #include "graphics/draw/graph.h"
 #include "graphics/draw/graphload.h"
+#include "graphics/screen/screen.h"
 #include "graphics/screen/screen_fixture.h"
 #include "zarvo.h"
 
@@ -172,22 +174,7 @@ TEST_F(D3D9RestoreTest, FailedStagingTextureIsLoggedAndTheWalkGoesOn) {
 
 namespace {
 
-class LayerEngineTest : public ScreenFixture {
- protected:
-  void SetUp() override {
-    ScreenFixture::SetUp();
-    setenv("ZARVO_D3D", "recording", 1);
-    SetD3D9LibraryRemoved(false);
-    ResetD3D9Recorder();
-    L::ResetD3D9LayerState();
-    SetDisplayDevice(L::LayerDisplayDevice());
-  }
-  void TearDown() override {
-    ScreenFixture::TearDown();
-    EXPECT_EQ(D3D9LiveObjectCount(), 0u) << D3D9LiveObjectList();
-    ResetD3D9Recorder();
-  }
-};
+using LayerEngineTest = LayerEngineFixture;
 
 TEST_F(LayerEngineTest, GraphsComeBackAfterADeviceLossAndNothingIsLeftAtTheEnd) {
   ASSERT_EQ(InitEngine(), 0);
@@ -255,8 +242,10 @@ TEST_F(LayerEngineTest, BlendTextureFollowsItsGraphOverARebuild) {
   EXPECT_EQ(L::VertexBatch.textureCount, 2);
 }
 
-// Every device state the start-up set is sent again by the rebuild.
-TEST_F(LayerEngineTest, RebuildSendsEveryStateTheStartUpSent) {
+// The device-loss scene in full screen: deactivation releases everything and
+// tears the device down, activation sets it up, restores every resource and
+// sends every state the start-up sent again, whatever the cache holds.
+TEST_F(LayerEngineTest, DeviceLossSceneComesBackWhole) {
   // "Method(a, b" of the state setters: which state, not its value.
   auto keys = [](const std::vector<std::string>& log) {
     std::set<std::string> out;
@@ -269,21 +258,64 @@ TEST_F(LayerEngineTest, RebuildSendsEveryStateTheStartUpSent) {
     }
     return out;
   };
+  SetWindowModeFlag(0);
+  ASSERT_EQ(SetRestoreCallback([] {}), 0);
   SetD3D9CallLogging(true);
-  ASSERT_EQ(InitEngine(), 0);
-  ASSERT_EQ(hardwareMode, 1);
+  StartHardware();
   const std::string sheet = Path("sheet.png");
   ASSERT_TRUE(WritePngFile(sheet, 8, 8, 3, [](int x, int y) -> uint32_t { return 0x102030u + x * 0x10 + y; }));
-  ASSERT_NE(LoadGraphFromFile(sheet.c_str(), 0), -1);
+  const int loaded = LoadGraphFromFile(sheet.c_str(), 0);
+  ASSERT_NE(loaded, -1) << Log();
+  const int split = MakeGraphInPieces(16, 8, 8);
+  const int movie = MakeGraph(8, 8);
+  ASSERT_NE(split, -1);
+  ASSERT_NE(movie, -1);
+  ASSERT_EQ(Graph(split)->pieceCount, 2);
+  constexpr int kMovie = 0x06000005;
+  GetGraphRecord(movie, 0)->movieHandle = kMovie;
   const std::set<std::string> startUp = keys(D3D9CallLog());
   ASSERT_FALSE(startUp.empty());
+  const int busy = L::AcquireD3D9MemTexture(64, 64, 1, 1, 0);
+  ASSERT_NE(busy, -1);
+
+  static std::vector<int> lost;
+  lost.clear();
+  const MovieService movies = Services().movies;
+  MovieService recording = movies;
+  recording.MarkMovieSurfaceLost = [](int handle) {
+    lost.push_back(handle);
+    return 0;
+  };
+  RegisterMovieService(&recording);
+
   ClearD3D9CallLog();
   SetD3D9DeviceLost(true);
   HandleActivation(0, 0);
-  HandleActivation(1, 0);
+  EXPECT_EQ(lost, std::vector<int>{kMovie});
+  EXPECT_EQ(D3D9LiveObjectCount(), 0u) << D3D9LiveObjectList();
+  EXPECT_EQ(L::MemTexturePool.slots[busy].valid, 1);
   SetD3D9DeviceLost(false);
+  HandleActivation(1, 0);
+  RegisterMovieService(&movies);
+  ASSERT_EQ(hardwareMode, 1);
+  EXPECT_EQ(IsD3D9DeviceLost(), 0);
+
+  for (int g : {loaded, split, movie})
+    for (int i = 0; i < Graph(g)->pieceCount; ++i) EXPECT_NE(Graph(g)->drawInfo[i].piece->texture, nullptr) << g;
+  // The loaded graph's pixels went up again.
+  const std::string texture = "#" + std::to_string(D3D9ObjectId(Graph(loaded)->drawInfo[0].piece->texture));
+  bool updated = false;
+  for (const std::string& line : D3D9CallLog())
+    updated |= line.rfind("UpdateTexture(", 0) == 0 && line.find(", " + texture + ")") != std::string::npos;
+  EXPECT_TRUE(updated) << "the graph's pixels were not uploaded again";
+  const L::MemTextureSlot& slot = L::MemTexturePool.slots[busy];
+  EXPECT_NE(slot.texture, nullptr);
+  EXPECT_EQ(slot.inUse, 1);
   const std::set<std::string> rebuild = keys(D3D9CallLog());
   for (const std::string& k : startUp) EXPECT_TRUE(rebuild.count(k)) << k << " not sent again";
+
+  ASSERT_EQ(L::ReleaseD3D9MemTexture(busy), 0);
+  GetGraphRecord(movie, 0)->movieHandle = -1;
 }
 
 }  // namespace

@@ -202,7 +202,7 @@ int RecordingDisplayDevice::DrawD3D9GraphRotated(const GraphRotateArgs* a) {
 }
 int RecordingDisplayDevice::DrawD3D9GraphQuad(const GraphQuadArgs* a) {
   auto& c = Log("DrawD3D9GraphQuad",
-                {{"graph", P(a->graph)}, {"blendGraph", P(a->blendGraph)}, {"trans", a->trans}, {"flag", a->flag}});
+                {{"graph", P(a->graph)}, {"blendGraph", P(a->blendGraph)}, {"flags", a->flags}, {"extra", a->extra}});
   CopyFloats(c, a->corners, 8);
   return device_ ? 0 : -1;
 }

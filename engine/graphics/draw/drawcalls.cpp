@@ -36,7 +36,8 @@ int DrawOnDevice(const GraphDraw& d, const GraphRecord* g, const GraphRecord* bl
     case DrawKind::Quad: {
       // The device takes top-left, top-right, bottom-left, bottom-right.
       const float* q = d.quad;
-      const GraphQuadArgs a{{q[0], q[1], q[2], q[3], q[6], q[7], q[4], q[5]}, g, blend, d.trans, 0};
+      const uint32_t flags = d.trans == 1 ? 0x1u : 0u;  // transparency bit of the draw-kind word
+      const GraphQuadArgs a{{q[0], q[1], q[2], q[3], q[6], q[7], q[4], q[5]}, g, blend, flags, 0};
       return DrawD3D9GraphQuad(&a);
     }
   }

@@ -58,6 +58,7 @@ int GetGraphDrawView(const GraphRecord* g, int piece, GraphDrawView* out) {
     out->corners[i][1] = d.corners[i].y;
     out->corners[i][2] = d.corners[i].u;
     out->corners[i][3] = d.corners[i].v;
+    out->upperLeft[i] = d.upperLeft[i];
   }
   out->piece = d.piece;
   return 0;

@@ -188,6 +188,10 @@ TEST_F(DrawRoadTest, WhatEachDrawHandsToTheDevice) {
   ASSERT_EQ(DrawGraphQuadF(1, 2, 3, 4, 5, 6, 7, 8, g, 0), 0);
   const DisplayCall* q = device.Find("DrawD3D9GraphQuad").back();
   EXPECT_EQ(q->data, (std::vector<float>{1, 2, 3, 4, 7, 8, 5, 6}));
+  EXPECT_EQ(q->Arg("flags"), 0);
+  // trans becomes the draw-kind word's transparency bit.
+  ASSERT_EQ(DrawGraphQuadF(1, 2, 3, 4, 5, 6, 7, 8, g, 1), 0);
+  EXPECT_EQ(device.Find("DrawD3D9GraphQuad").back()->Arg("flags"), 1);
 
   ASSERT_EQ(DrawRectangle(1, 2, 3, 4, 0xABCDEF, 0), 0);
   const DisplayCall* o = device.Find("DrawD3D9BoxOutline").back();
