@@ -74,12 +74,14 @@ enum class Rule {
   Near1,    // a free angle: some software pixel within one pixel, within 1, or the
             // neighbouring texel at the same pixel (software samples a pixel's
             // corner, GL its centre: the samples part by less than a texel)
+  Mapped1,  // a free quad: software maps it as two affine triangles, the device as
+            // a bilinear grid, so the texel may also move by one next to the pixel
 };
 
 int Tolerance(Rule r) {
   switch (r) {
     case Rule::Exact: return 0;
-    case Rule::Round1: case Rule::Near1: return 1;
+    case Rule::Round1: case Rule::Near1: case Rule::Mapped1: return 1;
     case Rule::Lerp2: case Rule::Bright2: return 2;
     case Rule::Packed3: return 3;
   }
@@ -167,8 +169,10 @@ const std::vector<SceneRow>& Scene() {
        [](const Graphs& g, int x, int y) { BlitGraphRotated(x + 16, y + 16, 1.0, M_PI / 6, g.sprite, 0, 0); }},
       {"turn 30, scaled 1.5, colour key, turned over", Rule::Near1,
        [](const Graphs& g, int x, int y) { BlitGraphRotated(x + 16, y + 16, 1.5, M_PI / 6, g.key, 1, 1); }},
-      // Free quad (a non-parallelogram DrawGraphQuadF, drawn as indexed strips):
-      // its row goes here.
+      {"free quad, a trapezoid (an indexed grid on the device)", Rule::Mapped1,
+       [](const Graphs& g, int x, int y) {
+         DrawGraphQuadF(x + 6.0f, y + 4.0f, x + 26.0f, y + 4.0f, x + 30.0f, y + 28.0f, x + 2.0f, y + 28.0f, g.sprite, 0);
+       }},
   };
   return rows;
 }
@@ -194,7 +198,7 @@ using Frame = std::vector<uint32_t>;
 std::string Mismatches(const Frame& a, const Frame& b, int x0, int y0, Rule rule, Step step, const char* aName,
                        const char* bName) {
   const int tolerance = Tolerance(rule);
-  const int reach = rule == Rule::Near1 ? 1 : 0;
+  const int reach = rule == Rule::Near1 || rule == Rule::Mapped1 ? 1 : 0;
   std::string out;
   int count = 0;
   for (int y = y0; y < y0 + kCell; ++y)
@@ -207,7 +211,8 @@ std::string Mismatches(const Frame& a, const Frame& b, int x0, int y0, Rule rule
         for (int dx = -reach; dx <= reach && !ok; ++dx) {
           const int sx = bx + dx, sy = by + dy;
           if (sx < x0 || sy < y0 || sx >= x0 + kCell || sy >= y0 + kCell) continue;
-          ok = Distance(p, b[sy * kW + sx]) <= tolerance;
+          ok = Distance(p, b[sy * kW + sx]) <= tolerance ||
+               (rule == Rule::Mapped1 && NeighbourTexels(p, b[sy * kW + sx]));
         }
       if (ok || (reach && NeighbourTexels(p, b[by * kW + bx]))) continue;
       if (++count <= 6)
