@@ -13,12 +13,15 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <array>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "autopilot.h"
+#include "core/drawgate_hooks.h"
 #include "core/log.h"
 #include "core/log_support.h"
 #include "core/sanitize.h"
@@ -26,6 +29,7 @@
 #include "d3d9/display.h"
 #include "draw_port.h"
 #include "game_files.h"
+#include "game_trace.h"
 #include "game_state.h"
 #include "mainloop.h"
 #include "objects.h"
@@ -77,6 +81,14 @@ struct PoolPeak {
   int peak;
 };
 
+// A presented frame kept by the harness, with the rectangles its text covers
+// (x1, y1, x2, y2; generous, as glyph widths are guessed from the bytes).
+struct KeptPicture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;  // XRGB8888, rows top to bottom
+  std::vector<std::array<int, 4>> text;
+};
+
 struct RunResult {
   std::vector<std::string> lines;
   std::vector<FrameObs> frames;
@@ -90,6 +102,8 @@ struct RunResult {
   int32_t score_at_600 = -1;
   int stage_start = -1;  // frame of the stage's scene 0
   bool real_boss[5] = {};
+  // With chosen frames: "<moment>_nearest" and "<moment>_bilinear".
+  std::map<std::string, KeptPicture> pictures;
 };
 
 namespace e2e {
@@ -131,6 +145,35 @@ inline std::string Escaped(const std::string& text) {
   return out;
 }
 
+// Frames the engine draws when the harness chooses them; every other frame
+// runs the game's draw pass with the engine's draw calls off.
+struct ChosenFrames {
+  std::set<uint64_t> drawn, nearest;
+};
+
+inline ChosenFrames& Chosen() {
+  static ChosenFrames c;
+  return c;
+}
+
+inline bool ChosenDrawn(uint64_t number) { return Chosen().drawn.count(number) != 0; }
+inline bool ChosenNearest(uint64_t number) { return Chosen().nearest.count(number) != 0; }
+
+// Rectangles of the text lines in the game trace: a byte is half the font size
+// wide, with room for the edge.
+inline void TextRects(const std::vector<std::string>& lines, std::vector<std::array<int, 4>>* out) {
+  for (const std::string& l : lines) {
+    if (l.rfind("DrawFontText", 0) != 0) continue;
+    int x = 0, y = 0, size = 0, n = 0;
+    if (std::sscanf(l.c_str(), "%*s x=%d y=%d font%d%n", &x, &y, &size, &n) != 3) continue;
+    const size_t blend = l.find(" blend=", static_cast<size_t>(n));
+    const size_t text = blend == std::string::npos ? std::string::npos : l.find(' ', blend + 1);
+    if (text == std::string::npos) continue;
+    const int bytes = static_cast<int>(l.size() - text - 1);
+    out->push_back({x - 3, y - 3, x + bytes * (size + 1) / 2 + 4, y + size + 4});
+  }
+}
+
 inline const char* MusicName(int index) {
   static const char* const names[5] = {"n1s1", "n1b1", "n1s2", "n1b2", "n1b3"};
   return index >= 0 && index < 5 ? names[index] : "?";
@@ -162,10 +205,22 @@ class Recorder {
   // Optional: PNG frames for a person to look at.
   void SetPictureFolder(const std::string& dir) { png_dir_ = dir; }
 
+  // The engine draws only the frame after each moment worth a look, with the
+  // nearest filter forced, and the frame after that as the game sets it; both
+  // are kept in the result (and written as PNGs named with the prefix).
+  void KeepChosenFrames(const std::string& png_prefix) {
+    chosen_ = true;
+    png_prefix_ = png_prefix;
+    Chosen() = {};
+    SetDrawnFrames(ChosenDrawn);
+    SetNearestFrames(ChosenNearest);
+  }
+
   void Frame() {
     GameState& g = G();
     StageState& s = g.stage;
     if (capture_next_[0]) WritePicture();
+    if (chosen_) KeepFrames();
     FrameObs o;
     o.state = static_cast<int>(s.game_state());
     o.scene = s.scene();
@@ -344,7 +399,7 @@ class Recorder {
 
   // One picture per moment worth a look, taken from the next presented frame.
   void Pictures(const FrameObs& o) {
-    if (png_dir_.empty()) return;
+    if (png_dir_.empty() && !chosen_) return;
     const char* name = nullptr;
     const int boss = o.boss_kind;
     if (o.state == 1 && o.scene == 3 && G().stage.intro_count == 350) name = "title";
@@ -358,7 +413,47 @@ class Recorder {
       const int index = boss == EN_BSA ? 0 : boss == EN_BSB ? 1 : boss == EN_BSC ? 2 : boss == EN_BSD ? 3 : 4;
       name = names[index];
     }
-    if (name) std::snprintf(capture_next_, sizeof capture_next_, "%s", name);
+    if (kind_ == RunKind::Endless && !busiest_ && o.round_two && boss == EN_BSE && o.et_calls == 192) {
+      busiest_ = true;
+      name = "busiest";
+    }
+    if (!name) return;
+    if (!chosen_) {
+      if (kind_ != RunKind::Endless || std::strcmp(name, "busiest") != 0)
+        std::snprintf(capture_next_, sizeof capture_next_, "%s", name);
+      return;
+    }
+    // The next frame nearest, the one after as set; each read back once the
+    // present after its drawing has happened.
+    const uint64_t next = DrawnFrameNumber() + 1;
+    Chosen().drawn.insert({next, next + 1});
+    Chosen().nearest.insert(next);
+    keep_[frame_ + 2] = std::string(name) + "_nearest";
+    keep_[frame_ + 3] = std::string(name) + "_bilinear";
+    text_at_[frame_ + 1] = std::string(name) + "_nearest";
+    text_at_[frame_ + 2] = std::string(name) + "_bilinear";
+    trace_enable(true);
+  }
+
+  void KeepFrames() {
+    if (auto t = text_at_.find(frame_); t != text_at_.end()) {
+      TextRects(trace_lines(), &out_->pictures[t->second].text);
+      text_at_.erase(t);
+    }
+    trace_clear();
+    if (text_at_.empty()) trace_enable(false);
+    auto k = keep_.find(frame_);
+    if (k == keep_.end()) return;
+    const PresentedFrame& p = GetLastPresentedFrame();
+    KeptPicture& kept = out_->pictures[k->second];
+    kept.width = p.width;
+    kept.height = p.height;
+    kept.pixels = p.pixels;
+    if (!png_dir_.empty() && p.width > 0) {
+      const std::string path = png_dir_ + "/" + png_prefix_ + k->second + ".png";
+      WriteXrgbPng(path.c_str(), p.pixels.data(), p.width, p.height);
+    }
+    keep_.erase(k);
   }
 
   void WritePicture() {
@@ -395,6 +490,10 @@ class Recorder {
   std::string png_dir_;
   char capture_next_[32] = {};
   bool shot_[kKindCount] = {};
+  bool busiest_ = false;
+  bool chosen_ = false;
+  std::string png_prefix_;
+  std::map<int, std::string> keep_, text_at_;
   std::string stop_;
   std::function<bool(const FrameObs&)> stop_when_;
   std::string stop_why_;
@@ -416,6 +515,13 @@ class E2eRun : public ::testing::Test {
     SelectWindowBackend("headless");
     SetHeadlessDesktop(1920, 1080, 32);
     SelectInputBackend("scripted");
+    ASSERT_NO_FATAL_FAILURE(EnterFreshFolder());
+    reset_game();
+    res_port_reset();
+  }
+
+  // A new temporary folder with a copy of the data, made the current one.
+  void EnterFreshFolder() {
     folder_ = MakeTempFolder();
     ASSERT_FALSE(folder_.empty());
     ASSERT_EQ(SetLogFolder(folder_.c_str()), 0);
@@ -427,13 +533,14 @@ class E2eRun : public ::testing::Test {
       ASSERT_TRUE(e2e::CopyFile(data + name, folder_ + "/" + name)) << name;
     ASSERT_EQ(mkdir((folder_ + "/system").c_str(), 0755), 0);
     ASSERT_EQ(chdir(folder_.c_str()), 0);
-    reset_game();
-    res_port_reset();
   }
 
   void TearDown() override {
     stage_set_sink(nullptr);
     set_frame_hook(nullptr);
+    SetDrawnFrames(nullptr);
+    SetNearestFrames(nullptr);
+    trace_enable(false);
     port_draw_pixels(true);
     res_port_reset();
     EXPECT_EQ(chdir(home_.c_str()), 0);
@@ -445,6 +552,9 @@ class E2eRun : public ::testing::Test {
   // A run whose checks need the draw calls (a device's call log) draws under
   // the sanitizers too.
   bool draw_under_sanitizers_ = false;
+  // Set: the engine draws only the chosen frames, kept in the result; the
+  // text prefixes their PNG names.
+  const char* keep_chosen_frames_ = nullptr;
 
   // A high-score file to start from.
   void PutRecord(int32_t score, int32_t salt) {
@@ -463,6 +573,7 @@ class E2eRun : public ::testing::Test {
     if (stop_when) rec.StopWhen(std::move(stop_when), "far enough");
     const char* pictures = std::getenv("ZARVO_E2E_PNG_DIR");
     if (pictures) rec.SetPictureFolder(pictures);
+    if (keep_chosen_frames_) rec.KeepChosenFrames(keep_chosen_frames_);
     port_draw_pixels(!kSanitizerRun || pictures || draw_under_sanitizers_);
     e2e::Current() = &rec;
     stage_set_sink([](const StageEvent& e) { e2e::Current()->Call(e); });

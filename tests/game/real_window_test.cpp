@@ -306,11 +306,13 @@ class RealScreenTest : public RealWindowTest, public ::testing::WithParamInterfa
 // The boot logo lights only the middle of the screen; the title picture fills
 // it. A window opens centred (kept inside the screen); full screen covers the
 // whole screen, the picture keeping its shape between black bars. Nothing is
-// written to the terminal.
+// written to the terminal. The last case draws on the GL device (a GLX context
+// on the window).
 TEST_P(RealScreenTest, TheTitleShowsInAnSdlWindow) {
   const ScreenCase& c = GetParam();
   const std::string xvfb = FindOnPath("Xvfb");
   if (xvfb.empty()) GTEST_SKIP() << "no Xvfb on PATH: the real-window test needs the xvfb package (scripts/deps.sh)";
+  if (c.d3d && std::string(c.d3d) == "gl") ZARVO_NEED_GL();
   const uint64_t start = RealMonotonicNs();
   ASSERT_NO_FATAL_FAILURE(WriteConfig(folder_ + "/system/config.hsd", c.window, c.scaleWord));
   ASSERT_NO_FATAL_FAILURE(StartServer(xvfb, c.screen, start));
@@ -332,7 +334,8 @@ INSTANTIATE_TEST_SUITE_P(
     Screens, RealScreenTest,
     ::testing::Values(ScreenCase{"Window", "1024x768", true, 0, 192, 144, 640, 480, 0, 480},
                       ScreenCase{"WindowAtScale2", "1280x1024", true, 3, 0, 32, 1280, 960, 0, 960},
-                      ScreenCase{"FullScreen", "1280x1024", false, 0, 0, 0, 1280, 1024, 32, 992}),
+                      ScreenCase{"FullScreen", "1280x1024", false, 0, 0, 0, 1280, 1024, 32, 992},
+                      ScreenCase{"WindowOnGL", "1024x768", true, 0, 192, 144, 640, 480, 0, 480, "gl"}),
     [](const ::testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.name); });
 
 // The single-instance lock lives in the runtime folder, so a second copy on the

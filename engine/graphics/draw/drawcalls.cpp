@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/base.h"
+#include "core/drawgate.h"
 #include "core/memory.h"
 #include "core/system.h"
 #include "core/winproc.h"
@@ -95,7 +96,7 @@ void BoundingRect(const GraphDraw& d, const GraphRecord* g, int r[4]) {
 
 int RunGraphRoad(const GraphDraw& d, int handle) {
   const DrawSettingsRec& s = DrawSettings;
-  if (s.drawingOff || s.clipEmpty) return 0;
+  if (s.drawingOff || s.clipEmpty || DrawCallsSkipped()) return 0;
   const GraphRecord* g = GetGraphRecord(handle, 0);
   if (g == nullptr || g->orig == nullptr) return -1;
   const GraphRecord* blend = nullptr;
@@ -238,7 +239,7 @@ int DrawVertexArray2D(const Vertex2D* vertices, int count, int primitive, int ha
   }
   WaitWhileInactive();
   const bool device = g != nullptr ? g->orig->req.hardware != 0 : hardwareMode != 0;
-  if (!device) return 0;
+  if (!device || DrawCallsSkipped()) return 0;
 
   const DrawSettingsRec& s = DrawSettings;
   const Vertex2D* array = vertices;

@@ -2,6 +2,7 @@
 // and fill draw targets.
 #include <algorithm>
 
+#include "core/drawgate.h"
 #include "core/winproc.h"
 #include "graphics/draw/camera.h"
 #include "graphics/draw/drawcalls.h"
@@ -56,7 +57,7 @@ namespace {
 
 int DrawBox(int x1, int y1, int x2, int y2, uint32_t colour, bool filled) {
   const DrawSettingsRec& s = DrawSettings;
-  if (s.drawingOff || s.clipEmpty) return 0;
+  if (s.drawingOff || s.clipEmpty || DrawCallsSkipped()) return 0;
   WaitWhileInactive();
   const bool emulate = hardwareMode && SubtractEmulationNeeded();
   const int r[4] = {x1, y1, x2, y2};
@@ -87,6 +88,7 @@ int DrawRectangle(int x1, int y1, int x2, int y2, uint32_t colour, int fill) {
 // Clearing
 
 int ClearDrawingTarget(const int* rect) {
+  if (DrawCallsSkipped()) return 0;
   if (rect != nullptr && (rect[0] < 0 || rect[1] < 0)) rect = nullptr;
   if (!hardwareMode) {
     MEMIMG* image = GetRealSoftTarget();

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/drawgate.h"
 #include "core/handle.h"
 #include "core/system.h"
 #include "core/winproc.h"
@@ -150,6 +151,7 @@ int SetDrawBrightRGB(uint32_t rgb) {
 
 int SetDrawingFilter(int mode) {
   DrawSettingsRec& s = DrawSettings;
+  if (DrawFilterForcedNearest()) mode = 0;
   if (s.drawingOff || mode == s.filterMode) return 0;
   if (hardwareMode) FlushVertexBatch(0);
   s.filterMode = mode;

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "core/asyncload.h"
+#include "core/drawgate.h"
 #include "core/handle.h"
 #include "core/input.h"
 #include "core/log.h"
@@ -78,6 +79,7 @@ int PresentFrameCore(const RECT* dest) {
   DibInfoBlock block;
   const PresentArgs present{dest, IsVSyncWait(), Flag320(), DescribeScreenForPresent(&block)};
   PresentScreen(&present);
+  CountFramePresent();
   s.presenting = 0;
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "core/base.h"
 #include "core/log.h"
 #include "core/memory.h"
+#include "core/drawgate.h"
 #include "core/winproc.h"
 #include "d3d9/display.h"
 #include "graphics/draw/drawsettings.h"
@@ -367,7 +368,7 @@ int DrawFontTextSoft(int x, int y, const char* str, int colour, int fontHandle, 
 int DrawFontText(int x, int y, const char* str, int colour, int fontHandle, int edgeColour, int vertical) {
   FontDrawSettings s;
   FontDrawCallsInUse.getSettings(&s);
-  if (str == nullptr || str[0] == '\0' || s.drawingOff || s.clipEmpty) return 0;
+  if (str == nullptr || str[0] == '\0' || s.drawingOff || s.clipEmpty || DrawCallsSkipped()) return 0;
   if (!IsFontHandleReady(fontHandle)) {
     WriteLog("フォントハンドル値が異常です\n");
     return -1;

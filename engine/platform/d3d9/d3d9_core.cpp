@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "platform/d3d9/d3d9_core_internal.h"
@@ -106,6 +107,7 @@ Surface::Surface(const D3DSURFACE_DESC& desc, bool lockable, const char* kind, T
   pitch_ = D3D9RowPitch(desc.Format, desc.Width);
   const size_t rows = l.blocks ? (desc.Height + 3) / 4 : desc.Height;
   bits_.assign(rows * static_cast<size_t>(pitch_), 0);
+  dirty_ = RECT{0, 0, static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height)};
   valid_ = true;
   if (!container_) RegisterD3D9Object(this, kind_);
 }
@@ -153,6 +155,12 @@ HRESULT Surface::DoLock(D3DLOCKED_RECT* locked, const RECT* rect) {
     offset = static_cast<size_t>(r.top) * pitch_ + static_cast<size_t>(r.left) * l.bytes;
   }
   if (mirror_) mirror_->BeforeLock(this);
+  if (dirty_.right <= dirty_.left || dirty_.bottom <= dirty_.top) {
+    dirty_ = r;
+  } else {
+    dirty_ = RECT{std::min(dirty_.left, r.left), std::min(dirty_.top, r.top), std::max(dirty_.right, r.right),
+                  std::max(dirty_.bottom, r.bottom)};
+  }
   locked->Pitch = pitch_;
   locked->pBits = bits_.data() + offset;
   locked_ = true;

@@ -204,8 +204,14 @@ class Device final : public Counted<IDirect3DDevice9Ex> {
       return D3DERR_INVALIDCALL;
     for (UINT i = 0; i < src->GetLevelCount(); ++i)
       if (src->Level(i)->Locked() || dst->Level(i)->Locked()) return D3DERR_INVALIDCALL;
-    for (UINT i = 0; i < src->GetLevelCount(); ++i)
-      CopyRect(src->Level(i), Whole(src->Level(i)), dst->Level(i), 0, 0);
+    // Only what was locked since the last update goes over, as the rest of the
+    // source may hold what another texture left there.
+    for (UINT i = 0; i < src->GetLevelCount(); ++i) {
+      RECT r;
+      if (!src->Level(i)->Dirty(&r)) continue;
+      CopyRect(src->Level(i), r, dst->Level(i), r.left, r.top);
+      src->Level(i)->ClearDirty();
+    }
     return D3D_OK;
   }
   HRESULT GetRenderTargetData(IDirect3DSurface9* targetI, IDirect3DSurface9* dstI) override {

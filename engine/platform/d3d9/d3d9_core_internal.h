@@ -67,6 +67,14 @@ class Surface final : public IDirect3DSurface9 {
   const char* Kind() const { return kind_; }
   bool Valid() const { return valid_; }
   void SetMirror(std::unique_ptr<SurfaceMirror> mirror) { mirror_ = std::move(mirror); }
+  // What was locked since the last UpdateTexture took it (all of a new
+  // surface); false when nothing was.
+  bool Dirty(RECT* out) const {
+    if (dirty_.right <= dirty_.left || dirty_.bottom <= dirty_.top) return false;
+    *out = dirty_;
+    return true;
+  }
+  void ClearDirty() { dirty_ = RECT{0, 0, 0, 0}; }
   SurfaceMirror* Mirror() const { return mirror_.get(); }
 
  private:
@@ -77,6 +85,7 @@ class Surface final : public IDirect3DSurface9 {
   bool lockable_;
   bool locked_ = false;
   bool valid_ = false;
+  RECT dirty_{0, 0, 0, 0};
   const char* kind_;
   Texture* container_;
   std::atomic<ULONG> refs_{1};

@@ -2,6 +2,8 @@
 // draw settings reach the renderer, draws land on the right target, and the
 // calls that clear and copy targets. Expected pictures come from hand-worked
 // values and from the renderer's slow reference model.
+#include "core/drawgate.h"
+#include "core/drawgate_hooks.h"
 #include "graphics/draw/draw_fixture.h"
 #include "graphics/text/font_frontend.h"
 #include "graphics/draw/graphload.h"
@@ -163,6 +165,43 @@ TEST_F(SoftRoadTest, RectanglesFilledAndOutlined) {
       const bool edge = x >= 10 && x <= 13 && y >= 4 && y <= 7 && (x == 10 || x == 13 || y == 4 || y == 7);
       ASSERT_EQ(Screen(x, y), filled ? 0x00ABCDEFu : edge ? 0x00123456u : 0u) << x << "," << y;
     }
+  EXPECT_TRUE(screen_->BorderIntact());
+}
+
+uint64_t g_chosenFrame = 0;
+bool IsChosenFrame(uint64_t number) { return number == g_chosenFrame; }
+
+// With the test hooks: the draw calls and clears do nothing but on the chosen
+// frame (the settings still change), and the filter set there is nearest.
+TEST_F(SoftRoadTest, DrawsOnlyOnChosenFramesAndNearestThere) {
+  Pattern();
+  const std::vector<uint8_t> before = screen_->Snapshot();
+  g_chosenFrame = DrawnFrameNumber() + 1;
+  SetDrawnFrames(IsChosenFrame);
+  SetNearestFrames(IsChosenFrame);
+  ASSERT_EQ(DrawRectangle(2, 3, 7, 6, 0x00ABCDEF, 1), 0);
+  ASSERT_EQ(BlitGraph(1, 1, Sprite(), 0), 0);
+  ASSERT_EQ(ClearDrawingTarget(nullptr), 0);
+  ASSERT_EQ(SetDrawingBlend(1, 128), 0);
+  ASSERT_EQ(SetDrawingFilter(1), 0);
+  EXPECT_EQ(screen_->Snapshot(), before);
+  EXPECT_EQ(DrawSettings.blendMode, 1);
+  EXPECT_EQ(GetDrawingFilter(), 1);
+  ASSERT_EQ(SetDrawingBlend(0, 255), 0);
+
+  CountFramePresent();
+  ASSERT_EQ(DrawRectangle(2, 3, 7, 6, 0x00ABCDEF, 1), 0);
+  EXPECT_EQ(Screen(2, 3), 0x00ABCDEFu);
+  ASSERT_EQ(SetDrawingFilter(2), 0);
+  EXPECT_EQ(GetDrawingFilter(), 0);
+
+  CountFramePresent();
+  ASSERT_EQ(SetDrawingFilter(1), 0);
+  EXPECT_EQ(GetDrawingFilter(), 1);
+  SetDrawnFrames(nullptr);
+  SetNearestFrames(nullptr);
+  ASSERT_EQ(DrawRectangle(10, 4, 14, 8, 0x00123456, 1), 0);
+  EXPECT_EQ(Screen(10, 4), 0x00123456u);
   EXPECT_TRUE(screen_->BorderIntact());
 }
 

@@ -354,6 +354,45 @@ TEST_P(CoreDevice, PixelsTravelThroughFillStretchReadAndUpdate) {
   dst->Release();
 }
 
+// A staging texture shared by two destinations: an update carries only what
+// was locked since the last one, never what the other destination was given.
+TEST_P(CoreDevice, UpdateCarriesOnlyWhatWasLockedSince) {
+  IDirect3DTexture9 *staging = nullptr, *first = nullptr, *second = nullptr;
+  ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &staging, nullptr), D3D_OK);
+  ASSERT_EQ(device->CreateTexture(8, 8, 1, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &first, nullptr),
+            D3D_OK);
+  ASSERT_EQ(device->CreateTexture(8, 8, 1, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &second, nullptr),
+            D3D_OK);
+  D3DLOCKED_RECT l{};
+  ASSERT_EQ(staging->LockRect(0, &l, nullptr, 0), D3D_OK);
+  for (int y = 0; y < 8; ++y) std::memset(static_cast<uint8_t*>(l.pBits) + y * l.Pitch, 0x11, 32);
+  staging->UnlockRect(0);
+  ASSERT_EQ(device->UpdateTexture(staging, first), D3D_OK);
+  const RECT cell{2, 2, 4, 4};
+  ASSERT_EQ(staging->LockRect(0, &l, &cell, 0), D3D_OK);
+  for (int y = 0; y < 2; ++y) std::memset(static_cast<uint8_t*>(l.pBits) + y * l.Pitch, 0x22, 8);
+  staging->UnlockRect(0);
+  ASSERT_EQ(device->UpdateTexture(staging, second), D3D_OK);
+  // Nothing locked since: the next update leaves the destination alone.
+  ASSERT_EQ(device->UpdateTexture(staging, first), D3D_OK);
+  auto at = [&](IDirect3DTexture9* t, int x, int y) {
+    uint32_t v = 0;
+    if (t->LockRect(0, &l, nullptr, D3DLOCK_READONLY) != D3D_OK) return 0xDEADu;
+    std::memcpy(&v, static_cast<uint8_t*>(l.pBits) + y * l.Pitch + x * 4, 4);
+    t->UnlockRect(0);
+    return v;
+  };
+  EXPECT_EQ(at(second, 2, 2), 0x22222222u);
+  EXPECT_EQ(at(second, 3, 3), 0x22222222u);
+  EXPECT_EQ(at(second, 0, 0), 0u);
+  EXPECT_EQ(at(second, 4, 4), 0u);
+  EXPECT_EQ(at(first, 2, 2), 0x11111111u);
+  EXPECT_EQ(at(first, 7, 7), 0x11111111u);
+  staging->Release();
+  first->Release();
+  second->Release();
+}
+
 TEST_P(CoreDevice, RegistryFollowsReferencesAndBindings) {
   const size_t before = D3D9LiveObjectCount();
   IDirect3DTexture9* t = nullptr;
