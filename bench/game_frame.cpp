@@ -5,6 +5,12 @@
 // and copy of the screen; the counters give both in milliseconds and the ratio.
 // GAME_FRAME_BITS=16 plays and times the game on a 5:6:5 screen (the default is
 // the game's own 32 bits).
+// BM_DrawAndPresent times draw + present of that frame, up to a finished
+// read-back of the presented picture, with the software renderer and on the GL
+// device with its fixed-function and its shader path: each in a process of its
+// own (forked before this process starts an engine), the run played once in
+// another. It prints the milliseconds per frame, the ratios, LP_NUM_THREADS and
+// the cores the process may use.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -19,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "core/system.h"
 #include "e2e/autopilot.h"
 #include "frame_draw.h"
@@ -28,6 +35,7 @@
 #include "objects.h"
 #include "platform/window/window.h"
 #include "startup.h"
+#include "zarvo.h"
 
 namespace {
 
@@ -111,11 +119,8 @@ bool CopyData(const std::string& to) {
   return static_cast<bool>(out.write(reinterpret_cast<const char*>(config), sizeof config));
 }
 
-// Plays the run once per process and keeps the engine running for the timing.
-bool Prepare() {
-  Busiest& b = Best();
-  if (b.ready) return true;
-  // One core: the first the process may run on (taskset chooses it).
+// One core: the first the process may run on (taskset chooses it).
+void PinToOneCore() {
   cpu_set_t allowed, one;
   CPU_ZERO(&one);
   int core = 0;
@@ -124,10 +129,13 @@ bool Prepare() {
   }
   CPU_SET(core, &one);
   sched_setaffinity(0, sizeof one, &one);
+}
+
+// Headless engine start on a copy of the data.
+bool StartGame() {
   setenv("ZARVO_AUDIO", "null", 0);
   setenv("ZARVO_D3D", "none", 0);
   setenv("SDL_VIDEODRIVER", "dummy", 0);
-  for (int k = 0; k < 5; ++k) play.real[k] = BossIsReal(k);
   SetClockMode(ClockMode::Virtual);
   SelectWindowBackend("headless");
   SetHeadlessDesktop(1920, 1080, 32);
@@ -135,7 +143,16 @@ bool Prepare() {
   char folder[] = "/tmp/zarvo-bench-XXXXXX";
   if (!mkdtemp(folder) || !CopyData(folder) || chdir(folder) != 0) return false;
   reset_game();
-  if (!startup()) return false;
+  return startup();
+}
+
+// Plays the run once per process and keeps the engine running for the timing.
+bool Prepare() {
+  Busiest& b = Best();
+  if (b.ready) return true;
+  PinToOneCore();
+  for (int k = 0; k < 5; ++k) play.real[k] = BossIsReal(k);
+  if (!StartGame()) return false;
   G().stage.set_game_state(GameStateId::Boot);
   set_frame_hook(Hook);
   while (!G().quit_flag) run_frame();
@@ -175,6 +192,98 @@ double PeerMs() {
   BlitGraph(0, 0, PeerGraph(), 0);
   return NowMs() - t0;
 }
+
+// ---------------------------------------------------------------------------
+// Draw + present on each renderer, one process each.
+
+constexpr int kTimedFrames = 200, kWarmFrames = 20;
+enum Renderer { kSoftware, kGLFixed, kGLShader, kRendererCount };
+const char* const kRendererNames[kRendererCount] = {"software", "GL fixed-function", "GL shaders"};
+
+// The busiest world as the playing process left it: a forked child shares this
+// program's addresses, so the copy is valid in its siblings.
+struct World {
+  std::vector<uint8_t> bytes;
+  bool tried = false;
+  double ms[kRendererCount] = {};
+} world;
+
+bool PlayWorld() {
+  if (!world.tried) {
+    world.tried = true;
+    world.bytes = benchchild::InChild([] {
+      std::vector<uint8_t> w;
+      if (Prepare()) {
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(Best().world.get());
+        w.assign(p, p + sizeof(GameState));
+      }
+      return w;
+    });
+  }
+  return world.bytes.size() == sizeof(GameState);
+}
+
+// The milliseconds of each timed frame on one renderer.
+std::vector<double> TimeRenderer(Renderer r) {
+  return benchchild::Doubles(benchchild::InChild([r] {
+    if (r == kSoftware) {
+      PinToOneCore();
+      setenv("ZARVO_D3D", "none", 1);
+    } else {
+      setenv("GALLIUM_DRIVER", "llvmpipe", 0);
+      setenv("ZARVO_D3D", "gl", 1);
+      setenv("ZARVO_GL_SHADERS", r == kGLShader ? "2" : "0", 1);
+    }
+    std::vector<double> ms;
+    if (!StartGame()) return benchchild::Bytes(ms);
+    for (int i = 0; i < kWarmFrames + kTimedFrames; ++i) {
+      std::memcpy(static_cast<void*>(&G()), world.bytes.data(), sizeof(GameState));
+      const double t0 = NowMs();
+      draw_frame();
+      PresentFrame();  // headless: the presented picture is read back
+      if (i >= kWarmFrames) ms.push_back(NowMs() - t0);
+    }
+    return benchchild::Bytes(ms);
+  }));
+}
+
+void BM_DrawAndPresent(benchmark::State& state) {
+  const Renderer r = static_cast<Renderer>(state.range(0));
+  if (!PlayWorld()) {
+    state.SkipWithError("the endless run did not reach the stage");
+    return;
+  }
+  const std::vector<double> ms = TimeRenderer(r);
+  if (ms.size() != static_cast<size_t>(kTimedFrames)) {
+    state.SkipWithError("the renderer's process failed (no GL context?)");
+    return;
+  }
+  size_t i = 0;
+  double sum = 0;
+  for (auto _ : state) {
+    const double m = ms[i++ % ms.size()];
+    state.SetIterationTime(m / 1e3);
+    sum += m;
+  }
+  world.ms[r] = sum / static_cast<double>(state.iterations());
+  const int cores = benchchild::AllowedCores();
+  const char* lp = std::getenv("LP_NUM_THREADS");
+  state.counters["frame_ms"] = world.ms[r];
+  state.counters["cores"] = cores;
+  state.SetLabel(kRendererNames[r]);
+  std::fprintf(stderr, "draw+present: %s %.3f ms/frame", kRendererNames[r], world.ms[r]);
+  for (int o = 0; o < r; ++o)
+    if (world.ms[o] > 0) std::fprintf(stderr, ", %.2f x %s", world.ms[r] / world.ms[o], kRendererNames[o]);
+  std::fprintf(stderr, " (LP_NUM_THREADS=%s, %d cores; software on one of them)\n", lp ? lp : "unset", cores);
+}
+// Registered first: the children are forked before this process starts an engine.
+BENCHMARK(BM_DrawAndPresent)
+    ->Arg(kSoftware)
+    ->Arg(kGLFixed)
+    ->Arg(kGLShader)
+    ->Iterations(kTimedFrames)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_BusiestGameFrame(benchmark::State& state) {
   if (!Prepare()) {

@@ -25,6 +25,8 @@ int CountWrite(int result) {
   return result;
 }
 
+constexpr int kFogEnableState = 28;  // D3DRS_FOGENABLE
+
 class LayerDisplayDevice final : public DisplayDevice {
  public:
   int SetupDisplayDevice() override {
@@ -141,6 +143,12 @@ class LayerDisplayDevice final : public DisplayDevice {
   int SetD3D9FogVertexMode(int mode) override { return d3d9layer::SetD3D9FogVertexMode(mode); }
   int SetD3D9FogColor(uint32_t colour) override { return d3d9layer::SetD3D9FogColor(colour); }
   int SetD3D9FogStartEnd(float start, float end) override { return d3d9layer::SetD3D9FogStartEnd(start, end); }
+  int D3D9DevSetRenderState(int state, uint32_t value) override {
+    if (!HasD3D9Device()) return -1;
+    if (state == kFogEnableState) return d3d9layer::SetD3D9FogEnable(static_cast<int32_t>(value));
+    return d3d9layer::D3D9DevSetRenderState(state, value) == D3D_OK ? 0 : -1;
+  }
+  int GetD3D9FogEnable() override { return HasD3D9Device() ? D3D9StateCache.fogEnable : 0; }
   int SetD3D9DialogMode(int flag) override { return d3d9layer::SetD3D9DialogMode(flag); }
   int GetD3D9DialogMode() override { return d3d9layer::GetD3D9DialogMode(); }
   int SetShaderHandleCode(int handle, const void* code, int size, int vertex, int onLoaderThread) override {

@@ -272,6 +272,7 @@ int SetD3D9FogVertexMode(int mode) { return g_device->SetD3D9FogVertexMode(mode)
 int SetD3D9FogColor(uint32_t colour) { return g_device->SetD3D9FogColor(colour); }
 int SetD3D9FogStartEnd(float start, float end) { return g_device->SetD3D9FogStartEnd(start, end); }
 int D3D9DevSetRenderState(int state, uint32_t value) { return g_device->D3D9DevSetRenderState(state, value); }
+int GetD3D9FogEnable() { return g_device->GetD3D9FogEnable(); }
 void UpdateFixedShaderIndex() { g_device->UpdateFixedShaderIndex(); }
 int ResolveD3D9RenderTarget(OriginalImagePiece* piece) { return g_device->ResolveD3D9RenderTarget(piece); }
 int SetD3D9UserBlendInfo(const D3D9BlendBlock* block, int flag) { return g_device->SetD3D9UserBlendInfo(block, flag); }

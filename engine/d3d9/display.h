@@ -304,6 +304,7 @@ class DisplayDevice {
   virtual int SetD3D9FogColor(uint32_t) { return -1; }
   virtual int SetD3D9FogStartEnd(float, float) { return -1; }
   virtual int D3D9DevSetRenderState(int, uint32_t) { return -1; }
+  virtual int GetD3D9FogEnable() { return 0; }
   virtual void UpdateFixedShaderIndex() {}
   virtual int ResolveD3D9RenderTarget(OriginalImagePiece*) { return -1; }
   virtual int SetD3D9UserBlendInfo(const D3D9BlendBlock*, int) { return -1; }
@@ -452,7 +453,10 @@ void ReleaseOriginalImageTextures(OriginalImage* image);
 int SetD3D9FogVertexMode(int mode);
 int SetD3D9FogColor(uint32_t colour);
 int SetD3D9FogStartEnd(float start, float end);
+// State 28 (fog enable) goes through the fog cache.
 int D3D9DevSetRenderState(int state, uint32_t value);
+// The device's cached fog enable (0 without a device).
+int GetD3D9FogEnable();
 void UpdateFixedShaderIndex();
 int ResolveD3D9RenderTarget(OriginalImagePiece* piece);
 int SetD3D9UserBlendInfo(const D3D9BlendBlock* block, int flag);

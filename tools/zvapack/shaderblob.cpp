@@ -1,8 +1,9 @@
 // zvablob <output.cpp> <base folder> <filter folder> <fixed folder>
 // Writes the engine's built-in shader blobs as byte arrays: the base and filter
 // archives (each "<name>.glsl" becomes member "<name>.pso", a vertex shader
-// when the name starts with "vs_"; the filter archive also gets the formed
-// RGBA-mix shaders), the RGBA-mix table (256 entries) and the
+// when the name starts with "vs_"; the base archive also gets the formed blend
+// slots, the filter archive the formed blend types and RGBA-mix shaders), the
+// RGBA-mix table (256 entries) and the
 // fixed-function tables ("vs_<entry>.glsl" and "ps_<entry>.glsl" fill the
 // vertex and pixel entries). Files are taken in name order; times are not
 // stored, so the output depends on the sources only.
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zvapack.h"
@@ -76,6 +78,8 @@ bool ArchiveBlob(const std::string& folder, std::vector<uint8_t>* blob,
   for (const std::string& name : SourcesIn(folder)) {
     zvapack::ShaderFile f;
     f.name = name.substr(0, name.size() - 5) + ".pso";
+    for (const auto& m : made)
+      if (m.first == f.name) return Fail(folder + "/" + name + ": the build forms this shader");
     if (!Wrap(folder, name, &f.code)) return false;
     files.push_back(std::move(f));
   }
@@ -114,7 +118,12 @@ int main(int argc, char** argv) {
   }
   std::vector<uint8_t> base, filter, mix, fixed;
   std::string error;
-  if (!ArchiveBlob(argv[2], &base) || !ArchiveBlob(argv[3], &filter, zvapack::RgbaMixNamedSources()) ||
+  // Formed members first (RGBA mix, then the blend types in name order), then the files.
+  std::vector<std::pair<std::string, std::string>> filterMade = zvapack::RgbaMixNamedSources(),
+                                                   types = zvapack::BlendTypeSources();
+  std::sort(types.begin(), types.end());
+  for (auto& named : types) filterMade.push_back(std::move(named));
+  if (!ArchiveBlob(argv[2], &base, zvapack::BaseBlendSources()) || !ArchiveBlob(argv[3], &filter, filterMade) ||
       !FixedBlob(argv[4], &fixed))
     return 1;
   std::vector<std::vector<uint8_t>> mixCodes;

@@ -105,4 +105,11 @@ std::vector<std::string> RgbaMixTableSources();
 // by the selectors plus 0.5 in c1; as member name and GLSL text.
 std::vector<std::pair<std::string, std::string>> RgbaMixNamedSources();
 
+// The 64 base blend slots "ps_blend<b>_type<k>_igcolor<c>_igtalpha<a>.pso"
+// (blend kind, stage kind, colour ignored, texture alpha ignored), as member
+// name and GLSL text.
+std::vector<std::pair<std::string, std::string>> BaseBlendSources();
+// The blend types "BasBF_<name>.pso", as member name and GLSL text.
+std::vector<std::pair<std::string, std::string>> BlendTypeSources();
+
 }  // namespace zvapack

@@ -113,6 +113,17 @@ int BlendRgbaMix(FilterPassContext* ctx, int selR, int selG, int selB, int selA)
 // ---------------------------------------------------------------------------
 // Draw state and work graphs
 
+namespace {
+
+// The device's fog enable (D3DRS_FOGENABLE), through its fog cache.
+void SetFilterFog(int on) {
+  D3D9DevSetRenderState(28, static_cast<uint32_t>(on));
+  DrawStatesChanged = 1;
+  UpdateFixedShaderIndex();
+}
+
+}  // namespace
+
 void SaveFilterDrawState(FilterDrawStateBlock* b) {
   std::memset(b, 0, sizeof(*b));
   const bool device = hardwareMode && HasD3D9Device();
@@ -138,6 +149,10 @@ void SaveFilterDrawState(FilterDrawStateBlock* b) {
   SetDrawingBlend(14, 0);  // copy
   SetDrawingFilter(1);
   SetAlphaTestMode(8, 0);  // always
+  if (device) {
+    b->fogEnable = GetD3D9FogEnable();
+    if (b->fogEnable) SetFilterFog(0);
+  }
   if (b->lightingOn) SetUseLighting(0);
   if (device && D3D9DevGetDepthStencilSurface(&b->depthStencil) == 0) {
     D3D9DevSetDepthStencilSurface(nullptr);
@@ -163,6 +178,7 @@ void RestoreFilterDrawState(const FilterDrawStateBlock* b) {
     SetD3D9ViewportRect(c[0], c[1], c[2], c[3]);
   }
   if (b->lightingOn != (CameraState.lightingOff ? 0 : 1)) SetUseLighting(b->lightingOn);
+  if (b->fogEnable && hardwareMode && HasD3D9Device() && GetD3D9FogEnable() != b->fogEnable) SetFilterFog(b->fogEnable);
   SetAlphaTestMode(b->alphaTestMode, b->alphaTestParam);
   SetDrawingFilter(b->filterMode);
   SetDrawingBlend(b->blendMode, b->blendParam);

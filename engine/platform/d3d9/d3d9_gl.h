@@ -22,8 +22,8 @@ IDirect3D9Ex* CreateGLDirect3D();
 // Whether a context can be made (made once and kept in mind for the process).
 bool GLContextAvailable();
 // Whether the Direct3D objects made from now report vertex and pixel shader
-// 2.0: ZARVO_GL_SHADERS=2 (read at each CreateGLDirect3D). Off by default,
-// which reports 1.1 / 1.4 and keeps the layer on the fixed-function stages.
+// 2.0: on unless ZARVO_GL_SHADERS=0 (read at each CreateGLDirect3D), which
+// reports 1.1 / 1.4 and keeps the layer on the fixed-function stages.
 bool GLShaderModel2Reported();
 
 // Test access: GL names (textures, renderbuffers, framebuffers, buffers,

@@ -337,5 +337,5 @@ HRESULT Device::DrawProgrammable(int32_t type, UINT count, const void* data, UIN
 
 bool GLShaderModel2Reported() {
   const char* v = std::getenv("ZARVO_GL_SHADERS");
-  return v && std::strcmp(v, "2") == 0;
+  return !(v && std::strcmp(v, "0") == 0);
 }

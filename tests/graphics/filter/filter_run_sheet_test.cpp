@@ -6,17 +6,25 @@
 // level, two colour, gradient map, premultiplied alpha. Rows 3 and 4: blend
 // types 0..16 on 32-bit graphs at ratio 255 (type 1 with selectors 2, 1, 0, 7),
 // the blend picture last.
+// The same sheet made on the GL device's shader path, filter-run-sheet-gl.png,
+// is opt-in: --gtest_also_run_disabled_tests --gtest_filter='*SheetGL*'.
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include <functional>
+
+#include "d3d9/d3d9_layer.h"
 #include "graphics/draw/draw_fixture.h"
 #include "graphics/filter/filter_run.h"
 #include "graphics/filter/filter_run_graph.h"
 #include "graphics/draw/graphload.h"
 #include "graphics/image/imageload_support.h"
+#include "graphics/screen/screen_fixture.h"
+#include "platform/d3d9/gl_support.h"
+#include "zarvo.h"
 
 namespace {
 
@@ -30,15 +38,16 @@ int RunBlend(int src, int blend, int dest, int type, ...) {
   return r;
 }
 
-class FilterRunSheetTest : public DrawTest {
- protected:
+// The sheet, on graphs that makeGraph(w, h) gives (alpha graphs of the mode).
+struct SheetMaker {
+  std::function<int(int, int)> makeGraph;
   int w = kColumns * (kCell + kGap) + kGap, h = kRows * (kCell + kGap) + kGap;
   std::vector<uint8_t> rgb = std::vector<uint8_t>(static_cast<size_t>(w) * h * 3, 40);
 
   // A new alpha graph holding f(x, y) = 0xAARRGGBB.
   template <typename F>
   int Load(int gw, int gh, F f) {
-    const int g = MakeGraph(gw, gh, 1);
+    const int g = makeGraph(gw, gh);
     EXPECT_NE(g, -1);
     BaseImage img{};
     EXPECT_EQ(CreateBaseImageARGB8(gw, gh, &img), 0);
@@ -110,35 +119,85 @@ class FilterRunSheetTest : public DrawTest {
     cell(GRAPH_FILTER_GRADIENT_MAP, gradient, 0);
     cell(GRAPH_FILTER_PREMUL_ALPHA);
   }
+  void BlendRows() {
+    const int blend = BlendPicture();
+    for (int type = 0; type < GRAPH_BLEND_NUM; type++) {
+      const int src = Picture(), dest = makeGraph(kCell, kCell);
+      ASSERT_EQ(RunBlend(src, blend, dest, type, 2, 1, 0, 7), 0) << type;
+      Put(type % kColumns, 2 + type / kColumns, dest, kCell, kCell);
+    }
+    Put(kColumns - 1, 3, blend, kCell, kCell);
+  }
+  void Write(const char* name) {
+    imgtest::PngFile png;
+    png.width = w;
+    png.height = h;
+    png.colorType = 2;
+    for (int y = 0; y < h; y++)
+      png.rows.emplace_back(rgb.begin() + static_cast<size_t>(y) * w * 3,
+                            rgb.begin() + static_cast<size_t>(y + 1) * w * 3);
+    const imgtest::Bytes bytes = imgtest::WritePng(png);
+    ASSERT_GT(bytes.size(), 8u);
+    const std::string path = std::string(ZARVO_BINARY_DIR) + "/" + name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+  }
 };
 
+class FilterRunSheetTest : public DrawTest {};
+
 TEST_F(FilterRunSheetTest, WritesEveryFilterAndBlendTypeRunOnGraphsToAPng) {
+  SheetMaker sheet{[this](int gw, int gh) { return MakeGraph(gw, gh, 1); }};
   StartSoftware(640, 480, 32);
-  FilterRow(0);
-  const int blend = BlendPicture();
-  for (int type = 0; type < GRAPH_BLEND_NUM; type++) {
-    const int src = Picture(), dest = MakeGraph(kCell, kCell, 1);
-    ASSERT_EQ(RunBlend(src, blend, dest, type, 2, 1, 0, 7), 0) << type;
-    Put(type % kColumns, 2 + type / kColumns, dest, kCell, kCell);
-  }
-  Put(kColumns - 1, 3, blend, kCell, kCell);
+  sheet.FilterRow(0);
+  sheet.BlendRows();
   FreeMemImg(&ScreenMemImg);
   StartSoftware(640, 480, 16);
-  FilterRow(1);
+  sheet.FilterRow(1);
+  sheet.Write("filter-run-sheet.png");
+}
 
-  imgtest::PngFile png;
-  png.width = w;
-  png.height = h;
-  png.colorType = 2;
-  for (int y = 0; y < h; y++)
-    png.rows.emplace_back(rgb.begin() + static_cast<size_t>(y) * w * 3, rgb.begin() + static_cast<size_t>(y + 1) * w * 3);
-  const imgtest::Bytes bytes = imgtest::WritePng(png);
-  ASSERT_GT(bytes.size(), 8u);
-  const std::string path = std::string(ZARVO_BINARY_DIR) + "/filter-run-sheet.png";
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-  std::fclose(f);
+// The sheet on the GL device with shader model 2.0: draw-target graphs, every
+// pass a shader. Row 2 comes from a 16-bit screen.
+class FilterRunSheetGLTest : public ScreenFixture {
+ protected:
+  void SetUp() override {
+    ScreenFixture::SetUp();
+    ZARVO_NEED_GL();
+    setenv("ZARVO_D3D", "gl", 1);
+    setenv("ZARVO_GL_SHADERS", "2", 1);
+  }
+  void TearDown() override {
+    ScreenFixture::TearDown();
+    unsetenv("ZARVO_GL_SHADERS");
+    setenv("ZARVO_D3D", "none", 1);
+  }
+  static void Start(int depth) {
+    ASSERT_EQ(SetScreenMode(640, 480, depth, 60), 0);
+    ASSERT_EQ(InitEngine(), 0);
+    ASSERT_EQ(hardwareMode, 1);
+    ASSERT_EQ(ProgrammableShadersOn, 1);
+  }
+  static int DrawTarget(int gw, int gh) {
+    GraphCreateSettings s{};
+    SnapshotGraphCreateSettings(&s);
+    s.drawTarget = 1;
+    s.drawTargetAlpha = 1;
+    return CreateBlankGraph(&s, gw, gh, 0, 0, 0);
+  }
+};
+
+TEST_F(FilterRunSheetGLTest, DISABLED_WritesTheSheetOnTheShaderPath) {
+  SheetMaker sheet{DrawTarget};
+  Start(32);
+  sheet.FilterRow(0);
+  sheet.BlendRows();
+  EndEngine();
+  Start(16);
+  sheet.FilterRow(1);
+  sheet.Write("filter-run-sheet-gl.png");
 }
 
 }  // namespace

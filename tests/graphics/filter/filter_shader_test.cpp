@@ -250,6 +250,40 @@ TEST_F(FilterShaderTest, CallKeepsTheRenderTargetDepthSurfaceAndDrawSettings) {
   EXPECT_EQ(DrawSettings.userTextures[0], 0);
 }
 
+// Fog that is on goes off for the passes and on again after them; fog that is
+// off is left alone.
+TEST_F(FilterShaderTest, CallTurnsFogOffForItsPassesAndBack) {
+  const int g = MakeGraph(16, 16, 1);
+  ASSERT_NE(g, -1);
+  for (const int fog : {1, 0}) {
+    ASSERT_EQ(d3d9layer::SetD3D9FogEnable(fog), 0);
+    ClearD3D9CallLog();
+    ASSERT_EQ(ApplyGraphFilter(g, GRAPH_FILTER_GAUSS, 8, 100), 0) << fog;
+    EXPECT_EQ(GetD3D9FogEnable(), fog);
+    const std::vector<std::string> log = D3D9CallLog();
+    int off = -1, on = -1, first = -1, last = -1;
+    for (size_t i = 0; i < log.size(); ++i) {
+      const int at = static_cast<int>(i);
+      if (log[i].rfind("SetRenderState(28, 0x0)", 0) == 0) off = off == -1 ? at : -2;
+      if (log[i].rfind("SetRenderState(28, 0x1)", 0) == 0) on = on == -1 ? at : -2;
+      if (log[i].rfind("DrawPrimitiveUP", 0) == 0) {
+        if (first == -1) first = at;
+        last = at;
+      }
+    }
+    ASSERT_NE(first, -1);
+    if (fog) {
+      ASSERT_GE(off, 0) << "once, before the passes";
+      ASSERT_GE(on, 0) << "once, after the passes";
+      EXPECT_LT(off, first);
+      EXPECT_GT(on, last);
+    } else {
+      EXPECT_EQ(off, -1);
+      EXPECT_EQ(on, -1);
+    }
+  }
+}
+
 TEST_F(FilterShaderTest, ConstantsOfAPassGoOutBeforeItsQuad) {
   const int g = MakeGraph(16, 16, 1);
   ASSERT_NE(g, -1);

@@ -21,13 +21,13 @@ out vec4 oColor;
 void main() { oColor = vDiffuse; }
 )";
 
-TEST(GLShaderCaps, ShaderModelTwoOnlyWhenSwitchedOn) {
+TEST(GLShaderCaps, ShaderModelTwoUnlessSwitchedOff) {
   ZARVO_NEED_GL();
   struct Case {
     const char* value;  // null: unset
     uint32_t version;
   };
-  for (const Case& c : {Case{nullptr, 0x101u}, Case{"1", 0x101u}, Case{"2", 0x200u}}) {
+  for (const Case& c : {Case{nullptr, 0x200u}, Case{"0", 0x101u}, Case{"2", 0x200u}}) {
     if (c.value) {
       setenv("ZARVO_GL_SHADERS", c.value, 1);
     } else {
@@ -44,10 +44,10 @@ TEST(GLShaderCaps, ShaderModelTwoOnlyWhenSwitchedOn) {
   unsetenv("ZARVO_GL_SHADERS");
 }
 
-// Without the switch a 2.0 container is refused as the caps say.
-TEST_F(ShaderScene, TwoPointZeroCodeNeedsTheSwitch) {
+// Switched off, a 2.0 container is refused as the caps say.
+TEST_F(ShaderScene, TwoPointZeroCodeIsRefusedWhenSwitchedOff) {
   Close();
-  unsetenv("ZARVO_GL_SHADERS");
+  setenv("ZARVO_GL_SHADERS", "0", 1);
   Open();
   const std::vector<uint8_t> c = Container(kDiffuse, false);
   IDirect3DPixelShader9* s = nullptr;

@@ -527,8 +527,8 @@ TEST(GLDevice, CapsAndFormatsComeFromGL) {
   ASSERT_NE(d3d, nullptr);
   D3DCAPS9 caps{};
   ASSERT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
-  EXPECT_LT(caps.PixelShaderVersion & 0xFFFF, 0x200u);
-  EXPECT_LT(caps.VertexShaderVersion & 0xFFFF, 0x200u);
+  EXPECT_EQ(caps.PixelShaderVersion & 0xFFFF, 0x200u);
+  EXPECT_EQ(caps.VertexShaderVersion & 0xFFFF, 0x200u);
   EXPECT_TRUE(caps.PrimitiveMiscCaps & D3DPMISCCAPS_BLENDOP);
   EXPECT_TRUE(caps.PrimitiveMiscCaps & D3DPMISCCAPS_TSSARGTEMP);
   EXPECT_TRUE(caps.TextureCaps & D3DPTEXTURECAPS_NONPOW2CONDITIONAL);
