@@ -215,11 +215,11 @@ class AviOutputPin final : public D_CBaseOutputPin {
   bool live = true;
 };
 
-class AviSplitter final : public D_CBaseFilter, public IMediaSeeking {
+class AviSplitter final : public StreamingFilter, public IMediaSeeking {
  public:
-  AviSplitter() : D_CBaseFilter("AVI Splitter", CLSID_AviSplitter), input_(this, this) {}
+  AviSplitter() : StreamingFilter("AVI Splitter", CLSID_AviSplitter), input_(this, this) {}
   ~AviSplitter() override {
-    StopThread();
+    JoinStream();
     ClearPins();
   }
   D_DECLARE_IUNKNOWN
@@ -261,25 +261,6 @@ class AviSplitter final : public D_CBaseFilter, public IMediaSeeking {
     outputs_.clear();
   }
 
-  HRESULT Pause() override {
-    std::lock_guard<std::recursive_mutex> l(lock_);
-    const bool starting = state_ == State_Stopped;
-    const HRESULT hr = D_CBaseFilter::Pause();
-    if (SUCCEEDED(hr) && starting && input_.Reader()) {
-      quit_ = false;
-      thread_ = std::thread([this] { Stream(); });
-    }
-    return hr;
-  }
-  HRESULT Stop() override {
-    std::lock_guard<std::recursive_mutex> l(lock_);
-    quit_ = true;
-    for (AviOutputPin* p : outputs_)
-      if (p->Allocator()) p->Allocator()->Decommit();
-    StopThread();
-    return D_CBaseFilter::Stop();
-  }
-
   // ---- IMediaSeeking: set while stopped (the graph stops around a seek) ----
   HRESULT GetDuration(REFERENCE_TIME* out) override {
     if (!out) return E_POINTER;
@@ -307,11 +288,13 @@ class AviSplitter final : public D_CBaseFilter, public IMediaSeeking {
       return FAILED(r->SyncRead(pos, n, out, &got)) ? 0 : got;
     };
   }
-  void StopThread() {
-    if (thread_.joinable()) thread_.join();
+  bool ReadyToStream() override { return input_.Reader() != nullptr; }
+  void DecommitOutputs() override {
+    for (AviOutputPin* p : outputs_)
+      if (p->Allocator()) p->Allocator()->Decommit();
   }
 
-  void Stream() {
+  void Stream() override {
     const AviRead read = Reader(input_.Reader());
     const REFERENCE_TIME from = start_, until = stop_;
     for (AviOutputPin* p : outputs_) {
@@ -375,8 +358,6 @@ class AviSplitter final : public D_CBaseFilter, public IMediaSeeking {
   AviInputPin input_;
   std::vector<AviOutputPin*> outputs_;
   AviLayout layout_;
-  std::thread thread_;
-  std::atomic<bool> quit_{false};
   REFERENCE_TIME start_ = 0, stop_ = 0;
 };
 

@@ -576,6 +576,26 @@ SampleHandoff D_CBaseOutputPin::DeliverFilled(const SampleFill& fill) {
   return FAILED(hr) ? SampleHandoff::kFailed : SampleHandoff::kRefused;
 }
 
+// ---- filters with a streaming thread ----
+HRESULT StreamingFilter::Pause() {
+  std::lock_guard<std::recursive_mutex> l(lock_);
+  const bool starting = state_ == State_Stopped;
+  const HRESULT hr = D_CBaseFilter::Pause();
+  if (SUCCEEDED(hr) && starting && ReadyToStream()) {
+    quit_ = false;
+    thread_ = std::thread([this] { Stream(); });
+  }
+  return hr;
+}
+
+HRESULT StreamingFilter::Stop() {
+  std::lock_guard<std::recursive_mutex> l(lock_);
+  quit_ = true;
+  DecommitOutputs();
+  JoinStream();
+  return D_CBaseFilter::Stop();
+}
+
 // ---- pull-reader input pins ----
 PullReaderInputPin::~PullReaderInputPin() {
   if (reader_) reader_->Release();

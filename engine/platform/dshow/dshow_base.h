@@ -336,6 +336,30 @@ class D_CBaseFilter : public IBaseFilter, public D_CUnknown {
   REFERENCE_TIME start_ = 0;
 };
 
+// ---- filters with a streaming thread ----
+// Pushes from a thread of its own: it starts when the filter leaves the stopped
+// state ready to stream; Stop sets quit, decommits the outputs' allocators (a
+// wait for a buffer ends) and joins it. A class's destructor joins it too
+// (JoinStream), before the members the thread uses go.
+class StreamingFilter : public D_CBaseFilter {
+ public:
+  using D_CBaseFilter::D_CBaseFilter;
+  HRESULT Pause() override;
+  HRESULT Stop() override;
+
+ protected:
+  virtual bool ReadyToStream() = 0;
+  virtual void Stream() = 0;  // on the thread; ends soon after quit_ is set
+  virtual void DecommitOutputs() = 0;
+  void JoinStream() {
+    if (thread_.joinable()) thread_.join();
+  }
+  std::atomic<bool> quit_{false};
+
+ private:
+  std::thread thread_;
+};
+
 // ---- the in-place transform ----
 class D_CTransInPlaceFilter;
 

@@ -47,32 +47,16 @@ class MpegOutputPin final : public D_CBaseOutputPin {
   MpegDecoder* decoder_;
 };
 
-class MpegDecoder final : public D_CBaseFilter {
+class MpegDecoder final : public StreamingFilter {
  public:
-  MpegDecoder() : D_CBaseFilter("MPEG Audio Decoder", CLSID_MpegAudioDecoder), input_(this, this), output_(this, this) {}
-  ~MpegDecoder() override { StopThread(); }
+  MpegDecoder()
+      : StreamingFilter("MPEG Audio Decoder", CLSID_MpegAudioDecoder), input_(this, this), output_(this, this) {}
+  ~MpegDecoder() override { JoinStream(); }
   int GetPinCount() override { return input_.IsConnected() ? 2 : 1; }
   D_CBasePin* GetPin(int n) override {
     if (n == 0) return &input_;
     if (n == 1 && input_.IsConnected()) return &output_;
     return nullptr;
-  }
-  HRESULT Pause() override {
-    std::lock_guard<std::recursive_mutex> l(lock_);
-    const bool starting = state_ == State_Stopped;
-    const HRESULT hr = D_CBaseFilter::Pause();
-    if (SUCCEEDED(hr) && starting && output_.IsConnected() && input_.Reader()) {
-      quit_ = false;
-      thread_ = std::thread([this] { Stream(); });
-    }
-    return hr;
-  }
-  HRESULT Stop() override {
-    std::lock_guard<std::recursive_mutex> l(lock_);
-    quit_ = true;
-    if (output_.Allocator()) output_.Allocator()->Decommit();
-    StopThread();
-    return D_CBaseFilter::Stop();
   }
 
   // Reads the first frames for the output format.
@@ -123,8 +107,9 @@ class MpegDecoder final : public D_CBaseFilter {
   }
 
  private:
-  void StopThread() {
-    if (thread_.joinable()) thread_.join();
+  bool ReadyToStream() override { return output_.IsConnected() && input_.Reader(); }
+  void DecommitOutputs() override {
+    if (output_.Allocator()) output_.Allocator()->Decommit();
   }
 
   // Delivers bytes of PCM in output samples; false when delivery stopped.
@@ -169,7 +154,7 @@ class MpegDecoder final : public D_CBaseFilter {
     }
   }
 
-  void Stream() {
+  void Stream() override {
     IAsyncReader* reader = input_.Reader();
     int err = 0;
     mpg123_handle* h = mpg123_new(nullptr, &err);
@@ -234,8 +219,6 @@ class MpegDecoder final : public D_CBaseFilter {
   friend class MpegOutputPin;
   MpegInputPin input_;
   MpegOutputPin output_;
-  std::thread thread_;
-  std::atomic<bool> quit_{false};
   uint32_t rate_ = 0;
   int channels_ = 0;
   int64_t frames_ = 0;
