@@ -77,14 +77,6 @@ UINT BufferLength(int elementSize, int count) {
   return n <= UINT32_MAX ? static_cast<UINT>(n) : 0;
 }
 
-template <typename F>
-void ForEachRecord(int kind, F f) {
-  HandleKindManager* m = GetHandleKindManager(kind);
-  if (!m || !m->initialized || m->count == 0) return;
-  for (int i = m->lowIndex; i <= m->highIndex; ++i)
-    if (HandleHead* r = m->slots[i]) f(r);
-}
-
 void ClearGroups(ModelBaseRecord* b) {
   std::memset(b->groupBlockCount, 0, sizeof b->groupBlockCount);
   std::memset(b->groupFirst, 0, sizeof b->groupFirst);
@@ -367,7 +359,7 @@ int BuildModelBaseBuffers(Handle base, int restore, int onLoaderThread) {
 int RestoreModelVertexBuffers(int onLoaderThread) {
   HandleKindManager* m = GetHandleKindManager(KindModelBase);
   if (!m || !m->initialized) return -1;
-  ForEachRecord(KindModelBase, [&](HandleHead* r) { BuildModelBaseBuffers(r->handle, 1, onLoaderThread); });
+  ForEachModelRecord(KindModelBase, [&](HandleHead* r) { BuildModelBaseBuffers(r->handle, 1, onLoaderThread); });
   return 0;
 }
 
@@ -379,8 +371,8 @@ int ReleaseModelBaseBuffers(Handle base) {
 }
 
 int ReleaseAllModelBuffers() {
-  ForEachRecord(KindModelBase, [](HandleHead* r) { ReleaseBaseBuffers(reinterpret_cast<ModelBaseRecord*>(r)); });
-  ForEachRecord(KindModel, [](HandleHead* r) { ReleaseMeshBuffers(reinterpret_cast<ModelRecord*>(r)); });
+  ForEachModelRecord(KindModelBase, [](HandleHead* r) { ReleaseBaseBuffers(reinterpret_cast<ModelBaseRecord*>(r)); });
+  ForEachModelRecord(KindModel, [](HandleHead* r) { ReleaseMeshBuffers(reinterpret_cast<ModelRecord*>(r)); });
   return 0;
 }
 

@@ -207,6 +207,15 @@ int ReleaseAllModelBuffers();
 int CreateModelBuffers(Handle model, int onLoaderThread);
 int ReleaseModelMeshBuffers(Handle model);
 
+// Calls f(record) for every record of a model kind, lowest slot first.
+template <typename F>
+void ForEachModelRecord(int kind, F f) {
+  HandleKindManager* m = GetHandleKindManager(kind);
+  if (!m || !m->initialized || m->count == 0) return;
+  for (int i = m->lowIndex; i <= m->highIndex; ++i)
+    if (HandleHead* r = m->slots[i]) f(r);
+}
+
 // Delete callbacks of kinds 13 and 14.
 int DeleteModelBaseRecord(HandleHead* record);
 int DeleteModelHandleRecord(HandleHead* record);

@@ -90,14 +90,6 @@ void RestoreMaterialTexture(ModelMaterial& m) {
   Graphics().ReleaseBaseImage(&alpha);
 }
 
-template <typename F>
-void ForEachRecord(int kind, F f) {
-  HandleKindManager* m = GetHandleKindManager(kind);
-  if (!m || !m->initialized || m->count == 0) return;
-  for (int i = m->lowIndex; i <= m->highIndex; ++i)
-    if (HandleHead* r = m->slots[i]) f(r);
-}
-
 }  // namespace
 
 int BuildModelNormalImage(BaseImage* colour, BaseImage* alpha, const void* colorFile, uint32_t colorFileSize,
@@ -158,11 +150,11 @@ int RestoreModelTextures() {
       (d[1] >= 0 && Graphics().ReloadGraphFromMemImage(d[1], kModelRampImage, sizeof kModelRampImage) != 0) ||
       (d[2] >= 0 && BuildModelGradientImage(d[2]) < 0))
     LogRestoreFailure();
-  ForEachRecord(KindModelBase, [](HandleHead* r) {
+  ForEachModelRecord(KindModelBase, [](HandleHead* r) {
     auto* b = reinterpret_cast<ModelBaseRecord*>(r);
     for (int i = 0; b->materials && i < b->materialCount; ++i) RestoreMaterialTexture(b->materials[i]);
   });
-  ForEachRecord(KindModel, [](HandleHead* r) {
+  ForEachModelRecord(KindModel, [](HandleHead* r) {
     auto* m = reinterpret_cast<ModelRecord*>(r);
     if (!m->base || !m->overrides) return;
     for (int i = 0; i < m->base->materialCount; ++i)

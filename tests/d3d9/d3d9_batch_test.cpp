@@ -14,8 +14,6 @@ namespace L = d3d9layer;
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
 class D3D9BatchTest : public D3D9LayerTest {
  protected:
   void SetUp() override {
@@ -28,11 +26,6 @@ class D3D9BatchTest : public D3D9LayerTest {
   void TearDown() override {
     ClearQuitMirror();
     D3D9LayerTest::TearDown();
-  }
-  Lines Take() {
-    Lines l = D3D9CallLog();
-    ClearD3D9CallLog();
-    return l;
   }
   static std::string Draw(int type, int count, int stride) {
     return "DrawPrimitiveUP(" + std::to_string(type) + ", " + std::to_string(count) + ", " +

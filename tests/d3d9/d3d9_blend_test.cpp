@@ -20,8 +20,6 @@ using namespace d3d9layer::d3dv;
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
 const char* OpName(int op) {
   switch (op) {
     case 1: return "DIS";
@@ -111,11 +109,6 @@ class D3D9BlendTest : public D3D9LayerTest {
     for (IUnknown* o : std::initializer_list<IUnknown*>{draw_, blend_, white_, shader_}) L::ReleaseD3D9Object(o);
     L::UseProgrammableShaders = 0;
     D3D9LayerTest::TearDown();
-  }
-  Lines Take() {
-    Lines l = D3D9CallLog();
-    ClearD3D9CallLog();
-    return l;
   }
   std::string Id(const void* o) const { return o ? "#" + std::to_string(D3D9ObjectId(o)) : "null"; }
 

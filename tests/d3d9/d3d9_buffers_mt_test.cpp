@@ -3,38 +3,30 @@
 
 #include <vector>
 
-#include "core/asyncload.h"
 #include "core/handle.h"
 #include "core/lock.h"
-#include "core/syslib.h"
+#include "d3d9/d3d9_loader_fixture.h"
 #include "d3d9/d3d9_shader.h"
-#include "platform/d3d9/d3d9_record.h"
-#include "wait_support.h"
 #include "zvapack.h"
 
 namespace L = d3d9layer;
 
 namespace {
 
-TEST(ShaderHandleAsync, TheLoaderSetsTheCodeOrDeletesTheHandle) {
-  LoadSysLibs();
-  SetClockMode(ClockMode::Virtual);
-  setenv("ZARVO_D3D", "recording", 1);
-  ResetD3D9Recorder();
-  L::ResetD3D9LayerState();
+using ShaderHandleAsync = D3D9LoaderTest;
+
+TEST_F(ShaderHandleAsync, TheLoaderSetsTheCodeOrDeletesTheHandle) {
   SetD3D9Profile(MakeD3D9Profile(kD3D9ShaderModel2));
   ASSERT_EQ(L::SetupDisplayDevice(), 0);
   L::UseProgrammableShaders = 1;
   const DeviceHandleKindInfo info = GetDeviceHandleKindInfo(KindShader);
   ASSERT_EQ(InitHandleKind(KindShader, info.recordSize, 4096, nullptr, info.deleteRecord, "shader"), 0);
-  ASSERT_EQ(InitAsyncLoad(GetCurrentThreadId()), 0);
-  ASSERT_EQ(StartAsyncLoadThreads(2), 0);
+  ASSERT_NO_FATAL_FAILURE(StartLoaders(2));
 
   const std::vector<uint8_t> code = zvapack::WrapShaderSource("pixel", false);
   const int good = L::CreateShaderHandleFromMem(0, code.data(), int(code.size()), 0, 1);
   ASSERT_NE(good, -1);
-  ASSERT_TRUE(WaitUntil("the loader's shader", [&] { return IsHandleLoading(good) == 0; },
-                        [] { RunMainThreadRequests(); }));
+  ASSERT_TRUE(WaitServing("the loader's shader", [&] { return IsHandleLoading(good) == 0; }));
   auto* r = reinterpret_cast<L::ShaderRecord*>(CheckHandle(KindShader, good));
   ASSERT_NE(r, nullptr);
   EXPECT_NE(r->shader, nullptr);
@@ -53,15 +45,11 @@ TEST(ShaderHandleAsync, TheLoaderSetsTheCodeOrDeletesTheHandle) {
     LeaveLock(&m->lock);
     return n;
   };
-  ASSERT_TRUE(WaitUntil("the loader's failure", [&] { return IsHandleLoading(bad) == -1 && count() == 1; },
-                        [] { RunMainThreadRequests(); }));
+  ASSERT_TRUE(WaitServing("the loader's failure", [&] { return IsHandleLoading(bad) == -1 && count() == 1; }));
 
-  EXPECT_EQ(StopAsyncLoadThreads(), 0);
-  EXPECT_EQ(EndAsyncLoad(), 0);
+  StopLoaders();
   DeleteAllHandles(KindShader, nullptr);
   EndHandleKind(KindShader);
-  L::TermDisplayDevice();
-  EXPECT_EQ(D3D9LiveObjectCount(), 0u) << D3D9LiveObjectList();
 }
 
 }  // namespace

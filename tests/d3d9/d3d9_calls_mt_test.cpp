@@ -4,12 +4,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "core/asyncload.h"
-#include "core/handle.h"
-#include "core/syslib.h"
-#include "d3d9/d3d9_layer.h"
-#include "platform/d3d9/d3d9_record.h"
-#include "wait_support.h"
+#include "d3d9/d3d9_loader_fixture.h"
 
 namespace L = d3d9layer;
 
@@ -43,31 +38,24 @@ void UploadOnLoader(AsyncLoadEntry*) {
   g_loaderDone = true;
 }
 
-TEST(D3D9MainThreadWrappers, ALoaderThreadCreatesLocksAndUpdatesATexture) {
-  LoadSysLibs();
-  SetClockMode(ClockMode::Virtual);
-  setenv("ZARVO_D3D", "recording", 1);
-  ResetD3D9Recorder();
-  L::ResetD3D9LayerState();
+using D3D9MainThreadWrappers = D3D9LoaderTest;
+
+TEST_F(D3D9MainThreadWrappers, ALoaderThreadCreatesLocksAndUpdatesATexture) {
   ASSERT_EQ(L::SetupDisplayDevice(), 0);
-  ASSERT_EQ(InitAsyncLoad(GetCurrentThreadId()), 0);
-  ASSERT_EQ(StartAsyncLoadThreads(2), 0);
+  ASSERT_NO_FATAL_FAILURE(StartLoaders(2));
   AsyncLoadEntry* e = AllocAsyncLoadEntry(0);
   e->func = UploadOnLoader;
   ASSERT_EQ(AddAsyncLoadEntry(e), 0);
-  ASSERT_TRUE(WaitUntil("the loader's upload", [] { return g_loaderDone.load(); }, [] { RunMainThreadRequests(); }));
+  ASSERT_TRUE(WaitServing("the loader's upload", [] { return g_loaderDone.load(); }));
   for (HRESULT hr : g_work.results) EXPECT_EQ(hr, D3D_OK);
   EXPECT_TRUE(g_work.pitchSeen);
   D3DLOCKED_RECT locked{};
   ASSERT_EQ(L::LockTextureOnMainThread(g_work.texture, 0, &locked, nullptr, D3DLOCK_READONLY, 0), D3D_OK);
   EXPECT_EQ(static_cast<uint8_t*>(locked.pBits)[15 * locked.Pitch + 63], 0x7F);
   L::UnlockTextureOnMainThread(g_work.texture, 0, 0);
-  EXPECT_EQ(StopAsyncLoadThreads(), 0);
-  EXPECT_EQ(EndAsyncLoad(), 0);
+  StopLoaders();
   L::ReleaseD3D9Object(g_work.staging);
   L::ReleaseD3D9Object(g_work.texture);
-  L::TermDisplayDevice();
-  EXPECT_EQ(D3D9LiveObjectCount(), 0u) << D3D9LiveObjectList();
 }
 
 }  // namespace

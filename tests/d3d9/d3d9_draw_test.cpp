@@ -31,8 +31,6 @@ namespace L = d3d9layer;
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
 std::string Id(const void* object) { return "#" + std::to_string(D3D9ObjectId(object)); }
 
 bool Has(const Lines& log, const std::string& line) {
@@ -62,11 +60,6 @@ class D3D9HookTest : public D3D9LayerTest {
     EndHandleKind(KindShader);
     RegisterGraphicsService(nullptr);
     D3D9LayerTest::TearDown();
-  }
-  Lines Take() {
-    Lines l = D3D9CallLog();
-    ClearD3D9CallLog();
-    return l;
   }
 };
 

@@ -15,8 +15,6 @@ using namespace d3d9layer::drawkind;
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
 DeviceDrawSettings g_settings;
 TextureAddressSettingsRec g_address;
 int g_lightTableCalls;
@@ -44,14 +42,6 @@ class D3D9DrawKindTest : public D3D9LayerTest {
     for (int s = 0; s < 8; ++s) L::D3D9DevSetTexture(static_cast<uint32_t>(s), nullptr);
     L::ReleaseD3D9Object(tex_);
     D3D9LayerTest::TearDown();
-  }
-  Lines Take() {
-    Lines l = D3D9CallLog();
-    ClearD3D9CallLog();
-    return l;
-  }
-  static std::string Rs(int state, const char* hex) {
-    return "SetRenderState(" + std::to_string(state) + ", " + hex + ") = S_OK";
   }
   static bool Has(const Lines& l, const std::string& line) {
     for (const std::string& x : l)

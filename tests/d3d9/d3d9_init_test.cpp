@@ -14,8 +14,6 @@ namespace L = d3d9layer;
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
 TextureAddressSettingsRec g_address;
 int32_t g_filterShaders[kFilterShaderHandleCount];
 const int32_t g_clip[4] = {8, 4, 72, 52};
@@ -38,17 +36,6 @@ class D3D9InitTest : public D3D9LayerTest {
   void TearDown() override {
     L::FrontEndRecords = nullptr;
     D3D9LayerTest::TearDown();
-  }
-  Lines Take() {
-    Lines l = D3D9CallLog();
-    ClearD3D9CallLog();
-    return l;
-  }
-  static std::string Rs(int state, const char* hex) {
-    return "SetRenderState(" + std::to_string(state) + ", " + hex + ") = S_OK";
-  }
-  static std::string Samp(int stage, int type, const char* hex) {
-    return "SetSamplerState(" + std::to_string(stage) + ", " + std::to_string(type) + ", " + hex + ") = S_OK";
   }
   // The lines of want in this order within log (other lines between them allowed).
   static void ExpectInOrder(const Lines& log, const Lines& want) {

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/log_support.h"
 #include "core/sysinfo.h"
@@ -14,6 +15,8 @@
 #include "core/window.h"
 #include "d3d9/d3d9_layer.h"
 #include "platform/d3d9/d3d9_record.h"
+
+using Lines = std::vector<std::string>;
 
 class D3D9LayerTest : public LogFileTest {
  protected:
@@ -35,6 +38,19 @@ class D3D9LayerTest : public LogFileTest {
     EXPECT_EQ(D3D9LiveObjectCount(), 0u) << D3D9LiveObjectList();
     ResetD3D9Recorder();
     LogFileTest::TearDown();
+  }
+  // The device call log since the last take, cleared.
+  static Lines Take() {
+    Lines l = D3D9CallLog();
+    ClearD3D9CallLog();
+    return l;
+  }
+  // Call log lines of a render and a sampler state set.
+  static std::string Rs(int state, const char* hex) {
+    return "SetRenderState(" + std::to_string(state) + ", " + hex + ") = S_OK";
+  }
+  static std::string Samp(int stage, int type, const char* hex) {
+    return "SetSamplerState(" + std::to_string(stage) + ", " + std::to_string(type) + ", " + hex + ") = S_OK";
   }
   // The log without time stamps and carriage returns; Mark() starts it afresh.
   std::string Log() const {

@@ -14,11 +14,11 @@
 #include "core/services.h"
 #include "core/winproc.h"
 #include "d3d9/d3d9_blend.h"
+#include "d3d9/d3d9_engine_fixture.h"
 #include "d3d9/d3d9_layer_fixture.h"
 #include "d3d9/d3d9_model.h"
 #include "graphics/draw/graph.h"
 #include "graphics/image/baseimage.h"
-#include "graphics/screen/screen_fixture.h"
 
 namespace L = d3d9layer;
 
@@ -193,25 +193,18 @@ std::vector<GraphLoad> g_loads;
 std::vector<int> g_reloads;
 GraphicsService g_real;
 
-class ModelTextureEngineTest : public ScreenFixture {
+class ModelTextureEngineTest : public LayerEngineFixture {
  protected:
   void SetUp() override {
-    ScreenFixture::SetUp();
-    setenv("ZARVO_D3D", "recording", 1);
-    SetD3D9LibraryRemoved(false);
-    ResetD3D9Recorder();
-    L::ResetD3D9LayerState();
-    SetDisplayDevice(L::LayerDisplayDevice());
+    LayerEngineFixture::SetUp();
     g_real = Services().graphics;
     g_loads.clear();
     g_reloads.clear();
   }
   void TearDown() override {
-    ScreenFixture::TearDown();
+    LayerEngineFixture::TearDown();
     RegisterGraphicsService(&g_real);
     for (Handle& h : L::ModelDefaultGraphs) h = -1;
-    EXPECT_EQ(D3D9LiveObjectCount(), 0u) << D3D9LiveObjectList();
-    ResetD3D9Recorder();
   }
   static void WatchGraphLoads() {
     GraphicsService watched = g_real;

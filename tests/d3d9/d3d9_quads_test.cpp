@@ -26,8 +26,6 @@ namespace L = d3d9layer;
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
 struct V {
   float x, y, z;
   uint32_t colour;
@@ -53,11 +51,6 @@ class D3D9QuadsTest : public D3D9LayerTest {
   void TearDown() override {
     L::FrontEndRecords = nullptr;
     D3D9LayerTest::TearDown();
-  }
-  Lines Take() {
-    Lines l = D3D9CallLog();
-    ClearD3D9CallLog();
-    return l;
   }
   // The pending batch vertices (position, z and colour).
   static std::vector<V> Pending() {

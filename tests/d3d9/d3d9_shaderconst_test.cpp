@@ -14,7 +14,6 @@ namespace L = d3d9layer;
 
 namespace {
 
-using Lines = std::vector<std::string>;
 using Ranges = std::vector<std::pair<int, int>>;
 
 struct Vec4 {
@@ -31,11 +30,6 @@ class ShaderConstTest : public D3D9LayerTest {
     L::InitShaderConstManager(m_.get());
     SetD3D9CallLogging(true);
     ClearD3D9CallLog();
-  }
-  Lines Take() {
-    Lines l = D3D9CallLog();
-    ClearD3D9CallLog();
-    return l;
   }
   // count vertex floats from register first, each (value, first + i, 0, 0).
   int WriteF(int area, int first, int count, float value, int declare = 1, int type = 0) {

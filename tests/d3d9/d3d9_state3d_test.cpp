@@ -17,8 +17,6 @@ namespace L = d3d9layer;
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
 class D3D9State3DTest : public D3D9LayerTest {
  protected:
   void SetUp() override {
@@ -28,11 +26,6 @@ class D3D9State3DTest : public D3D9LayerTest {
     L::SelectShaderConstAreas(L::GetShaderConstManager(), 1);
     SetD3D9CallLogging(true);
     ClearD3D9CallLog();
-  }
-  Lines Take() {
-    Lines l = D3D9CallLog();
-    ClearD3D9CallLog();
-    return l;
   }
   // Register reg of a float type (0 vertex, 3 pixel) as area 0 holds it.
   static std::vector<float> Reg(int type, int reg) {
@@ -44,9 +37,6 @@ class D3D9State3DTest : public D3D9LayerTest {
     BOOL b;
     std::memcpy(&b, L::GetShaderConstManager()->blocks[2][0].data + reg * 4, 4);
     return b;
-  }
-  static std::string Rs(int state, const char* hex) {
-    return "SetRenderState(" + std::to_string(state) + ", " + hex + ") = S_OK";
   }
   static std::string Tss(int stage, int type, const char* hex) {
     return "SetTextureStageState(" + std::to_string(stage) + ", " + std::to_string(type) + ", " + hex + ") = S_OK";

@@ -12,8 +12,6 @@ namespace L = d3d9layer;
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
 class D3D9StateTest : public D3D9LayerTest {
  protected:
   void SetUp() override {
@@ -21,18 +19,6 @@ class D3D9StateTest : public D3D9LayerTest {
     ASSERT_EQ(L::SetupDisplayDevice(), 0);
     SetD3D9CallLogging(true);
     ClearD3D9CallLog();
-  }
-  // The log since the last call, cleared.
-  Lines Take() {
-    Lines l = D3D9CallLog();
-    ClearD3D9CallLog();
-    return l;
-  }
-  static std::string Rs(int state, const char* hex) {
-    return "SetRenderState(" + std::to_string(state) + ", " + hex + ") = S_OK";
-  }
-  static std::string Samp(int stage, int type, const char* hex) {
-    return "SetSamplerState(" + std::to_string(stage) + ", " + std::to_string(type) + ", " + hex + ") = S_OK";
   }
 };
 

@@ -12,6 +12,7 @@
 #include "graphics/screen/screen_fixture.h"
 #include "platform/dsound/dsound_hooks.h"
 #include "platform/dshow/avi_writer.h"
+#include "sound/movie_fixture.h"
 #include "sound/movie_internal.h"
 #include "sound/movie_renderer.h"
 #include "sound/movie_service.h"
@@ -48,19 +49,16 @@ AviVideo Clip(int frames, int w = 5, int h = 4) {
   return v;
 }
 
-class DshowMovies : public SoundEngine {
+class DshowMovies : public MovieEngine {
  protected:
   void SetUp() override {
-    SoundEngine::SetUp();
-    RegisterMovieService(&kMovieServiceTable);
-    ASSERT_EQ(InitEngine(), 0);
+    MovieEngine::SetUp();
     g_frames.clear();
   }
   void TearDown() override {
     SetMovieCopyWriteLimitForTest(-1);
-    SoundEngine::TearDown();
+    MovieEngine::TearDown();
   }
-  MovieRecord* Record(int h) const { return GetMovieRecordFull(h); }
   // Refreshes until the callback has seen n frames.
   void PlayUntil(int h, size_t n) {
     WaitUntil("movie frames", [&] { return g_frames.size() >= n; }, [&] { RefreshMovieFrame(h, 0); });

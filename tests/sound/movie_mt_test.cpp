@@ -8,6 +8,7 @@
 #include "core/timer.h"
 #include "core/winproc.h"
 #include "platform/os/os.h"
+#include "sound/movie_fixture.h"
 #include "sound/movie_internal.h"
 #include "sound/movie_service.h"
 #include "sound/movie_support.h"
@@ -26,20 +27,18 @@ void RecordFrame(MovieView* movie, int) {
   g_shown.push_back(FrameShown(movie->currentImage));
 }
 
-class MovieHandles : public SoundEngine {
+class MovieHandles : public MovieEngine {
  protected:
   // No sound thread: the tests refill the sound track themselves, so that its
   // position follows the manual output alone.
   void SetUp() override {
     SetSoundThreadDisabled(1);
-    SoundEngine::SetUp();
-    RegisterMovieService(&kMovieServiceTable);
-    ASSERT_EQ(InitEngine(), 0);
+    ASSERT_NO_FATAL_FAILURE(MovieEngine::SetUp());
     ASSERT_EQ(CheckMovieModuleReady(), 0);
     g_shown.clear();
   }
   void TearDown() override {
-    SoundEngine::TearDown();
+    MovieEngine::TearDown();
     SetSoundThreadDisabled(0);
   }
   int Open(const TheoraMovieSpec& spec, const char* name = "movie.ogv") {
@@ -47,7 +46,6 @@ class MovieHandles : public SoundEngine {
     if (h >= 0) SetMovieFrameCallback(h, RecordFrame, 0);
     return h;
   }
-  MovieRecord* Record(int h) const { return GetMovieRecordFull(h); }
   // Moves the clock to t microseconds after play started and refreshes.
   int ShownAt(int h, uint64_t t) {
     const uint64_t now = GetTimeUs(), target = Record(h)->startTime + t;

@@ -183,33 +183,16 @@ namespace {
 
 class AviSplitter;
 
-class AviInputPin final : public D_CBasePin {
+// The output pins stay when it disconnects, until the next file or the end:
+// callers may hold them.
+class AviInputPin final : public PullReaderInputPin {
  public:
-  AviInputPin(D_CBaseFilter* f, AviSplitter* s) : D_CBasePin("AVI input pin", f, u"Input", PINDIR_INPUT), splitter_(s) {}
-  ~AviInputPin() override {
-    if (reader_) reader_->Release();
-  }
-  HRESULT CheckMediaType(const D_CMediaType* mt) override {
-    return mt->majortype == MEDIATYPE_Stream && (mt->subtype == MEDIASUBTYPE_Avi || mt->subtype == GUID_NULL) ? S_OK
-                                                                                                          : S_FALSE;
-  }
-  HRESULT CheckConnect(IPin* pin) override {
-    HRESULT hr = D_CBasePin::CheckConnect(pin);
-    if (FAILED(hr)) return hr;
-    if (reader_) reader_->Release();
-    reader_ = nullptr;
-    return FAILED(pin->QueryInterface(IID_IAsyncReader, reinterpret_cast<void**>(&reader_))) ? E_NOINTERFACE : S_OK;
-  }
+  AviInputPin(D_CBaseFilter* f, AviSplitter* s)
+      : PullReaderInputPin("AVI input pin", f, MEDIASUBTYPE_Avi), splitter_(s) {}
   HRESULT CompleteConnect(IPin*) override;
-  HRESULT BreakConnect() override;
-  HRESULT EndOfStream() override { return E_UNEXPECTED; }
-  HRESULT BeginFlush() override { return E_UNEXPECTED; }
-  HRESULT EndFlush() override { return E_UNEXPECTED; }
-  IAsyncReader* Reader() const { return reader_; }
 
  private:
   AviSplitter* splitter_;
-  IAsyncReader* reader_ = nullptr;
 };
 
 class AviOutputPin final : public D_CBaseOutputPin {
@@ -232,11 +215,11 @@ class AviOutputPin final : public D_CBaseOutputPin {
   bool live = true;
 };
 
-class AviSplitter final : public D_CBaseFilter, public IMediaSeeking {
+class AviSplitter final : public StreamingFilter, public IMediaSeeking {
  public:
-  AviSplitter() : D_CBaseFilter("AVI Splitter", CLSID_AviSplitter), input_(this, this) {}
+  AviSplitter() : StreamingFilter("AVI Splitter", CLSID_AviSplitter), input_(this, this) {}
   ~AviSplitter() override {
-    StopThread();
+    JoinStream();
     ClearPins();
   }
   D_DECLARE_IUNKNOWN
@@ -278,25 +261,6 @@ class AviSplitter final : public D_CBaseFilter, public IMediaSeeking {
     outputs_.clear();
   }
 
-  HRESULT Pause() override {
-    std::lock_guard<std::recursive_mutex> l(lock_);
-    const bool starting = state_ == State_Stopped;
-    const HRESULT hr = D_CBaseFilter::Pause();
-    if (SUCCEEDED(hr) && starting && input_.Reader()) {
-      quit_ = false;
-      thread_ = std::thread([this] { Stream(); });
-    }
-    return hr;
-  }
-  HRESULT Stop() override {
-    std::lock_guard<std::recursive_mutex> l(lock_);
-    quit_ = true;
-    for (AviOutputPin* p : outputs_)
-      if (p->Allocator()) p->Allocator()->Decommit();
-    StopThread();
-    return D_CBaseFilter::Stop();
-  }
-
   // ---- IMediaSeeking: set while stopped (the graph stops around a seek) ----
   HRESULT GetDuration(REFERENCE_TIME* out) override {
     if (!out) return E_POINTER;
@@ -324,11 +288,13 @@ class AviSplitter final : public D_CBaseFilter, public IMediaSeeking {
       return FAILED(r->SyncRead(pos, n, out, &got)) ? 0 : got;
     };
   }
-  void StopThread() {
-    if (thread_.joinable()) thread_.join();
+  bool ReadyToStream() override { return input_.Reader() != nullptr; }
+  void DecommitOutputs() override {
+    for (AviOutputPin* p : outputs_)
+      if (p->Allocator()) p->Allocator()->Decommit();
   }
 
-  void Stream() {
+  void Stream() override {
     const AviRead read = Reader(input_.Reader());
     const REFERENCE_TIME from = start_, until = stop_;
     for (AviOutputPin* p : outputs_) {
@@ -362,26 +328,21 @@ class AviSplitter final : public D_CBaseFilter, public IMediaSeeking {
         p->DeliverEndOfStream();
         continue;
       }
-      IMediaSample* sample = nullptr;
-      if (FAILED(p->GetDeliveryBuffer(&sample)) || !sample) break;
-      uint8_t* data = nullptr;
-      sample->GetPointer(&data);
-      const int32_t n = static_cast<int32_t>(std::min<uint32_t>(ch.size, static_cast<uint32_t>(sample->GetSize())));
-      if (read(ch.dataPos, n, data) != n) {
-        sample->Release();
-        failed = true;
-        break;
-      }
-      sample->SetActualDataLength(n);
       a -= from;
       b -= from;
-      sample->SetTime(&a, &b);
-      const HRESULT hr = p->Deliver(sample);
-      sample->Release();
-      if (hr != S_OK) {
+      const SampleHandoff r =
+          p->DeliverFilled([&](uint8_t* data, int32_t capacity, REFERENCE_TIME* start, REFERENCE_TIME* stop) {
+            const int32_t n = static_cast<int32_t>(std::min<uint32_t>(ch.size, static_cast<uint32_t>(capacity)));
+            *start = a;
+            *stop = b;
+            return read(ch.dataPos, n, data) == n ? n : -1;
+          });
+      if (r == SampleHandoff::kNoBuffer) break;
+      if (r == SampleHandoff::kNoData) failed = true;
+      if (r == SampleHandoff::kRefused || r == SampleHandoff::kFailed) {
         // Refused: this stream ends here; a refused sample is an error.
         p->live = false;
-        if (FAILED(hr) && !quit_) failed = true;
+        if (r == SampleHandoff::kFailed && !quit_) failed = true;
       }
       if (failed) break;
     }
@@ -397,19 +358,10 @@ class AviSplitter final : public D_CBaseFilter, public IMediaSeeking {
   AviInputPin input_;
   std::vector<AviOutputPin*> outputs_;
   AviLayout layout_;
-  std::thread thread_;
-  std::atomic<bool> quit_{false};
   REFERENCE_TIME start_ = 0, stop_ = 0;
 };
 
 HRESULT AviInputPin::CompleteConnect(IPin*) { return splitter_->Load(reader_); }
-
-// The output pins stay until the next file or the end: callers may hold them.
-HRESULT AviInputPin::BreakConnect() {
-  if (reader_) reader_->Release();
-  reader_ = nullptr;
-  return S_OK;
-}
 
 }  // namespace
 

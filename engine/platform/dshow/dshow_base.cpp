@@ -557,6 +557,70 @@ HRESULT D_CBaseOutputPin::DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME
   return connected_ ? connected_->NewSegment(start, stop, rate) : VFW_E_NOT_CONNECTED;
 }
 
+SampleHandoff D_CBaseOutputPin::DeliverFilled(const SampleFill& fill) {
+  IMediaSample* sample = nullptr;
+  if (FAILED(GetDeliveryBuffer(&sample)) || !sample) return SampleHandoff::kNoBuffer;
+  uint8_t* data = nullptr;
+  sample->GetPointer(&data);
+  REFERENCE_TIME start = 0, stop = 0;
+  const int32_t n = fill(data, sample->GetSize(), &start, &stop);
+  if (n < 0) {
+    sample->Release();
+    return SampleHandoff::kNoData;
+  }
+  sample->SetActualDataLength(n);
+  sample->SetTime(&start, &stop);
+  const HRESULT hr = Deliver(sample);
+  sample->Release();
+  if (hr == S_OK) return SampleHandoff::kDelivered;
+  return FAILED(hr) ? SampleHandoff::kFailed : SampleHandoff::kRefused;
+}
+
+// ---- filters with a streaming thread ----
+HRESULT StreamingFilter::Pause() {
+  std::lock_guard<std::recursive_mutex> l(lock_);
+  const bool starting = state_ == State_Stopped;
+  const HRESULT hr = D_CBaseFilter::Pause();
+  if (SUCCEEDED(hr) && starting && ReadyToStream()) {
+    quit_ = false;
+    thread_ = std::thread([this] { Stream(); });
+  }
+  return hr;
+}
+
+HRESULT StreamingFilter::Stop() {
+  std::lock_guard<std::recursive_mutex> l(lock_);
+  quit_ = true;
+  DecommitOutputs();
+  JoinStream();
+  return D_CBaseFilter::Stop();
+}
+
+// ---- pull-reader input pins ----
+PullReaderInputPin::~PullReaderInputPin() {
+  if (reader_) reader_->Release();
+}
+
+HRESULT PullReaderInputPin::CheckMediaType(const D_CMediaType* mt) {
+  if (!(mt->majortype == MEDIATYPE_Stream)) return S_FALSE;
+  return mt->subtype == subtype_ || mt->subtype == GUID_NULL ? S_OK : S_FALSE;
+}
+
+HRESULT PullReaderInputPin::CheckConnect(IPin* pin) {
+  HRESULT hr = D_CBasePin::CheckConnect(pin);
+  if (FAILED(hr)) return hr;
+  if (reader_) reader_->Release();
+  reader_ = nullptr;
+  hr = pin->QueryInterface(IID_IAsyncReader, reinterpret_cast<void**>(&reader_));
+  return FAILED(hr) ? E_NOINTERFACE : S_OK;
+}
+
+HRESULT PullReaderInputPin::BreakConnect() {
+  if (reader_) reader_->Release();
+  reader_ = nullptr;
+  return S_OK;
+}
+
 // ---- input pins ----
 D_CBaseInputPin::~D_CBaseInputPin() {
   if (allocator_) allocator_->Release();

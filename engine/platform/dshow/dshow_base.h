@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -230,6 +231,15 @@ class D_CBasePin : public IPin {
   std::atomic<bool> flushing_{false};
 };
 
+// What became of a sample given to D_CBaseOutputPin::DeliverFilled.
+enum class SampleHandoff {
+  kDelivered,  // the downstream pin took it (S_OK)
+  kRefused,    // the downstream pin wants no more (a success other than S_OK)
+  kFailed,     // the downstream pin failed
+  kNoBuffer,   // the allocator gave no buffer (decommitted: stopping)
+  kNoData,     // the fill could not have its data
+};
+
 class D_CBaseOutputPin : public D_CBasePin {
  public:
   D_CBaseOutputPin(const char* objectName, D_CBaseFilter* filter, const char16_t* name)
@@ -245,6 +255,12 @@ class D_CBaseOutputPin : public D_CBasePin {
   virtual HRESULT DecideAllocator(IMemInputPin* pin, IMemAllocator** out);
   HRESULT GetDeliveryBuffer(IMediaSample** out);
   HRESULT Deliver(IMediaSample* sample);
+  // Writes at most capacity bytes at data and returns the count, or -1 when
+  // the data could not be had; sets the sample's times.
+  using SampleFill = std::function<int32_t(uint8_t* data, int32_t capacity, REFERENCE_TIME* start,
+                                           REFERENCE_TIME* stop)>;
+  // A buffer from the allocator, filled, timed, delivered and released.
+  SampleHandoff DeliverFilled(const SampleFill& fill);
   HRESULT DeliverEndOfStream();
   HRESULT DeliverBeginFlush();
   HRESULT DeliverEndFlush();
@@ -318,6 +334,30 @@ class D_CBaseFilter : public IBaseFilter, public D_CUnknown {
   std::u16string name_;
   GUID clsid_;
   REFERENCE_TIME start_ = 0;
+};
+
+// ---- filters with a streaming thread ----
+// Pushes from a thread of its own: it starts when the filter leaves the stopped
+// state ready to stream; Stop sets quit, decommits the outputs' allocators (a
+// wait for a buffer ends) and joins it. A class's destructor joins it too
+// (JoinStream), before the members the thread uses go.
+class StreamingFilter : public D_CBaseFilter {
+ public:
+  using D_CBaseFilter::D_CBaseFilter;
+  HRESULT Pause() override;
+  HRESULT Stop() override;
+
+ protected:
+  virtual bool ReadyToStream() = 0;
+  virtual void Stream() = 0;  // on the thread; ends soon after quit_ is set
+  virtual void DecommitOutputs() = 0;
+  void JoinStream() {
+    if (thread_.joinable()) thread_.join();
+  }
+  std::atomic<bool> quit_{false};
+
+ private:
+  std::thread thread_;
 };
 
 // ---- the in-place transform ----
@@ -458,6 +498,29 @@ class PullSourceStream {
 };
 
 class PullSourceFilter;
+
+// The input pin of a filter that pulls: takes MEDIATYPE_Stream of one subtype
+// (or GUID_NULL) and holds the upstream pin's IAsyncReader while connected.
+// A filter's pin reads it in CompleteConnect.
+class PullReaderInputPin : public D_CBasePin {
+ public:
+  PullReaderInputPin(const char* objectName, D_CBaseFilter* filter, const GUID& subtype)
+      : D_CBasePin(objectName, filter, u"Input", PINDIR_INPUT), subtype_(subtype) {}
+  ~PullReaderInputPin() override;
+  HRESULT CheckMediaType(const D_CMediaType* mt) override;
+  HRESULT CheckConnect(IPin* pin) override;
+  HRESULT BreakConnect() override;
+  HRESULT EndOfStream() override { return E_UNEXPECTED; }
+  HRESULT BeginFlush() override { return E_UNEXPECTED; }
+  HRESULT EndFlush() override { return E_UNEXPECTED; }
+  IAsyncReader* Reader() const { return reader_; }
+
+ protected:
+  IAsyncReader* reader_ = nullptr;  // a reference
+
+ private:
+  GUID subtype_;
+};
 
 // The output pin: IAsyncReader over the stream, with one I/O worker thread
 // that serves requests; it is joined by flush, stop and destruction.

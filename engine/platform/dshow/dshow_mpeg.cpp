@@ -22,38 +22,14 @@ bool InitMpg123() {
 
 class MpegDecoder;
 
-class MpegInputPin final : public D_CBasePin {
+class MpegInputPin final : public PullReaderInputPin {
  public:
-  MpegInputPin(D_CBaseFilter* f, MpegDecoder* d) : D_CBasePin("MPEG input pin", f, u"Input", PINDIR_INPUT), decoder_(d) {}
-  ~MpegInputPin() override {
-    if (reader_) reader_->Release();
-  }
-  HRESULT CheckMediaType(const D_CMediaType* mt) override {
-    if (!(mt->majortype == MEDIATYPE_Stream)) return S_FALSE;
-    return mt->subtype == MEDIASUBTYPE_MPEG1Audio || mt->subtype == GUID_NULL ? S_OK : S_FALSE;
-  }
-  HRESULT CheckConnect(IPin* pin) override {
-    HRESULT hr = D_CBasePin::CheckConnect(pin);
-    if (FAILED(hr)) return hr;
-    if (reader_) reader_->Release();
-    reader_ = nullptr;
-    hr = pin->QueryInterface(IID_IAsyncReader, reinterpret_cast<void**>(&reader_));
-    return FAILED(hr) ? E_NOINTERFACE : S_OK;
-  }
+  MpegInputPin(D_CBaseFilter* f, MpegDecoder* d)
+      : PullReaderInputPin("MPEG input pin", f, MEDIASUBTYPE_MPEG1Audio), decoder_(d) {}
   HRESULT CompleteConnect(IPin* receive) override;
-  HRESULT BreakConnect() override {
-    if (reader_) reader_->Release();
-    reader_ = nullptr;
-    return S_OK;
-  }
-  HRESULT EndOfStream() override { return E_UNEXPECTED; }
-  HRESULT BeginFlush() override { return E_UNEXPECTED; }
-  HRESULT EndFlush() override { return E_UNEXPECTED; }
-  IAsyncReader* Reader() const { return reader_; }
 
  private:
   MpegDecoder* decoder_;
-  IAsyncReader* reader_ = nullptr;
 };
 
 class MpegOutputPin final : public D_CBaseOutputPin {
@@ -71,32 +47,16 @@ class MpegOutputPin final : public D_CBaseOutputPin {
   MpegDecoder* decoder_;
 };
 
-class MpegDecoder final : public D_CBaseFilter {
+class MpegDecoder final : public StreamingFilter {
  public:
-  MpegDecoder() : D_CBaseFilter("MPEG Audio Decoder", CLSID_MpegAudioDecoder), input_(this, this), output_(this, this) {}
-  ~MpegDecoder() override { StopThread(); }
+  MpegDecoder()
+      : StreamingFilter("MPEG Audio Decoder", CLSID_MpegAudioDecoder), input_(this, this), output_(this, this) {}
+  ~MpegDecoder() override { JoinStream(); }
   int GetPinCount() override { return input_.IsConnected() ? 2 : 1; }
   D_CBasePin* GetPin(int n) override {
     if (n == 0) return &input_;
     if (n == 1 && input_.IsConnected()) return &output_;
     return nullptr;
-  }
-  HRESULT Pause() override {
-    std::lock_guard<std::recursive_mutex> l(lock_);
-    const bool starting = state_ == State_Stopped;
-    const HRESULT hr = D_CBaseFilter::Pause();
-    if (SUCCEEDED(hr) && starting && output_.IsConnected() && input_.Reader()) {
-      quit_ = false;
-      thread_ = std::thread([this] { Stream(); });
-    }
-    return hr;
-  }
-  HRESULT Stop() override {
-    std::lock_guard<std::recursive_mutex> l(lock_);
-    quit_ = true;
-    if (output_.Allocator()) output_.Allocator()->Decommit();
-    StopThread();
-    return D_CBaseFilter::Stop();
   }
 
   // Reads the first frames for the output format.
@@ -147,27 +107,26 @@ class MpegDecoder final : public D_CBaseFilter {
   }
 
  private:
-  void StopThread() {
-    if (thread_.joinable()) thread_.join();
+  bool ReadyToStream() override { return output_.IsConnected() && input_.Reader(); }
+  void DecommitOutputs() override {
+    if (output_.Allocator()) output_.Allocator()->Decommit();
   }
 
   // Delivers bytes of PCM in output samples; false when delivery stopped.
   bool Push(const uint8_t* data, size_t bytes) {
+    const size_t frame = 2 * static_cast<size_t>(channels_);
     while (bytes > 0) {
-      IMediaSample* s = nullptr;
-      if (FAILED(output_.GetDeliveryBuffer(&s)) || !s) return false;
-      uint8_t* p = nullptr;
-      s->GetPointer(&p);
-      const size_t n = std::min<size_t>(bytes, static_cast<size_t>(s->GetSize()) / (2 * channels_) * (2 * channels_));
-      std::memcpy(p, data, n);
-      s->SetActualDataLength(static_cast<int32_t>(n));
-      const REFERENCE_TIME a = frames_ * UNITS / rate_;
-      frames_ += static_cast<int64_t>(n / (2 * channels_));
-      const REFERENCE_TIME b = frames_ * UNITS / rate_;
-      s->SetTime(&a, &b);
-      const HRESULT hr = output_.Deliver(s);
-      s->Release();
-      if (hr != S_OK) return false;
+      size_t n = 0;
+      const SampleHandoff r =
+          output_.DeliverFilled([&](uint8_t* p, int32_t capacity, REFERENCE_TIME* a, REFERENCE_TIME* b) {
+            n = std::min<size_t>(bytes, static_cast<size_t>(capacity) / frame * frame);
+            std::memcpy(p, data, n);
+            *a = frames_ * UNITS / rate_;
+            frames_ += static_cast<int64_t>(n / frame);
+            *b = frames_ * UNITS / rate_;
+            return static_cast<int32_t>(n);
+          });
+      if (r != SampleHandoff::kDelivered) return false;
       data += n;
       bytes -= n;
     }
@@ -195,7 +154,7 @@ class MpegDecoder final : public D_CBaseFilter {
     }
   }
 
-  void Stream() {
+  void Stream() override {
     IAsyncReader* reader = input_.Reader();
     int err = 0;
     mpg123_handle* h = mpg123_new(nullptr, &err);
@@ -260,8 +219,6 @@ class MpegDecoder final : public D_CBaseFilter {
   friend class MpegOutputPin;
   MpegInputPin input_;
   MpegOutputPin output_;
-  std::thread thread_;
-  std::atomic<bool> quit_{false};
   uint32_t rate_ = 0;
   int channels_ = 0;
   int64_t frames_ = 0;
