@@ -152,8 +152,6 @@ TEST_F(D3D9LayerTest, SetUpFallsBackOrFailsAndLeavesNothingBehind) {
        ddraw + "IDirect3D9Ex オブジェクトを取得します.... IDirect3D9 オブジェクトを取得します.... "
                "IDirect3D9 オブジェクトの取得に失敗しました\n",
        true},
-      {"ZARVO_D3D unset", [] { unsetenv("ZARVO_D3D"); }, 0, 0,
-       "IDirect3D9 オブジェクトの取得に失敗しました\n", true},
       {"software only", [] { L::D3D9Screen.softwareOnly = 1; }, 0, 0, ddraw, true},
       {"d3d9.dll missing", [] { SetD3D9LibraryRemoved(true); }, -1, 0, "d3d9.dll の読み込みに失敗しました\n", true},
       {"DirectDraw object refused", [] { FailD3D9Call("CreateDirectDraw7", 1, E_FAIL); }, -1, 0,

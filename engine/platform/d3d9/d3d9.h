@@ -390,9 +390,9 @@ class IDirect3D9Ex : public IDirect3D9 {
 
 // ---------------------------------------------------------------------------
 // "d3d9.dll", loaded at run time. The device behind it is chosen by ZARVO_D3D,
-// read at each load: "recording" gives the recording device; "gl" the GL device
-// (its creators fail without a GL context); "none" and unset give creators that
-// fail, so the layer falls back to the software renderer.
+// read at each load: "recording" gives the recording device; "none" creators
+// that fail, so the layer falls back to the software renderer; "gl", unset and
+// any other value the GL device, whose creators fail without a GL context.
 
 struct D3D9Library;
 using PFN_Direct3DCreate9 = IDirect3D9* (*)(UINT sdkVersion);

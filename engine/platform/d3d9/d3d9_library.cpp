@@ -53,8 +53,8 @@ HRESULT CreateNoneEx(UINT, IDirect3D9Ex** out) {
 D3D9Backend SelectedD3D9Backend() {
   const char* v = std::getenv("ZARVO_D3D");
   if (v && std::strcmp(v, "recording") == 0) return D3D9Backend::Recording;
-  if (v && std::strcmp(v, "gl") == 0) return D3D9Backend::GL;
-  return D3D9Backend::None;  // unset too, until the layer draws the game on a device
+  if (v && std::strcmp(v, "none") == 0) return D3D9Backend::None;
+  return D3D9Backend::GL;  // "gl", unset and any other value
 }
 
 D3D9Library* LoadD3D9Library(const char* name) {

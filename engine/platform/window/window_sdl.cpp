@@ -161,7 +161,8 @@ class SdlBackend final : public WindowBackend {
     std::string title = CodePageToUtf8(932, w->title.c_str());
     SDL_Window* sw = nullptr;
     const char* d3d = std::getenv("ZARVO_D3D");
-    if (!d3d || !*d3d || std::strcmp(d3d, "gl") == 0)
+    // Made for OpenGL unless the display device is named as one without GL.
+    if (!d3d || (std::strcmp(d3d, "none") != 0 && std::strcmp(d3d, "recording") != 0))
       sw = SDL_CreateWindow(title.c_str(), x, y, cw, ch, flags | SDL_WINDOW_OPENGL);
     if (!sw) sw = SDL_CreateWindow(title.c_str(), x, y, cw, ch, flags);
     if (!sw) return false;

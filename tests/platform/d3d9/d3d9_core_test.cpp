@@ -492,12 +492,15 @@ TEST(D3D9Library, BackendAndRemovalDecideTheCreators) {
     bool removed;
     bool loads;
     bool creates;
+    bool gl = false;  // the GL device's row
   };
+  const bool gl = GLContextForTest();
+  // "gl", unset and any other value give the GL device.
   for (const Case& c : {Case{"recording", false, true, true}, Case{"none", false, true, false},
-                        Case{"gl", false, true, GLContextForTest()}, Case{nullptr, false, true, false},
-                        Case{"recording", true, false, false}}) {
-    // Without GL for the tests (the sanitizer stage) the gl row is left out.
-    if (c.env && std::strcmp(c.env, "gl") == 0 && !c.creates) continue;
+                        Case{"gl", false, true, gl, true}, Case{nullptr, false, true, gl, true},
+                        Case{"direct3d", false, true, gl, true}, Case{"recording", true, false, false}}) {
+    // Without GL for the tests (the sanitizer stage) the GL rows are left out.
+    if (c.gl && !gl) continue;
     ResetD3D9Recorder();
     if (c.env)
       setenv("ZARVO_D3D", c.env, 1);
