@@ -118,10 +118,7 @@ step tests run_tests build -j "$jobs" --timeout 600
 stage "address + undefined sanitizers"
 step build configure_build build-asan -DZARVO_SANITIZE=address
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# The GL suites skip here (Mesa's driver leaves leaks without a library name).
-export ZARVO_NO_GL=1 ZARVO_REQUIRE_GL=0
 step tests run_tests build-asan -j "$jobs" --timeout 900
-export ZARVO_NO_GL=0 ZARVO_REQUIRE_GL=1
 
 stage "thread sanitizer, threaded tests"
 step build configure_build build-tsan -DZARVO_SANITIZE=thread -DZARVO_THREAD_TESTS_ONLY=ON

@@ -8,7 +8,8 @@
 #include "platform/d3d9/d3d9.h"
 
 // Sets GALLIUM_DRIVER=llvmpipe and LP_NATIVE_VECTOR_WIDTH=128 when unset, then
-// tells whether a GL context can be made.
+// tells whether a GL context can be made; the first context keeps Mesa's
+// libraries loaded to the end of the program, for LeakSanitizer's names.
 bool GLContextForTest();
 bool GLRequiredForTest();
 
