@@ -115,6 +115,11 @@ class LayerDisplayDevice final : public DisplayDevice {
                ? 0
                : -1;
   }
+  // The clear of ClearDrawingTarget: the whole viewport.
+  int D3D9DevClear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) override {
+    if (!HasD3D9Device()) return -1;
+    return d3d9layer::D3D9DevClear(0, nullptr, flags, colour, z, stencil) == D3D_OK ? 0 : -1;
+  }
   int D3D9DevStretchRect(void* src, const RECT* srcRect, void* dst, const RECT* dstRect, int filter) override {
     return d3d9layer::D3D9DevStretchRect(static_cast<IDirect3DSurface9*>(src), srcRect,
                                          static_cast<IDirect3DSurface9*>(dst), dstRect,

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,33 @@ TEST_F(D3D9LayerTest, BlendBlocksAndBackBuffersThroughTheDoor) {
   for (auto* x : t) L::ReleaseD3D9Object(x);
   TermDisplayDevice();
   EXPECT_EQ(BackBufferSurface, nullptr);
+}
+
+// ClearDrawingTarget's clear goes through the door to the device: the whole
+// target is black again.
+TEST_F(D3D9LayerTest, TheClearReachesTheDevice) {
+  EXPECT_EQ(D3D9DevClear(1, 0xFF000000u, 1.0f, 0), -1);  // no device
+  ASSERT_EQ(SetupDisplayDevice(), 0);
+  IDirect3DSurface9* back = L::D3D9State.backBuffer;
+  ASSERT_EQ(L::D3D9DevColorFill(back, nullptr, 0xFF123456u), D3D_OK);
+  SetD3D9CallLogging(true);
+  ClearD3D9CallLog();
+  EXPECT_EQ(D3D9DevClear(1, 0xFF000000u, 1.0f, 0), 0);
+  const std::vector<std::string> calls = D3D9CallLog();
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("Clear(0, ", 0) == 0; }),
+            1)
+      << ::testing::PrintToString(calls);
+  D3DSURFACE_DESC d{};
+  ASSERT_EQ(back->GetDesc(&d), D3D_OK);
+  D3DLOCKED_RECT locked{};
+  ASSERT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+  uint32_t first, last;
+  std::memcpy(&first, locked.pBits, 4);
+  std::memcpy(&last, static_cast<const uint8_t*>(locked.pBits) + (d.Height - 1) * locked.Pitch + (d.Width - 1) * 4, 4);
+  EXPECT_EQ(back->UnlockRect(), D3D_OK);
+  EXPECT_EQ(first & 0xFFFFFF, 0u);
+  EXPECT_EQ(last & 0xFFFFFF, 0u);
+  TermDisplayDevice();
 }
 
 // The surface wrappers take the device call's own arguments: the pool is the

@@ -146,6 +146,13 @@ const std::vector<SceneRow>& Scene() {
          SetDrawingBlend(BLEND_ADD, 120);
          DrawRectangle(x + 8, y + 2, x + 24, y + 30, Colour(0x804020), 0);
        }},
+      {"cleared after a draw, then an alpha sprite on the black", Rule::Lerp2,
+       [](const Graphs& g, int x, int y) {
+         BlitGraph(x + 8, y + 8, g.sprite, 0);
+         const int r[4] = {x + 2, y + 4, x + 20, y + 28};
+         ClearDrawingTarget(r);
+         BlitGraph(x + 12, y + 12, g.alpha, 1);
+       }},
       {"clipped", Rule::Exact,
        [](const Graphs& g, int x, int y) {
          SetDrawingClip(x + 11, y + 5, x + 21, y + 19);

@@ -38,6 +38,7 @@ class Device final : public Counted<IDirect3DDevice9Ex> {
     auto* back = new Surface(d, (params.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0, "BackBuffer", nullptr);
     chain_ = new SwapChain(back);
     Bind<IDirect3DSurface9>(targets_[0], back);
+    view_ = Whole(back);
   }
 
   HRESULT TestCooperativeLevel() override { return D3D_OK; }
@@ -278,6 +279,8 @@ class Device final : public Counted<IDirect3DDevice9Ex> {
     if (index == 0 && !surface) return D3DERR_INVALIDCALL;
     if (surface && !AsSurface(surface)->IsRenderTarget()) return D3DERR_INVALIDCALL;
     Bind(targets_[index], surface);
+    // A new target resets the viewport to the whole of it.
+    if (index == 0) view_ = Whole(AsSurface(surface));
     return D3D_OK;
   }
   HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface) override {
@@ -310,18 +313,25 @@ class Device final : public Counted<IDirect3DDevice9Ex> {
     uint8_t packed[4];
     int bytes = 0;
     if (!PackColour(t->Desc().Format, colour, packed, &bytes)) return D3D_OK;
-    const RECT whole = Whole(t);
+    // Only the viewport is cleared.
+    const RECT whole = Whole(t), view{std::max(view_.left, whole.left), std::max(view_.top, whole.top),
+                                      std::min(view_.right, whole.right), std::min(view_.bottom, whole.bottom)};
     auto fill = [&](RECT r) {
-      r.left = std::max(r.left, whole.left), r.top = std::max(r.top, whole.top);
-      r.right = std::min(r.right, whole.right), r.bottom = std::min(r.bottom, whole.bottom);
+      r.left = std::max(r.left, view.left), r.top = std::max(r.top, view.top);
+      r.right = std::min(r.right, view.right), r.bottom = std::min(r.bottom, view.bottom);
       if (r.left < r.right && r.top < r.bottom) FillRect(t, r, packed, bytes);
     };
-    if (count == 0) fill(whole);
+    if (count == 0) fill(view);
     for (uint32_t i = 0; i < count; ++i) fill(RECT{rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2});
     return D3D_OK;
   }
   HRESULT SetTransform(int32_t, const D3DMATRIX* m) override { return m ? D3D_OK : D3DERR_INVALIDCALL; }
-  HRESULT SetViewport(const D3DVIEWPORT9* v) override { return v ? D3D_OK : D3DERR_INVALIDCALL; }
+  HRESULT SetViewport(const D3DVIEWPORT9* v) override {
+    if (!v) return D3DERR_INVALIDCALL;
+    view_ = RECT{static_cast<LONG>(v->X), static_cast<LONG>(v->Y), static_cast<LONG>(v->X + v->Width),
+                 static_cast<LONG>(v->Y + v->Height)};
+    return D3D_OK;
+  }
   HRESULT SetMaterial(const D3DMATERIAL9* m) override {
     if (!m) return D3DERR_INVALIDCALL;
     material_ = *m;
@@ -418,6 +428,7 @@ class Device final : public Counted<IDirect3DDevice9Ex> {
   IDirect3DPixelShader9* ps_ = nullptr;
   D3DMATERIAL9 material_{};
   bool inScene_ = false;
+  RECT view_{};  // the viewport
 };
 
 class Direct3D final : public Counted<IDirect3D9Ex> {

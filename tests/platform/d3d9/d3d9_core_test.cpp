@@ -303,6 +303,36 @@ TEST_P(CoreDevice, PitchesAreRealAndCompressedRowsCountBlocks) {
   EXPECT_EQ(static_cast<uint8_t*>(part.pBits) - static_cast<uint8_t*>(whole.pBits), 2 * whole.Pitch + 8);
 }
 
+// A clear covers the viewport only, a rectangle only its part in the
+// viewport; a new target resets the viewport to the whole of it.
+TEST_P(CoreDevice, AClearStaysInTheViewport) {
+  ASSERT_EQ(device->ColorFill(back, nullptr, 0x00112233u), D3D_OK);
+  const D3DVIEWPORT9 vp{8, 4, 16, 12, 0.0f, 1.0f};
+  ASSERT_EQ(device->SetViewport(&vp), D3D_OK);
+  ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF808080u, 1.0f, 0), D3D_OK);
+  const D3DRECT across{20, 0, 40, 10};
+  ASSERT_EQ(device->Clear(1, &across, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0), D3D_OK);
+  auto read = [&](int x, int y) {
+    D3DLOCKED_RECT l{};
+    EXPECT_EQ(back->LockRect(&l, nullptr, D3DLOCK_READONLY), D3D_OK);
+    uint32_t v = 0;
+    if (l.pBits) std::memcpy(&v, static_cast<uint8_t*>(l.pBits) + y * l.Pitch + x * 4, 4);
+    back->UnlockRect();
+    return v & 0xFFFFFFu;
+  };
+  const struct {
+    int x, y;
+    uint32_t want;
+  } cases[] = {{8, 4, 0x808080}, {19, 15, 0x808080}, {7, 4, 0x112233},  {8, 3, 0x112233}, {24, 15, 0x112233},
+               {8, 16, 0x112233}, {20, 4, 0x0000FF}, {23, 9, 0x0000FF}, {20, 3, 0x112233}, {24, 4, 0x112233},
+               {20, 10, 0x808080}};
+  for (const auto& c : cases) EXPECT_EQ(read(c.x, c.y), c.want) << c.x << "," << c.y;
+  ASSERT_EQ(device->SetRenderTarget(0, back), D3D_OK);
+  ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0), D3D_OK);
+  EXPECT_EQ(read(0, 0), 0u);
+  EXPECT_EQ(read(63, 47), 0u);
+}
+
 TEST_P(CoreDevice, PixelsTravelThroughFillStretchReadAndUpdate) {
   // Fill two halves of the back buffer, stretch it down onto a target, read it back.
   const RECT left{0, 0, 32, 48}, right{32, 0, 64, 48};
