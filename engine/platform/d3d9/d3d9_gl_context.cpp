@@ -7,10 +7,14 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/d3d9/d3d9_gl_internal.h"
 #include "platform/gdi/present.h"
@@ -26,6 +30,23 @@ struct EglState {
   EGLDisplay display = EGL_NO_DISPLAY;
   EGLContext context = EGL_NO_CONTEXT;
 };
+
+// Once a context is made, the libraries the GL implementation loaded (its
+// driver, its compiler) stay loaded for the rest of the process: a device made
+// again after a mode change does not load them anew, and leak reports at exit
+// still name them.
+void KeepLoadedLibraries() {
+  std::vector<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* out) {
+        if (info->dlpi_name && info->dlpi_name[0] == '/')
+          static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
+        return 0;
+      },
+      &names);
+  for (const std::string& name : names)
+    if (void* h = dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(h);
+}
 
 bool MakeEgl(EglState* out) {
   auto getDisplay =
@@ -54,6 +75,7 @@ bool MakeEgl(EglState* out) {
   }
   out->display = d;
   out->context = c;
+  KeepLoadedLibraries();
   return true;
 }
 
@@ -114,6 +136,7 @@ std::shared_ptr<Context> Context::ForWindow(HWND window) {
     HandWindowBackFromGL(window);
     return nullptr;
   }
+  KeepLoadedLibraries();
   std::shared_ptr<Context> c(new Context);
   c->window_ = sw;
   c->glContext_ = gl;

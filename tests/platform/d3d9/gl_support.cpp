@@ -1,8 +1,5 @@
 #include "platform/d3d9/gl_support.h"
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -12,40 +9,12 @@
 #include "platform/d3d9/d3d9_gl.h"
 #include "platform/d3d9/d3d9_gl_internal.h"
 
-namespace {
-
-// Keeps every library loaded now to the end of the program. Mesa unloads its
-// driver with the last display (and its EGL and GLX libraries when they are let
-// go): LeakSanitizer would then find their allocations at exit with no library
-// name, and no suppression could match them.
-void KeepLoadedLibraries() {
-  std::vector<std::string> names;
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void* out) {
-        if (info->dlpi_name && info->dlpi_name[0] == '/')
-          static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
-        return 0;
-      },
-      &names);
-  for (const std::string& name : names)
-    if (void* h = dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(h);
-}
-
-}  // namespace
-
 bool GLContextForTest() {
   const char* off = std::getenv("ZARVO_NO_GL");
   if (off && std::strcmp(off, "1") == 0) return false;
   setenv("GALLIUM_DRIVER", "llvmpipe", 0);
   setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
-  static bool kept = false;
-  if (kept) return GLContextAvailable();
-  // The first time, with a context held while Mesa's libraries are kept.
-  const auto context = d3d9gl::Context::Get();
-  if (!context) return false;
-  KeepLoadedLibraries();
-  kept = true;
-  return true;
+  return GLContextAvailable();
 }
 
 bool GLRequiredForTest() {
@@ -70,8 +39,6 @@ void OpenDevice(const DeviceParams& p, IDirect3D9Ex** d3d, IDirect3DDevice9Ex** 
   if (p.lockable) pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
   ASSERT_EQ((*d3d)->CreateDeviceEx(0, D3DDEVTYPE_HAL, p.window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, nullptr, dev),
             D3D_OK);
-  // A window device's context brings the GLX libraries.
-  if (p.window) KeepLoadedLibraries();
 }
 
 IDirect3DTexture9* UploadTexture(IDirect3DDevice9Ex* dev, UINT w, UINT h, D3DFORMAT f, const void* bytes,

@@ -8,24 +8,17 @@
 #include "platform/d3d9/d3d9.h"
 
 // Sets GALLIUM_DRIVER=llvmpipe and LP_NATIVE_VECTOR_WIDTH=128 when unset, then
-// tells whether a GL context can be made; the first context keeps Mesa's
-// libraries loaded to the end of the program, for LeakSanitizer's names.
+// tells whether a GL context can be made (the device's first context keeps
+// Mesa's libraries loaded to the end of the program, so leak reports name them).
 bool GLContextForTest();
 bool GLRequiredForTest();
 
 // LeakSanitizer lines for Mesa's own allocations, kept to the end of a
-// program: its EGL and GL libraries, the dispatch layers and the drivers.
-// Programs that link this support answer them as their default suppressions.
-inline constexpr const char kMesaLeakSuppressions[] =
-    "leak:libEGL_mesa.so\n"
-    "leak:libGLX_mesa.so\n"
-    "leak:libglapi.so\n"
-    "leak:_dri.so\n"
-    "leak:libLLVM\n"
-    "leak:libGLdispatch.so\n"
-    "leak:libEGL.so\n"
-    "leak:libOpenGL.so\n"
-    "leak:libGLX.so\n";
+// program: its EGL and GL libraries, the dispatch layers and the drivers
+// (mesa_leaks.supp, which the sanitizer build also gives the game program's
+// runs). Programs that link this support answer them as their default
+// suppressions.
+#include "mesa_leaks.h"
 
 #define ZARVO_NEED_GL()                                                 \
   do {                                                                  \
