@@ -65,6 +65,8 @@ struct SimdRowOps {
   // offset must lie in 0 .. 2^31 - 4.
   void (*gather)(uint32_t* out, const uint8_t* base, int32_t pitch, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
                  int n);
+  // 5:6:5 mode 0 from alpha cells copied whole: each cell's colour, 2-byte pixels.
+  void (*narrow16)(uint8_t* d, const uint8_t* s, int n);
 };
 
 // The helpers of the level in use (chosen on the first call), or null at the

@@ -428,11 +428,22 @@ struct Rows {
     }
   }
 
+  // The colours of alpha cells, 2N pixels per step.
+  static void Narrow16(uint8_t* d, const uint8_t* s, int n) {
+    constexpr int M = 2 * V::N;
+    int i = 0;
+    for (; i + M <= n; i += M) {
+      const R c0 = V::Load(s + 4 * i), c1 = V::Load(s + 4 * i + 4 * V::N);
+      V::Store(d + 2 * i, V::Packs32(V::Srai32(V::Sll32(c0, 16), 16), V::Srai32(V::Sll32(c1, 16), 16)));
+    }
+    for (; i < n; ++i) __builtin_memcpy(d + 2 * i, s + 4 * i, 2);
+  }
+
   static constexpr SimdRowOps Table() {
     return SimdRowOps{&CopyKey, &AlphaOver, &AlphaBlend, &Lerp, &LerpKey, &LerpAlphaT<true>, &LerpAlphaT<false>,
                       &Add, &AddKey, &AddAlphaT<true>, &AddAlphaT<false>, &Halve, &HalveKey, &Fill, &FillLerp,
                       &FillAdd, &AlphaRow16<true>, &AlphaRow16<false>, &Tint, &LerpAlpha16<true>,
-                      &LerpAlpha16<false>, &AddAlpha16<true>, &AddAlpha16<false>, &Tint16, &Gather};
+                      &LerpAlpha16<false>, &AddAlpha16<true>, &AddAlpha16<false>, &Tint16, &Gather, &Narrow16};
   }
 };
 
