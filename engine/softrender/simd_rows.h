@@ -354,22 +354,19 @@ struct Rows {
   static void AddAlpha16(uint8_t* d, const uint8_t* s, int n, uint32_t p) {
     const R f = V::Set16(static_cast<uint16_t>(p));
     Cells16(d, s, n, [f](R s16, R a16, R dv, R& out) __attribute__((always_inline)) {
-      const R zero = V::CmpEq16(a16, V::Zero());
       if constexpr (Trans) {
-        if (V::AllSet(zero)) return false;
+        if (V::AllSet(V::CmpEq16(a16, V::Zero()))) return false;
+        // A 255 keeps the field: it weighs by 256.
+        a16 = V::Sub16(a16, V::CmpEq16(a16, V::Set16(255)));
       }
-      const R full = V::CmpEq16(a16, V::Set16(255));
       auto term = [&](int shift, uint16_t mask) __attribute__((always_inline)) {
-        const R sf = Field(s16, shift, mask);
-        R x = V::Srl16(V::Mul16(sf, a16), 8);
-        if constexpr (Trans) x = V::Select(full, sf, x);
-        return Div255<V>(V::Mul16(x, f));
+        return Div255<V>(V::Mul16(V::Srl16(V::Mul16(Field(s16, shift, mask), a16), 8), f));
       };
-      // Terms of 0 (alpha 0 among them) add nothing: such a register is not stored.
+      // Terms of 0 (alpha 0 among them) add nothing: such a register is not stored;
+      // elsewhere the saturating add of 0 keeps the pixel too.
       const R t = Pack565(term(11, 31), term(5, 63), term(0, 31));
       if (V::AllSet(V::CmpEq16(t, V::Zero()))) return false;
       out = AddSat565(t, dv);
-      if constexpr (Trans) out = V::Select(zero, dv, out);
       return true;
     });
   }
