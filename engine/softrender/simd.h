@@ -67,6 +67,11 @@ struct SimdRowOps {
                  int n);
   // 5:6:5 mode 0 from alpha cells copied whole: each cell's colour, 2-byte pixels.
   void (*narrow16)(uint8_t* d, const uint8_t* s, int n);
+  // Flat colour c on 5:6:5 pixels: mode 0 stores it, mode 1 moves each field toward
+  // it by p x difference / 255 truncated toward zero, mode 2 adds the scaled colour sc.
+  void (*fill16)(uint8_t* d, int n, uint32_t c);
+  void (*fillLerp16)(uint8_t* d, int n, uint32_t c, uint32_t p);
+  void (*fillAdd16)(uint8_t* d, int n, uint32_t sc);
 };
 
 // The helpers of the level in use (chosen on the first call), or null at the

@@ -436,11 +436,47 @@ struct Rows {
     for (; i < n; ++i) __builtin_memcpy(d + 2 * i, s + 4 * i, 2);
   }
 
+  // 5:6:5 flat rows: 2N pixels per register; the tail through a buffer.
+  template <class Op>
+  [[gnu::always_inline]] static void Row16(uint8_t* d, int n, Op op) {
+    constexpr int M = 2 * V::N;
+    int i = 0;
+    for (; i + M <= n; i += M) V::Store(d + 2 * i, op(V::Load(d + 2 * i)));
+    if (i < n) {
+      uint8_t db[4 * V::N] = {};
+      const size_t bytes = 2 * static_cast<size_t>(n - i);
+      __builtin_memcpy(db, d + 2 * i, bytes);
+      V::Store(db, op(V::Load(db)));
+      __builtin_memcpy(d + 2 * i, db, bytes);
+    }
+  }
+  static void Fill16(uint8_t* d, int n, uint32_t c) {
+    const R v = V::Set16(static_cast<uint16_t>(c));
+    Row16(d, n, [v](R) __attribute__((always_inline)) { return v; });
+  }
+  static void FillLerp16(uint8_t* d, int n, uint32_t c, uint32_t p) {
+    const R cv = V::Set16(static_cast<uint16_t>(c)), f = V::Set16(static_cast<uint16_t>(p));
+    Row16(d, n, [cv, f](R dv) __attribute__((always_inline)) {
+      auto field = [&](int shift, uint16_t mask) __attribute__((always_inline)) {
+        const R sf = Field(cv, shift, mask), df = Field(dv, shift, mask);
+        const R diff = V::Sub16(sf, df), neg = V::CmpGt16(V::Zero(), diff);
+        const R mag = Div255<V>(V::Mul16(V::Sub16(V::Xor(diff, neg), neg), f));
+        return V::Sll16(V::Add16(df, V::Sub16(V::Xor(mag, neg), neg)), shift);
+      };
+      return V::Or(V::Or(field(11, 31), field(5, 63)), field(0, 31));
+    });
+  }
+  static void FillAdd16(uint8_t* d, int n, uint32_t sc) {
+    const R t = V::Set16(static_cast<uint16_t>(sc));
+    Row16(d, n, [t](R dv) __attribute__((always_inline)) { return AddSat565(t, dv); });
+  }
+
   static constexpr SimdRowOps Table() {
     return SimdRowOps{&CopyKey, &AlphaOver, &AlphaBlend, &Lerp, &LerpKey, &LerpAlphaT<true>, &LerpAlphaT<false>,
                       &Add, &AddKey, &AddAlphaT<true>, &AddAlphaT<false>, &Halve, &HalveKey, &Fill, &FillLerp,
                       &FillAdd, &AlphaRow16<true>, &AlphaRow16<false>, &Tint, &LerpAlpha16<true>,
-                      &LerpAlpha16<false>, &AddAlpha16<true>, &AddAlpha16<false>, &Tint16, &Gather, &Narrow16};
+                      &LerpAlpha16<false>, &AddAlpha16<true>, &AddAlpha16<false>, &Tint16, &Gather, &Narrow16, &Fill16,
+                      &FillLerp16, &FillAdd16};
   }
 };
 
