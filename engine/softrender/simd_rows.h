@@ -45,10 +45,10 @@ template <class V>
   return V::Add16(V::Sub16(V::Add16(d, hy), hd), borrow);
 }
 
-// floor(x / 255) for x up to 255 x 255 on 16-bit lanes.
+// floor(x / 255) for x up to 65534 on 16-bit lanes: the high half of (x + 1) x 257.
 template <class V>
 [[gnu::always_inline]] inline typename V::R Div255(typename V::R x) {
-  return V::Srl16(V::Add16(V::Add16(x, V::Set16(1)), V::Srl16(x, 8)), 8);
+  return V::MulHiU16(V::Add16(x, V::Set16(1)), V::Set16(257));
 }
 
 // The colour bytes weighed on both 16-bit halves (Kind: 0 by the pixel's alpha,
