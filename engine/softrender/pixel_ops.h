@@ -469,12 +469,20 @@ template <LoopCfg C>
   constexpr int K = RowKindOf(C);
   if constexpr (C.white) {
     RunRow<K>(c, d, s, n);
+  } else if constexpr (K == kRowAlphaOver16) {
+    c.simd->alphaOver16Tint(d, s, n, c.bright);
+  } else if constexpr (K == kRowAlphaBlend16) {
+    c.simd->alphaBlend16Tint(d, s, n, c.bright);
+  } else if constexpr (K == kRowLerpAlphaTrans16) {
+    c.simd->lerpAlphaTrans16Tint(d, s, n, c.param, c.bright);
+  } else if constexpr (K == kRowLerpAlpha16) {
+    c.simd->lerpAlpha16Tint(d, s, n, c.param, c.bright);
   } else {
     uint32_t tinted[kRowChunk];
     while (n > 0) {
       const int m = n < kRowChunk ? n : kRowChunk;
-      if constexpr (C.fam == 32) c.simd->tint(reinterpret_cast<uint8_t*>(tinted), s, m, c.bright);
-      else c.simd->tint16(reinterpret_cast<uint8_t*>(tinted), s, m, c.bright);
+      static_assert(C.fam == 32, "the 5:6:5 helpers tint their cells themselves");
+      c.simd->tint(reinterpret_cast<uint8_t*>(tinted), s, m, c.bright);
       RunRow<K>(c, d, reinterpret_cast<const uint8_t*>(tinted), m);
       s += 4 * m;
       d += RowDstBytes(K) * m;
