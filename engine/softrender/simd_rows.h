@@ -192,22 +192,15 @@ struct Rows {
     const R f = V::Set16(static_cast<uint16_t>(p));
     Drive<V>(d, s, n, [f](R sv, R dv, R& out) __attribute__((always_inline)) {
       const R a = V::Srl32(sv, 24);
-      // A term of 0 leaves a pixel whose top byte is 0 as it is (the add clears
-      // the top byte); a register of such pixels is not stored.
-      const R top = V::And(dv, V::Set32(0xFF000000u));
       if constexpr (Trans) {
         const R zero = V::CmpEq32(a, V::Zero());
         if (V::AllSet(zero)) return false;
         R t = TermAP(sv, f);
         const R full = V::CmpEq32(a, V::Set32(255));
         if (V::AnySet(full)) t = V::Select(full, TermP(sv, f), t);
-        // Alpha 0 gives a term of 0 and keeps the pixel whole.
-        if (V::AllSet(V::Or(zero, V::CmpEq32(V::Or(t, top), V::Zero())))) return false;
         out = V::Select(zero, dv, PackedAdd<V>(t, dv));
       } else {
-        const R t = TermAP(sv, f);
-        if (V::AllSet(V::CmpEq32(V::Or(t, top), V::Zero()))) return false;
-        out = PackedAdd<V>(t, dv);
+        out = PackedAdd<V>(TermAP(sv, f), dv);
       }
       return true;
     });
@@ -381,11 +374,8 @@ struct Rows {
       auto term = [&](int shift, uint16_t mask) __attribute__((always_inline)) {
         return Div255<V>(V::Mul16(V::Srl16(V::Mul16(Field(s16, shift, mask), a16), 8), f));
       };
-      // Terms of 0 (alpha 0 among them) add nothing: such a register is not stored;
-      // elsewhere the saturating add of 0 keeps the pixel too.
-      const R t = Pack565(term(11, 31), term(5, 63), term(0, 31));
-      if (V::AllSet(V::CmpEq16(t, V::Zero()))) return false;
-      out = AddSat565(t, dv);
+      // Alpha 0 gives a term of 0, and the saturating add of 0 keeps the pixel.
+      out = AddSat565(Pack565(term(11, 31), term(5, 63), term(0, 31)), dv);
       return true;
     });
   }
