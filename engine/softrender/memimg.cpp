@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "core/memory.h"
+#include "softrender/simd.h"
 #include "softrender/softrender.h"
 
 namespace {
@@ -229,9 +230,18 @@ void FillMemImgRaw(MEMIMG* view, const int* rect, uint32_t value) {
   if (bpp == 4) pattern = value;
   for (int k = bpp; k < 8; k *= 2) pattern |= pattern << (8 * k);
   const bool oneByte = pattern == (pattern & 0xFFu) * 0x0101010101010101ull;
+  const SimdRowOps* simd = MemImgSimdRows();
   for (int y = 0; y < h; ++y, row += body->pitch) {
     if (oneByte) {
       std::memset(row, static_cast<int>(pattern & 0xFFu), bytes);
+      continue;
+    }
+    if (simd && bpp == 4) {
+      simd->fill(row, w, value);
+      continue;
+    }
+    if (simd && bpp == 2) {
+      simd->fill16(row, w, value & 0xFFFFu);
       continue;
     }
     size_t i = 0;
