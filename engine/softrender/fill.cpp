@@ -17,12 +17,18 @@ struct FillLoop {
   static void Run(const FillCtx& c) {
     constexpr int bpp = Fam == 32 ? 4 : 2;
     uint8_t* row = c.dst;
-    if constexpr (Fam == 32 && (Mode == 0 || Mode == 1 || Mode == 2)) {
+    if constexpr (Mode == 0 || Mode == 1 || Mode == 2) {
       if (c.simd) {
         for (int y = 0; y < c.h; ++y, row += c.pitch) {
-          if constexpr (Mode == 0) c.simd->fill(row, c.w, c.px.f.c);
-          else if constexpr (Mode == 1) c.simd->fillLerp(row, c.w, c.px.f.c, c.px.f.p);
-          else c.simd->fillAdd(row, c.w, c.px.f.s);
+          if constexpr (Fam == 32) {
+            if constexpr (Mode == 0) c.simd->fill(row, c.w, c.px.f.c);
+            else if constexpr (Mode == 1) c.simd->fillLerp(row, c.w, c.px.f.c, c.px.f.p);
+            else c.simd->fillAdd(row, c.w, c.px.f.s);
+          } else {
+            if constexpr (Mode == 0) c.simd->fill16(row, c.w, c.px.f.c);
+            else if constexpr (Mode == 1) c.simd->fillLerp16(row, c.w, c.px.f.c, c.px.f.p);
+            else c.simd->fillAdd16(row, c.w, c.px.f.s);
+          }
         }
         return;
       }

@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "core/memory.h"
+#include "softrender/simd.h"
 #include "softrender/softrender.h"
 
 namespace {
@@ -220,22 +221,32 @@ void FillMemImgRaw(MEMIMG* view, const int* rect, uint32_t value) {
   if (w <= 0 || h <= 0) return;
   const MemImgBody* body = view->body;
   const int bpp = body->colorFormat->bytesPerPixel;
+  if (bpp != 1 && bpp != 2 && bpp != 4) return;
   uint8_t* row = view->pixels + static_cast<ptrdiff_t>(r[1]) * body->pitch + static_cast<ptrdiff_t>(r[0]) * bpp;
+  const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(bpp);
+  // The pixel value repeated over 8 bytes; a value of one repeated byte is a memset.
+  uint64_t pattern = value & 0xFFu;
+  if (bpp == 2) pattern = value & 0xFFFFu;
+  if (bpp == 4) pattern = value;
+  for (int k = bpp; k < 8; k *= 2) pattern |= pattern << (8 * k);
+  const bool oneByte = pattern == (pattern & 0xFFu) * 0x0101010101010101ull;
+  const SimdRowOps* simd = MemImgSimdRows();
   for (int y = 0; y < h; ++y, row += body->pitch) {
-    switch (bpp) {
-      case 1:
-        std::memset(row, static_cast<int>(value & 0xFF), static_cast<size_t>(w));
-        break;
-      case 2: {
-        const uint16_t v = static_cast<uint16_t>(value);
-        for (int x = 0; x < w; ++x) std::memcpy(row + 2 * x, &v, 2);
-        break;
-      }
-      case 4:
-        for (int x = 0; x < w; ++x) std::memcpy(row + 4 * x, &value, 4);
-        break;
-      default:
-        return;
+    if (oneByte) {
+      std::memset(row, static_cast<int>(pattern & 0xFFu), bytes);
+      continue;
     }
+    if (simd && bpp == 4) {
+      simd->fill(row, w, value);
+      continue;
+    }
+    if (simd && bpp == 2) {
+      simd->fill16(row, w, value & 0xFFFFu);
+      continue;
+    }
+    size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) std::memcpy(row + i, &pattern, 8);
+    // The rest is less than 8 bytes and a whole number of pixels.
+    if (i < bytes) std::memcpy(row + i, &pattern, bytes - i);
   }
 }

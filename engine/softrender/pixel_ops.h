@@ -378,6 +378,7 @@ enum RowKind : int {
   kRowHalve,
   kRowHalveKey,
   kRowAlphaOver16,
+  kRowNarrow16,
   kRowAlphaBlend16,
   kRowLerpAlphaTrans16,
   kRowLerpAlpha16,
@@ -393,7 +394,7 @@ constexpr int RowKindOf(LoopCfg C) {
     if (!C.alpha || C.special != kNoSpecial) return kRowNone;
     if (C.mode == 0) {
       if (C.trans) return kRowAlphaOver16;
-      return TraitsOf(C.kernel).copiesAlphaTransOff && C.white ? kRowNone : kRowAlphaBlend16;
+      return TraitsOf(C.kernel).copiesAlphaTransOff && C.white ? kRowNarrow16 : kRowAlphaBlend16;
     }
     if (C.mode == 1) return C.trans ? kRowLerpAlphaTrans16 : kRowLerpAlpha16;
     if (C.mode == 2 && C.white && C.kernel == kKernelRotate) return C.trans ? kRowAddAlphaTrans16 : kRowAddAlpha16;
@@ -450,6 +451,7 @@ template <int K>
   else if constexpr (K == kRowHalve) o.halve(d, s, n);
   else if constexpr (K == kRowHalveKey) o.halveKey(d, s, n, c.transValue);
   else if constexpr (K == kRowAlphaOver16) o.alphaOver16(d, s, n);
+  else if constexpr (K == kRowNarrow16) o.narrow16(d, s, n);
   else if constexpr (K == kRowAlphaBlend16) o.alphaBlend16(d, s, n);
   else if constexpr (K == kRowLerpAlphaTrans16) o.lerpAlphaTrans16(d, s, n, c.param);
   else if constexpr (K == kRowLerpAlpha16) o.lerpAlpha16(d, s, n, c.param);
@@ -467,12 +469,20 @@ template <LoopCfg C>
   constexpr int K = RowKindOf(C);
   if constexpr (C.white) {
     RunRow<K>(c, d, s, n);
+  } else if constexpr (K == kRowAlphaOver16) {
+    c.simd->alphaOver16Tint(d, s, n, c.bright);
+  } else if constexpr (K == kRowAlphaBlend16) {
+    c.simd->alphaBlend16Tint(d, s, n, c.bright);
+  } else if constexpr (K == kRowLerpAlphaTrans16) {
+    c.simd->lerpAlphaTrans16Tint(d, s, n, c.param, c.bright);
+  } else if constexpr (K == kRowLerpAlpha16) {
+    c.simd->lerpAlpha16Tint(d, s, n, c.param, c.bright);
   } else {
     uint32_t tinted[kRowChunk];
     while (n > 0) {
       const int m = n < kRowChunk ? n : kRowChunk;
-      if constexpr (C.fam == 32) c.simd->tint(reinterpret_cast<uint8_t*>(tinted), s, m, c.bright);
-      else c.simd->tint16(reinterpret_cast<uint8_t*>(tinted), s, m, c.bright);
+      static_assert(C.fam == 32, "the 5:6:5 helpers tint their cells themselves");
+      c.simd->tint(reinterpret_cast<uint8_t*>(tinted), s, m, c.bright);
       RunRow<K>(c, d, reinterpret_cast<const uint8_t*>(tinted), m);
       s += 4 * m;
       d += RowDstBytes(K) * m;

@@ -49,15 +49,26 @@ RowTable blendRows;
 std::vector<uint32_t> texelRow;
 std::vector<int32_t> extentTable;
 
+uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
 // The extents of every row of an alpha source (alpha in byte `alphaByte` of its
 // 4-byte pixels): from each end, the columns of alpha 0 are passed over.
 const int32_t* FillExtents(const MEMIMG* src, int alphaByte) {
   const int w = src->width, h = src->height;
+  const uint64_t pairMask = 0x000000FF000000FFull << (8 * alphaByte);
   if (extentTable.size() < 2 * static_cast<size_t>(h)) extentTable.resize(2 * static_cast<size_t>(h));
   for (int y = 0; y < h; ++y) {
-    const uint8_t* a = src->pixels + static_cast<ptrdiff_t>(y) * src->body->pitch + alphaByte;
+    const uint8_t* row = src->pixels + static_cast<ptrdiff_t>(y) * src->body->pitch;
+    const uint8_t* a = row + alphaByte;
+    // Pixel pairs whose alphas are both 0 are passed over a pair at a time.
     int first = 0, end = w;
+    while (first + 1 < w && (Load64(row + 4 * first) & pairMask) == 0) first += 2;
     while (first < w && a[4 * first] == 0) ++first;
+    while (end - 2 > first && (Load64(row + 4 * (end - 2)) & pairMask) == 0) end -= 2;
     while (end > first && a[4 * (end - 1)] == 0) --end;
     if (first == end) first = end = 0;
     extentTable[2 * y] = first;

@@ -58,13 +58,24 @@ struct SimdRowOps {
   void (*lerpAlpha16)(uint8_t* d, const uint8_t* s, int n, uint32_t p);
   void (*addAlphaTrans16)(uint8_t* d, const uint8_t* s, int n, uint32_t p);
   void (*addAlpha16)(uint8_t* d, const uint8_t* s, int n, uint32_t p);
-  // The tint of alpha cells: each 5:6:5 field x to floor(x x b / 255).
-  void (*tint16)(uint8_t* out, const uint8_t* s, int n, uint32_t bright);
   // The texels of a rotated walk: out[i] = the 4-byte pixel at byte offset
   // (v >> 18) x pitch + 4 x (u >> 18) of base, (u, v) stepping by (du, dv); every
   // offset must lie in 0 .. 2^31 - 4.
   void (*gather)(uint32_t* out, const uint8_t* base, int32_t pitch, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
                  int n);
+  // 5:6:5 mode 0 from alpha cells copied whole: each cell's colour, 2-byte pixels.
+  void (*narrow16)(uint8_t* d, const uint8_t* s, int n);
+  // Flat colour c on 5:6:5 pixels: mode 0 stores it, mode 1 moves each field toward
+  // it by p x difference / 255 truncated toward zero, mode 2 adds the scaled colour sc.
+  void (*fill16)(uint8_t* d, int n, uint32_t c);
+  void (*fillLerp16)(uint8_t* d, int n, uint32_t c, uint32_t p);
+  void (*fillAdd16)(uint8_t* d, int n, uint32_t sc);
+  // alphaOver16, alphaBlend16, lerpAlphaTrans16 and lerpAlpha16 on cells tinted by
+  // the bright colour first: each 5:6:5 field x to floor(x x b / 255).
+  void (*alphaOver16Tint)(uint8_t* d, const uint8_t* s, int n, uint32_t bright);
+  void (*alphaBlend16Tint)(uint8_t* d, const uint8_t* s, int n, uint32_t bright);
+  void (*lerpAlphaTrans16Tint)(uint8_t* d, const uint8_t* s, int n, uint32_t p, uint32_t bright);
+  void (*lerpAlpha16Tint)(uint8_t* d, const uint8_t* s, int n, uint32_t p, uint32_t bright);
 };
 
 // The helpers of the level in use (chosen on the first call), or null at the

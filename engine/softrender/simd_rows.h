@@ -45,10 +45,10 @@ template <class V>
   return V::Add16(V::Sub16(V::Add16(d, hy), hd), borrow);
 }
 
-// floor(x / 255) for x up to 255 x 255 on 16-bit lanes.
+// floor(x / 255) for x up to 65534 on 16-bit lanes: the high half of (x + 1) x 257.
 template <class V>
 [[gnu::always_inline]] inline typename V::R Div255(typename V::R x) {
-  return V::Srl16(V::Add16(V::Add16(x, V::Set16(1)), V::Srl16(x, 8)), 8);
+  return V::MulHiU16(V::Add16(x, V::Set16(1)), V::Set16(257));
 }
 
 // The colour bytes weighed on both 16-bit halves (Kind: 0 by the pixel's alpha,
@@ -283,10 +283,27 @@ struct Rows {
   [[gnu::always_inline]] static R Field(R v, int shift, uint16_t mask) { return V::And(V::Srl16(v, shift), V::Set16(mask)); }
   [[gnu::always_inline]] static R Pack565(R r, R g, R b) { return V::Or(V::Or(V::Sll16(r, 11), V::Sll16(g, 5)), b); }
 
+  // The bright colour's bytes for the fields of 5:6:5 lanes, and the tint of such
+  // lanes: each field x to floor(x x b / 255).
+  struct Bright16 {
+    R r, g, b;
+  };
+  [[gnu::always_inline]] static Bright16 BrightOf(uint32_t bright) {
+    return {V::Set16(static_cast<uint16_t>((bright >> 16) & 0xFFu)),
+            V::Set16(static_cast<uint16_t>((bright >> 8) & 0xFFu)), V::Set16(static_cast<uint16_t>(bright & 0xFFu))};
+  }
+  [[gnu::always_inline]] static R Tinted(R c, const Bright16& k) {
+    return Pack565(Div255<V>(V::Mul16(Field(c, 11, 31), k.r)), Div255<V>(V::Mul16(Field(c, 5, 63), k.g)),
+                   Div255<V>(V::Mul16(Field(c, 0, 31), k.b)));
+  }
+
   // Mode 0: each field moves by floor((s - d) x a / 256), which fits a signed lane.
-  template <bool Trans>
-  static void AlphaRow16(uint8_t* d, const uint8_t* s, int n) {
-    Cells16(d, s, n, [](R s16, R a16, R dv, R& out) __attribute__((always_inline)) {
+  // Tint: the colours are tinted first, as the tint row would.
+  template <bool Trans, bool Tint = false>
+  static void AlphaRow16(uint8_t* d, const uint8_t* s, int n, uint32_t bright = 0xFFFFFFu) {
+    const Bright16 k = BrightOf(bright);
+    Cells16(d, s, n, [k](R s16, R a16, R dv, R& out) __attribute__((always_inline)) {
+      if constexpr (Tint) s16 = Tinted(s16, k);
       if constexpr (Trans) {
         if (V::AllSet(V::CmpEq16(a16, V::Zero()))) return false;
       }
@@ -302,10 +319,12 @@ struct Rows {
 
   // Mode 1: by floor((s - d) x a x p / 2^16); with trans on, a 255 moves by p alone,
   // d + (s - d) x p / 255 truncated toward zero, and a 0 is skipped.
-  template <bool Trans>
-  static void LerpAlpha16(uint8_t* d, const uint8_t* s, int n, uint32_t p) {
+  template <bool Trans, bool Tint = false>
+  static void LerpAlpha16(uint8_t* d, const uint8_t* s, int n, uint32_t p, uint32_t bright = 0xFFFFFFu) {
     const R f = V::Set16(static_cast<uint16_t>(p));
-    Cells16(d, s, n, [f](R s16, R a16, R dv, R& out) __attribute__((always_inline)) {
+    const Bright16 k = BrightOf(bright);
+    Cells16(d, s, n, [f, k](R s16, R a16, R dv, R& out) __attribute__((always_inline)) {
+      if constexpr (Tint) s16 = Tinted(s16, k);
       const R zero = V::CmpEq16(a16, V::Zero());
       if constexpr (Trans) {
         if (V::AllSet(zero)) return false;
@@ -347,39 +366,18 @@ struct Rows {
   static void AddAlpha16(uint8_t* d, const uint8_t* s, int n, uint32_t p) {
     const R f = V::Set16(static_cast<uint16_t>(p));
     Cells16(d, s, n, [f](R s16, R a16, R dv, R& out) __attribute__((always_inline)) {
-      const R zero = V::CmpEq16(a16, V::Zero());
       if constexpr (Trans) {
-        if (V::AllSet(zero)) return false;
+        if (V::AllSet(V::CmpEq16(a16, V::Zero()))) return false;
+        // A 255 keeps the field: it weighs by 256.
+        a16 = V::Sub16(a16, V::CmpEq16(a16, V::Set16(255)));
       }
-      const R full = V::CmpEq16(a16, V::Set16(255));
       auto term = [&](int shift, uint16_t mask) __attribute__((always_inline)) {
-        const R sf = Field(s16, shift, mask);
-        R x = V::Srl16(V::Mul16(sf, a16), 8);
-        if constexpr (Trans) x = V::Select(full, sf, x);
-        return Div255<V>(V::Mul16(x, f));
+        return Div255<V>(V::Mul16(V::Srl16(V::Mul16(Field(s16, shift, mask), a16), 8), f));
       };
+      // Alpha 0 gives a term of 0, and the saturating add of 0 keeps the pixel.
       out = AddSat565(Pack565(term(11, 31), term(5, 63), term(0, 31)), dv);
-      if constexpr (Trans) out = V::Select(zero, dv, out);
       return true;
     });
-  }
-
-  // Alpha cells with each field x taken to floor(x x b / 255) for its byte b of the
-  // bright colour; the upper half of the cell stays. out may be s.
-  static void Tint16(uint8_t* out, const uint8_t* s, int n, uint32_t bright) {
-    const R br = V::Set16(static_cast<uint16_t>((bright >> 16) & 0xFFu));
-    const R bg = V::Set16(static_cast<uint16_t>((bright >> 8) & 0xFFu));
-    const R bb = V::Set16(static_cast<uint16_t>(bright & 0xFFu));
-    const R low = V::Set32(0xFFFFu);
-    auto one = [&](R cv) __attribute__((always_inline)) {
-      const R r = Div255<V>(V::Mul16(Field(cv, 11, 31), br));
-      const R g = Div255<V>(V::Mul16(Field(cv, 5, 63), bg));
-      const R b = Div255<V>(V::Mul16(Field(cv, 0, 31), bb));
-      return V::Or(V::And(low, Pack565(r, g, b)), V::AndNot(low, cv));
-    };
-    int i = 0;
-    for (; i + V::N <= n; i += V::N) V::Store(out + 4 * i, one(V::Load(s + 4 * i)));
-    if (i < n) V::StoreTail(out + 4 * i, one(V::LoadTail(s + 4 * i, n - i)), n - i);
   }
 
   static void Tint(uint8_t* out, const uint8_t* s, int n, uint32_t bright) {
@@ -418,11 +416,77 @@ struct Rows {
     }
   }
 
+  // The colours of alpha cells, 2N pixels per step.
+  static void Narrow16(uint8_t* d, const uint8_t* s, int n) {
+    constexpr int M = 2 * V::N;
+    int i = 0;
+    for (; i + M <= n; i += M) {
+      const R c0 = V::Load(s + 4 * i), c1 = V::Load(s + 4 * i + 4 * V::N);
+      V::Store(d + 2 * i, V::Packs32(V::Srai32(V::Sll32(c0, 16), 16), V::Srai32(V::Sll32(c1, 16), 16)));
+    }
+    for (; i < n; ++i) __builtin_memcpy(d + 2 * i, s + 4 * i, 2);
+  }
+
+  // The table's forms of the 5:6:5 rows, plain and tinting.
+  template <bool Trans>
+  static void AlphaRow16Plain(uint8_t* d, const uint8_t* s, int n) {
+    AlphaRow16<Trans>(d, s, n);
+  }
+  template <bool Trans>
+  static void AlphaRow16Tint(uint8_t* d, const uint8_t* s, int n, uint32_t bright) {
+    AlphaRow16<Trans, true>(d, s, n, bright);
+  }
+  template <bool Trans>
+  static void LerpAlpha16Plain(uint8_t* d, const uint8_t* s, int n, uint32_t p) {
+    LerpAlpha16<Trans>(d, s, n, p);
+  }
+  template <bool Trans>
+  static void LerpAlpha16Tint(uint8_t* d, const uint8_t* s, int n, uint32_t p, uint32_t bright) {
+    LerpAlpha16<Trans, true>(d, s, n, p, bright);
+  }
+
+  // 5:6:5 flat rows: 2N pixels per register; the tail through a buffer.
+  template <class Op>
+  [[gnu::always_inline]] static void Row16(uint8_t* d, int n, Op op) {
+    constexpr int M = 2 * V::N;
+    int i = 0;
+    for (; i + M <= n; i += M) V::Store(d + 2 * i, op(V::Load(d + 2 * i)));
+    if (i < n) {
+      uint8_t db[4 * V::N] = {};
+      const size_t bytes = 2 * static_cast<size_t>(n - i);
+      __builtin_memcpy(db, d + 2 * i, bytes);
+      V::Store(db, op(V::Load(db)));
+      __builtin_memcpy(d + 2 * i, db, bytes);
+    }
+  }
+  static void Fill16(uint8_t* d, int n, uint32_t c) {
+    const R v = V::Set16(static_cast<uint16_t>(c));
+    Row16(d, n, [v](R) __attribute__((always_inline)) { return v; });
+  }
+  static void FillLerp16(uint8_t* d, int n, uint32_t c, uint32_t p) {
+    const R cv = V::Set16(static_cast<uint16_t>(c)), f = V::Set16(static_cast<uint16_t>(p));
+    Row16(d, n, [cv, f](R dv) __attribute__((always_inline)) {
+      auto field = [&](int shift, uint16_t mask) __attribute__((always_inline)) {
+        const R sf = Field(cv, shift, mask), df = Field(dv, shift, mask);
+        const R diff = V::Sub16(sf, df), neg = V::CmpGt16(V::Zero(), diff);
+        const R mag = Div255<V>(V::Mul16(V::Sub16(V::Xor(diff, neg), neg), f));
+        return V::Sll16(V::Add16(df, V::Sub16(V::Xor(mag, neg), neg)), shift);
+      };
+      return V::Or(V::Or(field(11, 31), field(5, 63)), field(0, 31));
+    });
+  }
+  static void FillAdd16(uint8_t* d, int n, uint32_t sc) {
+    const R t = V::Set16(static_cast<uint16_t>(sc));
+    Row16(d, n, [t](R dv) __attribute__((always_inline)) { return AddSat565(t, dv); });
+  }
+
   static constexpr SimdRowOps Table() {
     return SimdRowOps{&CopyKey, &AlphaOver, &AlphaBlend, &Lerp, &LerpKey, &LerpAlphaT<true>, &LerpAlphaT<false>,
                       &Add, &AddKey, &AddAlphaT<true>, &AddAlphaT<false>, &Halve, &HalveKey, &Fill, &FillLerp,
-                      &FillAdd, &AlphaRow16<true>, &AlphaRow16<false>, &Tint, &LerpAlpha16<true>,
-                      &LerpAlpha16<false>, &AddAlpha16<true>, &AddAlpha16<false>, &Tint16, &Gather};
+                      &FillAdd, &AlphaRow16Plain<true>, &AlphaRow16Plain<false>, &Tint, &LerpAlpha16Plain<true>,
+                      &LerpAlpha16Plain<false>, &AddAlpha16<true>, &AddAlpha16<false>, &Gather, &Narrow16,
+                      &Fill16, &FillLerp16, &FillAdd16, &AlphaRow16Tint<true>, &AlphaRow16Tint<false>,
+                      &LerpAlpha16Tint<true>, &LerpAlpha16Tint<false>};
   }
 };
 

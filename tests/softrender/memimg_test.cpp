@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "softrender/softrender.h"
+#include "softrender/simd_hooks.h"
 #include "softrender/softrender_fixture.h"
 
 namespace {
@@ -192,6 +193,36 @@ TEST(MemImgFill, FillsTheClippedRectangleForEachPixelSize) {
     EXPECT_EQ(t.Get(0, 0), t.Get(5, 4));
     EXPECT_TRUE(t.BorderIntact());
   }
+}
+
+// Rows of every width around the 8-byte and vector steps at every level, at an
+// odd offset, with values whose bytes repeat (a memset) and values whose bytes
+// differ.
+TEST(MemImgFill, EveryRowWidthAndValueKind) {
+  for (int level : {kSimdScalar, kSimdSse2, kSimdAvx2}) {
+    if (SetMemImgSimdLevel(level) != level) continue;
+    for (int format : {0, 1, 2}) {
+      for (uint32_t value : {0u, 0x7F7F7F7Fu, 0x12341234u, 0xAABBCCDDu}) {
+        for (int width = 1; width <= 19; ++width) {
+          SCOPED_TRACE(testing::Message() << "level " << level << " format " << format << " value " << value
+                                          << " width " << width);
+          SentinelTarget t(format, 21, 3);
+          t.Fill(0x5A5A5A5Au);
+          const int rect[4] = {1, 1, 1 + width, 2};
+          FillMemImgRaw(t.View(), rect, value);
+          const uint32_t v = format == 0 ? (value & 0xFFFFu) : format == 1 ? value : (value & 0xFFu);
+          const uint32_t old = format == 0 ? 0x5A5Au : format == 1 ? 0x5A5A5A5Au : 0x5Au;
+          for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 21; ++x) {
+              ASSERT_EQ(t.Get(x, y), (y == 1 && x >= 1 && x < 1 + width) ? v : old) << x << "," << y;
+            }
+          }
+          EXPECT_TRUE(t.BorderIntact());
+        }
+      }
+    }
+  }
+  SetMemImgSimdLevel(-1);
 }
 
 TEST(MemImgFormats, TheTenDescriptors) {

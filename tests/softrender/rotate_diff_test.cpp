@@ -121,6 +121,53 @@ TEST_P(RotateDifferential, LongWalksMatchTheReferenceModel) {
   }
 }
 
+// Faint adds: alphas and colours so small that whole registers add nothing, on
+// targets whose top bytes are now 0 and now not (the add clears a top byte).
+TEST_P(RotateDifferential, FaintAddsMatchTheReferenceModel) {
+  const auto [format, palette, mode, level] = GetParam();
+  (void)level;
+  if (palette || mode != 2) GTEST_SKIP() << "mode 2 of a direct source only";
+  rng_.seed(uint32_t(9700 + 1000 * format));
+  const struct {
+    float angle, scale;
+  } walks[] = {{0.0f, 1.0f}, {0.0f, 2.5f}, {0.6f, 1.3f}, {-2.0f, 1.0f}};
+  int failures = 0;
+  for (const auto& wk : walks) {
+    for (int param : {1, 40, 254, 255}) {
+      for (int combo = 0; combo < 8 && failures < 3; ++combo) {
+        const int white = combo >> 2 & 1, alpha = combo >> 1 & 1, trans = combo & 1;
+        const int dW = Range(8, 90), dH = Range(1, 10), sW = Range(8, 80), sH = Range(1, 12);
+        TexturedCase tc(*this, format, 0, alpha, mode, param, white, dW, dH, sW, sH);
+        SentinelTarget& t = tc.target;
+        if (Rand(2)) {
+          for (int y = 0; y < dH; ++y) {
+            for (int x = 0; x < dW; ++x) t.Set(x, y, t.Get(x, y) & 0x00FFFFFFu);
+          }
+        }
+        for (int y = 0; y < sH; ++y) {
+          for (int x = 0; x < sW; ++x) {
+            const uint32_t a = Rand(4) == 0 ? Rand(256) : Rand(3);
+            const uint32_t c = Rand(8) == 0 ? rng_() : rng_() & (format ? 0x00030303u : 0x0841u);
+            WritePixel(tc.src, x, y, format ? (c & 0x00FFFFFFu) | (alpha ? a << 24 : 0) : (c & 0xFFFFu) | (a << 16));
+          }
+        }
+        const int cx = Range(0, dW), cy = Range(0, dH);
+        std::vector<uint8_t> expected = t.Snapshot();
+        ReferenceRotateBlit(expected, t.ViewOffset(), t.View(), &tc.src, cx, cy, wk.angle, wk.scale, trans, 0,
+                            nullptr, tc.st);
+        RotateBlitMemImg(t.View(), &tc.src, cx, cy, wk.angle, wk.scale, trans, 0, nullptr);
+        const std::string diff = FirstDifference(t.Snapshot(), expected);
+        EXPECT_TRUE(t.BorderIntact());
+        if (!diff.empty()) {
+          ++failures;
+          ADD_FAILURE() << diff << "; p " << param << " white " << white << " alpha " << alpha << " trans " << trans
+                        << "; angle " << wk.angle << " scale " << wk.scale;
+        }
+      }
+    }
+  }
+}
+
 // Rows whose positions cross 2^31 wrap and test their pixels one by one, as do
 // sources wider than 8192 pixels, whose limit can let a wrapped negative
 // position in; both match the reference at every level.
