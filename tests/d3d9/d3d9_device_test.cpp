@@ -5,12 +5,17 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "d3d9/d3d9_blend.h"
+#include "d3d9/d3d9_engine_fixture.h"
 #include "d3d9/d3d9_layer_fixture.h"
 #include "d3d9/d3d9_state3d.h"
+#include "graphics/draw/mask.h"
+#include "sound/movie_theora_internal.h"
+#include "zarvo.h"
 
 namespace L = d3d9layer;
 
@@ -264,6 +269,67 @@ TEST_F(D3D9LayerTest, MaskFormatsComeWithTheDevice) {
   TermDisplayDevice();
   EXPECT_EQ(MaskColorTextureFormat, D3DFMT_UNKNOWN);
   EXPECT_EQ(MaskAlphaTextureFormat, D3DFMT_UNKNOWN);
+}
+
+// ---------------------------------------------------------------------------
+// The whole engine on the layer and the recording device
+
+class DoorEngineTest : public LayerEngineFixture {
+ protected:
+  void SetUp() override {
+    LayerEngineFixture::SetUp();
+    StartHardware();
+  }
+  static long Count(const Lines& calls, const std::string& start) {
+    return std::count_if(calls.begin(), calls.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+  }
+};
+
+// A draw under the mask screen: its textures are made, the target copied in,
+// and the mask quad drawn back; the next draw sends its own vertex format again.
+TEST_F(DoorEngineTest, AMaskDrawnInHardwareModeGoesThrough) {
+  MaskState.created = 1;
+  ASSERT_EQ(CreateMaskScreen(1), 0);
+  ASSERT_NE(MaskState.imageTexture, nullptr);
+  ASSERT_NE(MaskState.screenTexture, nullptr);
+  ASSERT_NE(MaskState.screenSurface, nullptr);
+  ASSERT_EQ(SetMaskScreenUsed(1), 0);
+  SetD3D9CallLogging(true);
+  ClearD3D9CallLog();
+  ASSERT_EQ(DrawRectangle(10, 20, 40, 50, 0x00FF8040u, 1), 0);
+  Lines calls = D3D9CallLog();
+  EXPECT_EQ(Count(calls, "StretchRect("), 1) << ::testing::PrintToString(calls);
+  EXPECT_EQ(Count(calls, "SetFVF(0x144)"), 1) << ::testing::PrintToString(calls);
+  EXPECT_EQ(Count(calls, "DrawPrimitiveUP(5, 2, "), 1) << ::testing::PrintToString(calls);
+  EXPECT_EQ(d3d9layer::D3D9SceneCache.pixelShader, nullptr);
+  ASSERT_EQ(SetMaskScreenUsed(0), 0);
+  ClearD3D9CallLog();
+  ASSERT_EQ(DrawRectangle(10, 20, 40, 50, 0x00FF8040u, 1), 0);
+  d3d9layer::FlushVertexBatch(0);
+  calls = D3D9CallLog();
+  const auto fvf = std::find(calls.begin(), calls.end(), "SetFVF(0x44) = S_OK");
+  const auto draw = std::find_if(calls.begin(), calls.end(),
+                                 [](const std::string& l) { return l.rfind("DrawPrimitiveUP(", 0) == 0; });
+  ASSERT_NE(draw, calls.end()) << ::testing::PrintToString(calls);
+  EXPECT_LT(fvf, draw) << ::testing::PrintToString(calls);
+}
+
+// The movie player asks the device for its YUV surfaces in order. The memory
+// device has no FourCC formats: each is refused, and the player keeps to the
+// RGB image.
+TEST_F(DoorEngineTest, MovieSurfacesAreAskedOfTheDevice) {
+  auto player = std::make_unique<TheoraPlayer>();
+  player->info.width = 64;
+  player->info.height = 32;
+  SetD3D9CallLogging(true);
+  ClearD3D9CallLog();
+  ASSERT_EQ(CreateTheoraSurface(player.get(), 0), 0);
+  const Lines calls = D3D9CallLog();
+  EXPECT_EQ(Count(calls, "CreateOffscreenPlainSurface(64, 32, ?, 0) = D3DERR_INVALIDCALL"), 3)
+      << ::testing::PrintToString(calls);
+  EXPECT_EQ(player->surface, nullptr);
+  EXPECT_EQ(player->fourcc, 0u);
+  EXPECT_EQ(ReleaseTheoraSurface(player.get(), 0), 0);
 }
 
 }  // namespace
