@@ -238,6 +238,10 @@ class LayerDisplayDevice final : public DisplayDevice {
     if (flag) SetTimer(GetMainWindow(), kRedrawTimerId, kRedrawTimerMs, RedrawTimerProc);
     return 0;
   }
+  // Library start-up and end run the layer's own through core's model service;
+  // through this door they do nothing.
+  int InitModelHandles() override { return 0; }
+  int TermModelHandles() override { return 0; }
   int DeleteAllModels() override { return d3d9layer::DeleteAllModels(); }
   int DeleteAllModelBases() override { return d3d9layer::DeleteAllModelBases(); }
   int RestoreModelTextures() override { return d3d9layer::RestoreModelTextures(); }
