@@ -88,6 +88,23 @@ std::string LogName(int slot, D3DFORMAT f) {
   return std::string("D3DFMT_") + D3DFormatName(f);
 }
 
+// The mask's textures: the colour buffer is a render target in the back
+// buffer's format, the alpha buffer the smallest texture with alpha. 0 when the
+// device has none.
+void ChooseMaskFormats() {
+  const D3DFORMAT back = D3D9Caps.backBufferFormat;
+  MaskColorTextureFormat = D3DFMT_UNKNOWN;
+  MaskAlphaTextureFormat = D3DFMT_UNKNOWN;
+  if (D3D9CheckDeviceFormat(Adapter(), D3DDEVTYPE_HAL, back, D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, back) == D3D_OK)
+    MaskColorTextureFormat = back;
+  for (D3DFORMAT c : {D3DFMT_A8, D3DFMT_A8R8G8B8}) {
+    if (D3D9CheckDeviceFormat(Adapter(), D3DDEVTYPE_HAL, back, D3DUSAGE_DYNAMIC, D3DRTYPE_TEXTURE, c) == D3D_OK) {
+      MaskAlphaTextureFormat = c;
+      break;
+    }
+  }
+}
+
 // -1 when a fatal slot finds nothing.
 int ChooseTextureFormats() {
   const D3DFORMAT back = D3D9Caps.backBufferFormat;
@@ -323,6 +340,7 @@ int InitD3D9Device() {
   WriteLogF("Ｚバッファのフォーマットは %s です", (std::string("D3DFMT_") + D3DFormatName(DepthFormat)).c_str());
 
   if (ChooseTextureFormats() != 0) return -1;
+  ChooseMaskFormats();
   const bool bits32 = D3D9Screen.colorDepth == 32;
   ScreenDrawFormat = TextureFormatTable[bits32 ? 12 : 11];
   ScreenAlphaTestFormat = TextureFormatTable[bits32 ? 5 : 4];

@@ -40,12 +40,16 @@ class LayerDisplayDevice final : public DisplayDevice {
   void TermDisplayDevice() override {
     d3d9layer::TermDisplayDevice();
     BackBufferSurface = SubBackBufferSurface = nullptr;
+    MaskColorTextureFormat = MaskAlphaTextureFormat = D3DFMT_UNKNOWN;
     EndPresentation();
   }
   void* GetDirectDrawObject() override { return d3d9layer::GetDirectDrawObject(); }
   int IsDirectDrawWindowReady() override { return d3d9layer::IsDirectDrawWindowReady(); }
   int HasD3D9Device() override { return d3d9layer::HasD3D9Device(); }
   int IsD3D9DeviceLost() override { return d3d9layer::HasD3D9Device() ? d3d9layer::IsD3D9DeviceLost() : 0; }
+  const ColorFormat* GetTextureColorFormat(int alpha, int alphaTest, int bits32, int drawTarget) override {
+    return d3d9layer::GetTextureColorFormat(alpha, alphaTest, bits32, drawTarget);
+  }
   int GetDisplayModeList(int* count, DisplayModeInfo** list) override {
     return d3d9layer::GetDisplayModeList(count, list);
   }
@@ -106,10 +110,30 @@ class LayerDisplayDevice final : public DisplayDevice {
     if (!HasD3D9Device() || index < 0 || index >= kD3D9RenderTargetCount) return nullptr;
     return D3D9StateCache.renderTargets[index];
   }
-  // Raw device calls of the filter pass.
-  int D3D9DevSetFVF(uint32_t fvf) override { return d3d9layer::D3D9DevSetFVF(fvf) == D3D_OK ? 0 : -1; }
+  // Raw device calls of the mask quad and the filter pass. The state cache
+  // follows them, so the next draw sends its own format and shaders again.
+  int D3D9DevSetFVF(uint32_t fvf) override {
+    if (!HasD3D9Device()) return -1;
+    D3D9StateCache.fvf = fvf;
+    D3D9StateCache.vertexDeclaration = nullptr;
+    return d3d9layer::D3D9DevSetFVF(fvf) == D3D_OK ? 0 : -1;
+  }
+  int D3D9DevSetVertexShader(void* shader) override {
+    if (!HasD3D9Device()) return -1;
+    D3D9SceneCache.vertexShader = static_cast<IDirect3DVertexShader9*>(shader);
+    DrawStatesChanged = 1;
+    return d3d9layer::D3D9DevSetVertexShader(D3D9SceneCache.vertexShader) == D3D_OK ? 0 : -1;
+  }
+  int D3D9DevSetPixelShader(void* shader) override {
+    if (!HasD3D9Device()) return -1;
+    D3D9SceneCache.pixelShader = static_cast<IDirect3DPixelShader9*>(shader);
+    DrawStatesChanged = 1;
+    return d3d9layer::D3D9DevSetPixelShader(D3D9SceneCache.pixelShader) == D3D_OK ? 0 : -1;
+  }
+  // The layer picks the fixed-function shader when a draw applies its states.
+  void UpdateFixedShaderIndex() override { DrawStatesChanged = 1; }
   int D3D9DevDrawPrimitiveUP(int type, int count, const void* data, int stride) override {
-    if (count < 0 || stride < 0) return -1;
+    if (!HasD3D9Device() || count < 0 || stride < 0) return -1;
     return d3d9layer::D3D9DevDrawPrimitiveUP(type, static_cast<UINT>(count), data, static_cast<UINT>(stride)) ==
                    D3D_OK
                ? 0
@@ -121,19 +145,65 @@ class LayerDisplayDevice final : public DisplayDevice {
     return d3d9layer::D3D9DevClear(0, nullptr, flags, colour, z, stencil) == D3D_OK ? 0 : -1;
   }
   int D3D9DevStretchRect(void* src, const RECT* srcRect, void* dst, const RECT* dstRect, int filter) override {
+    if (!HasD3D9Device()) return -1;
     return d3d9layer::D3D9DevStretchRect(static_cast<IDirect3DSurface9*>(src), srcRect,
                                          static_cast<IDirect3DSurface9*>(dst), dstRect,
                                          static_cast<D3DTEXTUREFILTERTYPE>(filter)) == D3D_OK
                ? 0
                : -1;
   }
+  int D3D9DevSetDialogBoxMode(int on) override {
+    if (!HasD3D9Device()) return -1;
+    return d3d9layer::D3D9DevSetDialogBoxMode(on ? 1 : 0) == D3D_OK ? 0 : -1;
+  }
+  // The mask code's textures.
+  int D3D9DevCreateTexture(int w, int h, int levels, uint32_t usage, D3DFORMAT format, int pool, void** out,
+                           void* shared) override {
+    if (out == nullptr) return -1;
+    *out = nullptr;
+    if (!HasD3D9Device() || w < 1 || h < 1 || levels < 0) return -1;
+    IDirect3DTexture9* t = nullptr;
+    if (d3d9layer::D3D9DevCreateTexture(static_cast<UINT>(w), static_cast<UINT>(h), static_cast<UINT>(levels), usage,
+                                        format, static_cast<D3DPOOL>(pool), &t, static_cast<HANDLE*>(shared)) != D3D_OK)
+      return -1;
+    *out = t;
+    return 0;
+  }
+  int D3D9TexGetSurfaceLevel(void* texture, int level, void** out) override {
+    if (out == nullptr) return -1;
+    *out = nullptr;
+    if (!HasD3D9Device() || texture == nullptr || level < 0) return -1;
+    IDirect3DSurface9* s = nullptr;
+    if (d3d9layer::D3D9TexGetSurfaceLevel(static_cast<IDirect3DTexture9*>(texture), static_cast<UINT>(level), &s) !=
+        D3D_OK)
+      return -1;
+    *out = s;
+    return 0;
+  }
+  // The movie player's YUV surfaces.
+  int D3D9DevCreateOffscreenPlainSurface(int w, int h, D3DFORMAT format, int pool, void** out, void* shared) override {
+    if (out == nullptr) return -1;
+    *out = nullptr;
+    if (!HasD3D9Device() || w < 1 || h < 1) return -1;
+    IDirect3DSurface9* s = nullptr;
+    if (d3d9layer::D3D9DevCreateOffscreenPlainSurface(static_cast<UINT>(w), static_cast<UINT>(h), format,
+                                                      static_cast<D3DPOOL>(pool), &s,
+                                                      static_cast<HANDLE*>(shared)) != D3D_OK)
+      return -1;
+    *out = s;
+    return 0;
+  }
   int D3D9DevGetDepthStencilSurface(void** out) override {
+    if (out == nullptr) return -1;
+    *out = nullptr;
+    if (!HasD3D9Device()) return -1;
     IDirect3DSurface9* s = nullptr;
     const HRESULT hr = d3d9layer::D3D9DevGetDepthStencilSurface(&s);
     *out = hr == D3D_OK ? s : nullptr;
     return hr == D3D_OK ? 0 : -1;
   }
   int D3D9DevSetDepthStencilSurface(void* s) override {
+    if (!HasD3D9Device()) return -1;
     return d3d9layer::D3D9DevSetDepthStencilSurface(static_cast<IDirect3DSurface9*>(s)) == D3D_OK ? 0 : -1;
   }
   int SetD3D9Lighting(int on) override { return d3d9layer::SetD3D9Lighting(on); }
@@ -168,6 +238,10 @@ class LayerDisplayDevice final : public DisplayDevice {
     if (flag) SetTimer(GetMainWindow(), kRedrawTimerId, kRedrawTimerMs, RedrawTimerProc);
     return 0;
   }
+  // Library start-up and end run the layer's own through core's model service;
+  // through this door they do nothing.
+  int InitModelHandles() override { return 0; }
+  int TermModelHandles() override { return 0; }
   int DeleteAllModels() override { return d3d9layer::DeleteAllModels(); }
   int DeleteAllModelBases() override { return d3d9layer::DeleteAllModelBases(); }
   int RestoreModelTextures() override { return d3d9layer::RestoreModelTextures(); }

@@ -17,6 +17,7 @@
 #include "d3d9/d3d9_layer.h"
 #include "graphics/draw/drawcalls.h"
 #include "graphics/draw/drawsettings.h"
+#include "graphics/draw/mask.h"
 #include "graphics/screen/screen_fixture.h"
 #include "platform/d3d9/d3d9_core.h"
 #include "platform/d3d9/d3d9_gl.h"
@@ -76,7 +77,12 @@ enum class Rule {
             // corner, GL its centre: the samples part by less than a texel)
   Mapped1,  // a free quad: software maps it as two affine triangles, the device as
             // a bilinear grid, so the texel may also move by one next to the pixel
+  TextMean,  // edged text: the texture cache's edge is a 3 x 3 ring of summed
+             // coverage, the memory cache's a plus of the largest; compared by the
+             // cell's mean channel difference (kTextMeanBound)
 };
+
+constexpr double kTextMeanBound = 9.0;  // measured 7.3 on llvmpipe
 
 int Tolerance(Rule r) {
   switch (r) {
@@ -84,6 +90,7 @@ int Tolerance(Rule r) {
     case Rule::Round1: case Rule::Near1: case Rule::Mapped1: return 1;
     case Rule::Lerp2: case Rule::Bright2: return 2;
     case Rule::Packed3: return 3;
+    case Rule::TextMean: return 0;
   }
   return 0;
 }
@@ -176,6 +183,24 @@ const std::vector<SceneRow>& Scene() {
        [](const Graphs& g, int x, int y) { BlitGraphRotated(x + 16, y + 16, 1.0, M_PI / 6, g.sprite, 0, 0); }},
       {"turn 30, scaled 1.5, colour key, turned over", Rule::Near1,
        [](const Graphs& g, int x, int y) { BlitGraphRotated(x + 16, y + 16, 1.5, M_PI / 6, g.key, 1, 1); }},
+      // The mask screen in use with an empty plane: the draw goes to the mask
+      // screen and comes back whole through the mask quad.
+      {"through the mask screen", Rule::Lerp2,
+       [](const Graphs& g, int x, int y) {
+         MaskState.created = 1;
+         CreateMaskScreen(1);
+         SetMaskScreenUsed(1);
+         BlitGraph(x + 8, y + 8, g.alpha, 1);
+         SetMaskScreenUsed(0);
+       }},
+      // The game's shadowed number: a dark copy, then the text a step up-left, at a blend.
+      {"shadowed edged text, blend alpha 160", Rule::TextMean,
+       [](const Graphs&, int x, int y) {
+         const int font = CreateFontToHandle("", 20, 5, 3, -1, -1, 0, -1);
+         SetDrawingBlend(BLEND_ALPHA, 160);
+         DrawFontText(x + 5, y + 6, "42", Colour(0x402020), font, 0, 0);
+         DrawFontText(x + 3, y + 5, "42", Colour(0xECFFE0), font, 0, 0);
+       }},
       {"free quad, a trapezoid (an indexed grid on the device)", Rule::Mapped1,
        [](const Graphs& g, int x, int y) {
          DrawGraphQuadF(x + 6.0f, y + 4.0f, x + 26.0f, y + 4.0f, x + 30.0f, y + 28.0f, x + 2.0f, y + 28.0f, g.sprite, 0);
@@ -228,6 +253,23 @@ std::string Mismatches(const Frame& a, const Frame& b, int x0, int y0, Rule rule
     }
   if (count > 6) out += " ... " + std::to_string(count) + " pixels";
   return out;
+}
+
+// Mean absolute channel difference over a cell.
+double CellMean(const Frame& a, const Frame& b, int x0, int y0) {
+  long sum = 0;
+  for (int y = y0; y < y0 + kCell; ++y)
+    for (int x = x0; x < x0 + kCell; ++x)
+      for (int k = 0; k < 3; ++k) sum += std::abs(Channel(a[y * kW + x], k) - Channel(b[y * kW + x], k));
+  return static_cast<double>(sum) / (3.0 * kCell * kCell);
+}
+
+// A frame with only the cell at (x0, y0)'s backdrop.
+Frame BlankCell(int x0, int y0) {
+  Frame f(static_cast<size_t>(kW) * kH, 0);
+  for (int y = y0; y < y0 + kCell; ++y)
+    for (int x = x0; x < x0 + kCell; ++x) f[y * kW + x] = x < x0 + kCell / 2 ? 0x5A9FC8u : 0xD2643Cu;
+  return f;
 }
 
 class GLSceneTest : public ScreenFixture {
@@ -317,6 +359,11 @@ TEST_F(GLSceneTest, EveryCellMatchesTheSoftwareRenderer) {
   const std::vector<SceneRow>& rows = Scene();
   for (size_t i = 0; i < rows.size(); ++i) {
     const int x = static_cast<int>(i % (kW / kCell)) * kCell, y = static_cast<int>(i / (kW / kCell)) * kCell;
+    if (rows[i].rule == Rule::TextMean) {
+      EXPECT_LE(CellMean(gl, soft, x, y), kTextMeanBound) << rows[i].what;
+      EXPECT_GT(CellMean(gl, BlankCell(x, y), x, y), 2 * kTextMeanBound) << rows[i].what << ": nothing drawn";
+      continue;
+    }
     EXPECT_EQ(Mismatches(gl, soft, x, y, rows[i].rule, rows[i].soft, "gl", "soft"), "") << rows[i].what;
   }
   // The draw at (-8, 0): pixel 0 shows texel 8 on both.
