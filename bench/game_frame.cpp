@@ -11,6 +11,10 @@
 // own (forked before this process starts an engine), the run played once in
 // another. It prints the milliseconds per frame, the ratios, LP_NUM_THREADS and
 // the cores the process may use.
+// GAME_FRAME_PNG=dir writes the frame each timing draws, once, as a PNG in dir:
+// draw_present_<renderer>.png (the presented picture as read back),
+// busiest_draw.png (draw only, in the playing process) and busiest_game.png
+// (update + draw, as BM_BusiestGameFrame times it).
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -33,6 +37,8 @@
 #include "game_state.h"
 #include "mainloop.h"
 #include "objects.h"
+#include "platform/gdi/capture.h"
+#include "platform/gdi/present_hooks.h"
 #include "platform/window/window.h"
 #include "startup.h"
 #include "zarvo.h"
@@ -180,6 +186,30 @@ double GameFrameMs() {
   return NowMs() - t0;
 }
 
+// Writes the last presented picture as <name>.png when GAME_FRAME_PNG names a folder.
+void WritePresented(const char* name) {
+  const char* dir = std::getenv("GAME_FRAME_PNG");
+  if (!dir || !*dir) return;
+  const PresentedFrame& p = GetLastPresentedFrame();
+  const std::string path = std::string(dir) + "/" + name + ".png";
+  if (p.width <= 0 || WriteXrgbPng(path.c_str(), p.pixels.data(), p.width, p.height) != 0)
+    std::fprintf(stderr, "game_frame: %s not written\n", path.c_str());
+}
+
+// The pictures BM_BusiestGameFrame draws, presented once: draw only, then update + draw.
+void WriteBusiestPictures() {
+  if (!std::getenv("GAME_FRAME_PNG")) return;
+  std::memcpy(static_cast<void*>(&G()), Best().world.get(), sizeof(GameState));
+  draw_frame();
+  PresentFrame();
+  WritePresented("busiest_draw");
+  std::memcpy(static_cast<void*>(&G()), Best().world.get(), sizeof(GameState));
+  update_all();
+  draw_frame();
+  PresentFrame();
+  WritePresented("busiest_game");
+}
+
 int PeerGraph() {
   static int graph = -1;
   if (graph < 0) graph = CutGraph(0, 0, 640, 480, G().sprites[15].graph);
@@ -199,6 +229,8 @@ double PeerMs() {
 constexpr int kTimedFrames = 200, kWarmFrames = 20;
 enum Renderer { kSoftware, kGLFixed, kGLShader, kRendererCount };
 const char* const kRendererNames[kRendererCount] = {"software", "GL fixed-function", "GL shaders"};
+const char* const kRendererFiles[kRendererCount] = {"draw_present_software", "draw_present_gl_fixed",
+                                                    "draw_present_gl_shaders"};
 
 // The busiest world as the playing process left it: a forked child shares this
 // program's addresses, so the copy is valid in its siblings.
@@ -243,6 +275,7 @@ std::vector<double> TimeRenderer(Renderer r) {
       PresentFrame();  // headless: the presented picture is read back
       if (i >= kWarmFrames) ms.push_back(NowMs() - t0);
     }
+    WritePresented(kRendererFiles[r]);
     return benchchild::Bytes(ms);
   }));
 }
@@ -298,6 +331,7 @@ void BM_BusiestGameFrame(benchmark::State& state) {
     game += g;
     peer += p;
   }
+  WriteBusiestPictures();
   const double n = static_cast<double>(state.iterations());
   state.counters["game_ms"] = game / n;
   state.counters["peer_ms"] = peer / n;
