@@ -9,7 +9,8 @@
 // read-back of the presented picture, with the software renderer and on the GL
 // device with its fixed-function and its shader path: each in a process of its
 // own (forked before this process starts an engine), the run played once in
-// another. It prints the milliseconds per frame, the ratios, LP_NUM_THREADS and
+// another; each loads the run's pictures itself and draws the copied world with
+// them. It prints the milliseconds per frame, the ratios, LP_NUM_THREADS and
 // the cores the process may use.
 // GAME_FRAME_PNG=dir writes the frame each timing draws, once, as a PNG in dir:
 // draw_present_<renderer>.png (the presented picture as read back),
@@ -37,6 +38,7 @@
 #include "game_state.h"
 #include "mainloop.h"
 #include "objects.h"
+#include "res_table_load.h"
 #include "platform/gdi/capture.h"
 #include "platform/gdi/present_hooks.h"
 #include "platform/window/window.h"
@@ -255,6 +257,28 @@ bool PlayWorld() {
   return world.bytes.size() == sizeof(GameState);
 }
 
+// The busiest world with this process's own pictures and sounds: the handles in
+// the copied bytes belong to the playing process's engine. The sheets are loaded
+// in the run's order (boot, all, title, stage), as the played frame had them.
+std::unique_ptr<GameState> WorldWithOwnPictures() {
+  load_boot_res();
+  load_all_res();
+  load_title_res();
+  load_stage_res();
+  auto w = std::make_unique<GameState>();
+  std::memcpy(static_cast<void*>(w.get()), world.bytes.data(), sizeof(GameState));
+  int differ = 0;
+  for (int i = 0; i < kSpriteCount; ++i) {
+    const SpriteEntry &mine = G().sprites[i], &played = w->sprites[i];
+    differ += mine.width != played.width || mine.height != played.height;
+  }
+  if (differ) std::fprintf(stderr, "game_frame: %d sprites differ in size from the played run's\n", differ);
+  std::memcpy(static_cast<void*>(w->sprites), G().sprites, sizeof w->sprites);
+  std::memcpy(static_cast<void*>(w->sounds), G().sounds, sizeof w->sounds);
+  std::memcpy(static_cast<void*>(w->bgm), G().bgm, sizeof w->bgm);
+  return w;
+}
+
 // The milliseconds of each timed frame on one renderer.
 std::vector<double> TimeRenderer(Renderer r) {
   return benchchild::Doubles(benchchild::InChild([r] {
@@ -268,8 +292,9 @@ std::vector<double> TimeRenderer(Renderer r) {
     }
     std::vector<double> ms;
     if (!StartGame()) return benchchild::Bytes(ms);
+    const std::unique_ptr<GameState> w = WorldWithOwnPictures();
     for (int i = 0; i < kWarmFrames + kTimedFrames; ++i) {
-      std::memcpy(static_cast<void*>(&G()), world.bytes.data(), sizeof(GameState));
+      std::memcpy(static_cast<void*>(&G()), w.get(), sizeof(GameState));
       const double t0 = NowMs();
       draw_frame();
       PresentFrame();  // headless: the presented picture is read back
