@@ -9,8 +9,13 @@
 // read-back of the presented picture, with the software renderer and on the GL
 // device with its fixed-function and its shader path: each in a process of its
 // own (forked before this process starts an engine), the run played once in
-// another. It prints the milliseconds per frame, the ratios, LP_NUM_THREADS and
+// another; each loads the run's pictures itself and draws the copied world with
+// them. It prints the milliseconds per frame, the ratios, LP_NUM_THREADS and
 // the cores the process may use.
+// GAME_FRAME_PNG=dir writes the frame each timing draws, once, as a PNG in dir:
+// draw_present_<renderer>.png (the presented picture as read back),
+// busiest_draw.png (draw only, in the playing process) and busiest_game.png
+// (update + draw, as BM_BusiestGameFrame times it).
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -33,6 +38,9 @@
 #include "game_state.h"
 #include "mainloop.h"
 #include "objects.h"
+#include "res_table_load.h"
+#include "platform/gdi/capture.h"
+#include "platform/gdi/present_hooks.h"
 #include "platform/window/window.h"
 #include "startup.h"
 #include "zarvo.h"
@@ -180,6 +188,30 @@ double GameFrameMs() {
   return NowMs() - t0;
 }
 
+// Writes the last presented picture as <name>.png when GAME_FRAME_PNG names a folder.
+void WritePresented(const char* name) {
+  const char* dir = std::getenv("GAME_FRAME_PNG");
+  if (!dir || !*dir) return;
+  const PresentedFrame& p = GetLastPresentedFrame();
+  const std::string path = std::string(dir) + "/" + name + ".png";
+  if (p.width <= 0 || WriteXrgbPng(path.c_str(), p.pixels.data(), p.width, p.height) != 0)
+    std::fprintf(stderr, "game_frame: %s not written\n", path.c_str());
+}
+
+// The pictures BM_BusiestGameFrame draws, presented once: draw only, then update + draw.
+void WriteBusiestPictures() {
+  if (!std::getenv("GAME_FRAME_PNG")) return;
+  std::memcpy(static_cast<void*>(&G()), Best().world.get(), sizeof(GameState));
+  draw_frame();
+  PresentFrame();
+  WritePresented("busiest_draw");
+  std::memcpy(static_cast<void*>(&G()), Best().world.get(), sizeof(GameState));
+  update_all();
+  draw_frame();
+  PresentFrame();
+  WritePresented("busiest_game");
+}
+
 int PeerGraph() {
   static int graph = -1;
   if (graph < 0) graph = CutGraph(0, 0, 640, 480, G().sprites[15].graph);
@@ -199,6 +231,8 @@ double PeerMs() {
 constexpr int kTimedFrames = 200, kWarmFrames = 20;
 enum Renderer { kSoftware, kGLFixed, kGLShader, kRendererCount };
 const char* const kRendererNames[kRendererCount] = {"software", "GL fixed-function", "GL shaders"};
+const char* const kRendererFiles[kRendererCount] = {"draw_present_software", "draw_present_gl_fixed",
+                                                    "draw_present_gl_shaders"};
 
 // The busiest world as the playing process left it: a forked child shares this
 // program's addresses, so the copy is valid in its siblings.
@@ -223,6 +257,28 @@ bool PlayWorld() {
   return world.bytes.size() == sizeof(GameState);
 }
 
+// The busiest world with this process's own pictures and sounds: the handles in
+// the copied bytes belong to the playing process's engine. The sheets are loaded
+// in the run's order (boot, all, title, stage), as the played frame had them.
+std::unique_ptr<GameState> WorldWithOwnPictures() {
+  load_boot_res();
+  load_all_res();
+  load_title_res();
+  load_stage_res();
+  auto w = std::make_unique<GameState>();
+  std::memcpy(static_cast<void*>(w.get()), world.bytes.data(), sizeof(GameState));
+  int differ = 0;
+  for (int i = 0; i < kSpriteCount; ++i) {
+    const SpriteEntry &mine = G().sprites[i], &played = w->sprites[i];
+    differ += mine.width != played.width || mine.height != played.height;
+  }
+  if (differ) std::fprintf(stderr, "game_frame: %d sprites differ in size from the played run's\n", differ);
+  std::memcpy(static_cast<void*>(w->sprites), G().sprites, sizeof w->sprites);
+  std::memcpy(static_cast<void*>(w->sounds), G().sounds, sizeof w->sounds);
+  std::memcpy(static_cast<void*>(w->bgm), G().bgm, sizeof w->bgm);
+  return w;
+}
+
 // The milliseconds of each timed frame on one renderer.
 std::vector<double> TimeRenderer(Renderer r) {
   return benchchild::Doubles(benchchild::InChild([r] {
@@ -236,13 +292,15 @@ std::vector<double> TimeRenderer(Renderer r) {
     }
     std::vector<double> ms;
     if (!StartGame()) return benchchild::Bytes(ms);
+    const std::unique_ptr<GameState> w = WorldWithOwnPictures();
     for (int i = 0; i < kWarmFrames + kTimedFrames; ++i) {
-      std::memcpy(static_cast<void*>(&G()), world.bytes.data(), sizeof(GameState));
+      std::memcpy(static_cast<void*>(&G()), w.get(), sizeof(GameState));
       const double t0 = NowMs();
       draw_frame();
       PresentFrame();  // headless: the presented picture is read back
       if (i >= kWarmFrames) ms.push_back(NowMs() - t0);
     }
+    WritePresented(kRendererFiles[r]);
     return benchchild::Bytes(ms);
   }));
 }
@@ -298,6 +356,7 @@ void BM_BusiestGameFrame(benchmark::State& state) {
     game += g;
     peer += p;
   }
+  WriteBusiestPictures();
   const double n = static_cast<double>(state.iterations());
   state.counters["game_ms"] = game / n;
   state.counters["peer_ms"] = peer / n;
