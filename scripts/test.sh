@@ -40,7 +40,7 @@ cpu_now() {  # CPU_US: processor time (user + system) of the children this shell
   CPU_US=$(tail -1 "$times_file" | tr ',' '.' | awk '{
     us = 0
     for (i = 1; i <= 2; i++) { split($i, p, "m"); sub("s", "", p[2]); us += (p[1] * 60 + p[2]) * 1000000 }
-    printf "%d", us }')
+    printf "%.0f", us }')
 }
 record() {  # record <label> <wall microseconds> <cpu microseconds> [note]
   local line
