@@ -8,6 +8,8 @@
 // the process, of the main thread, of the presentation and of the mixer, and
 // the resident memory after start-up and at the frame with the most enemy
 // bullets, with what holds it.
+// STORY_CLOCK=virtual plays the same frames without waiting between them (a
+// quicker run for profiles; its memory and mixer figures are not the game's).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/stat.h>
@@ -265,7 +267,8 @@ void BM_StoryRealClock(benchmark::State& state) {
     bool real[5];
     for (int k = 0; k < 5; ++k) real[k] = BossIsReal(k);
     (void)real;
-    SetClockMode(ClockMode::Real);
+    const char* clock = std::getenv("STORY_CLOCK");
+    SetClockMode(clock && std::strcmp(clock, "virtual") == 0 ? ClockMode::Virtual : ClockMode::Real);
     SelectWindowBackend("headless");
     SetHeadlessDesktop(1920, 1080, 32);
     SelectInputBackend("scripted");
