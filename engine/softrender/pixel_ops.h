@@ -462,8 +462,8 @@ template <int K>
 // Source pixels gathered per row before a helper runs.
 constexpr int kRowChunk = 128;
 
-// n pixels by the helper of the loop's kind; under a bright colour the source is
-// tinted first, a chunk at a time. s may be a buffer of at most kRowChunk pixels.
+// n pixels by the helper of the loop's kind; under a bright colour, by its form that
+// tints the source first.
 template <LoopCfg C>
 [[gnu::always_inline]] inline void RowOf(const PixelCtx& c, uint8_t* d, const uint8_t* s, int n) {
   constexpr int K = RowKindOf(C);
@@ -477,17 +477,17 @@ template <LoopCfg C>
     c.simd->lerpAlphaTrans16Tint(d, s, n, c.param, c.bright);
   } else if constexpr (K == kRowLerpAlpha16) {
     c.simd->lerpAlpha16Tint(d, s, n, c.param, c.bright);
+  } else if constexpr (K == kRowAlphaBlend) {
+    c.simd->alphaBlendTint(d, s, n, c.bright);
+  } else if constexpr (K == kRowLerpAlphaTrans) {
+    c.simd->lerpAlphaTransTint(d, s, n, c.param, c.bright);
+  } else if constexpr (K == kRowLerpAlpha) {
+    c.simd->lerpAlphaTint(d, s, n, c.param, c.bright);
+  } else if constexpr (K == kRowAddAlphaTrans) {
+    c.simd->addAlphaTransTint(d, s, n, c.param, c.bright);
   } else {
-    uint32_t tinted[kRowChunk];
-    while (n > 0) {
-      const int m = n < kRowChunk ? n : kRowChunk;
-      static_assert(C.fam == 32, "the 5:6:5 helpers tint their cells themselves");
-      c.simd->tint(reinterpret_cast<uint8_t*>(tinted), s, m, c.bright);
-      RunRow<K>(c, d, reinterpret_cast<const uint8_t*>(tinted), m);
-      s += 4 * m;
-      d += RowDstBytes(K) * m;
-      n -= m;
-    }
+    static_assert(K == kRowAddAlpha, "a bright colour reaches only the helpers that tint");
+    c.simd->addAlphaTint(d, s, n, c.param, c.bright);
   }
 }
 

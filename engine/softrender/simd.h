@@ -49,9 +49,14 @@ struct SimdRowOps {
   // destination pixels: trans on (a 0 skipped, a 255 copied) and trans off (by a).
   void (*alphaOver16)(uint8_t* d, const uint8_t* s, int n);
   void (*alphaBlend16)(uint8_t* d, const uint8_t* s, int n);
-  // The source row with each colour byte x taken to floor(x x b / 255) for its byte
-  // b of the bright colour 0x00RRGGBB; the top byte stays. out may be s.
-  void (*tint)(uint8_t* out, const uint8_t* s, int n, uint32_t bright);
+  // alphaBlend, lerpAlphaTrans, lerpAlpha, addAlphaTrans and addAlpha on source pixels
+  // tinted by the bright colour 0x00RRGGBB first: each colour byte x to
+  // floor(x x b / 255) for its byte b; the top byte stays.
+  void (*alphaBlendTint)(uint8_t* d, const uint8_t* s, int n, uint32_t bright);
+  void (*lerpAlphaTransTint)(uint8_t* d, const uint8_t* s, int n, uint32_t p, uint32_t bright);
+  void (*lerpAlphaTint)(uint8_t* d, const uint8_t* s, int n, uint32_t p, uint32_t bright);
+  void (*addAlphaTransTint)(uint8_t* d, const uint8_t* s, int n, uint32_t p, uint32_t bright);
+  void (*addAlphaTint)(uint8_t* d, const uint8_t* s, int n, uint32_t p, uint32_t bright);
   // 5:6:5 from alpha cells, modes 1 and 2 by p (1..254 and 1..255), trans on and off,
   // as the scalar loops weigh them.
   void (*lerpAlphaTrans16)(uint8_t* d, const uint8_t* s, int n, uint32_t p);

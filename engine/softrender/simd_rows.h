@@ -92,6 +92,17 @@ struct Rows {
     });
   }
 
+  // The bright colour 0x00RRGGBB on the 16-bit lanes of each pixel's blue, green,
+  // red; 0 on its top.
+  [[gnu::always_inline]] static R TintFactor(uint32_t bright) { return V::Lo16(V::Set32(bright & 0xFFFFFFu)); }
+  // Each colour byte x to floor(x x b / 255) for its byte b of the bright colour; the
+  // top byte stays.
+  [[gnu::always_inline]] static R TintOf(R sv, R f) {
+    const R top = V::Set32(0xFF000000u);
+    const R lo = Div255<V>(V::Mul16(V::Lo16(sv), f)), hi = Div255<V>(V::Mul16(V::Hi16(sv), f));
+    return V::Or(V::AndNot(top, V::Pack16(lo, hi)), V::And(top, sv));
+  }
+
   static void AlphaOver(uint8_t* d, const uint8_t* s, int n) {
     Drive<V>(d, s, n, [](R sv, R dv, R& out) __attribute__((always_inline)) {
       const R a = V::Srl32(sv, 24);
@@ -108,9 +119,13 @@ struct Rows {
     });
   }
 
-  static void AlphaBlend(uint8_t* d, const uint8_t* s, int n) {
-    Drive<V>(d, s, n, [](R sv, R dv, R& out) __attribute__((always_inline)) {
+  // Tnt: the colours are tinted first (TintOf), once a register has a pixel to draw.
+  template <bool Tnt = false>
+  static void AlphaBlendT(uint8_t* d, const uint8_t* s, int n, uint32_t bright = 0) {
+    const R k = TintFactor(bright);
+    Drive<V>(d, s, n, [k](R sv, R dv, R& out) __attribute__((always_inline)) {
       if (V::AllSet(V::CmpEq32(V::Srl32(sv, 24), V::Zero()))) return false;
+      if constexpr (Tnt) sv = TintOf(sv, k);
       out = Channels<V, kByAlpha>(sv, dv, sv);
       return true;
     });
@@ -136,12 +151,13 @@ struct Rows {
   }
 
   // Mode 1 with alpha: a x p over 16 bits; with trans on, a = 255 takes p over 8 bits.
-  template <bool Trans>
-  static void LerpAlphaT(uint8_t* d, const uint8_t* s, int n, uint32_t p) {
-    const R f = V::Set16(static_cast<uint16_t>(p));
-    Drive<V>(d, s, n, [f](R sv, R dv, R& out) __attribute__((always_inline)) {
+  template <bool Trans, bool Tnt = false>
+  static void LerpAlphaT(uint8_t* d, const uint8_t* s, int n, uint32_t p, uint32_t bright = 0) {
+    const R f = V::Set16(static_cast<uint16_t>(p)), k = TintFactor(bright);
+    Drive<V>(d, s, n, [f, k](R sv, R dv, R& out) __attribute__((always_inline)) {
       const R a = V::Srl32(sv, 24);
       if (V::AllSet(V::CmpEq32(a, V::Zero()))) return false;
+      if constexpr (Tnt) sv = TintOf(sv, k);
       const R two = Channels<V, kByAlphaFactor>(sv, dv, f);
       if constexpr (Trans) {
         const R full = V::CmpEq32(a, V::Set32(255));
@@ -187,19 +203,21 @@ struct Rows {
     });
   }
 
-  template <bool Trans>
-  static void AddAlphaT(uint8_t* d, const uint8_t* s, int n, uint32_t p) {
-    const R f = V::Set16(static_cast<uint16_t>(p));
-    Drive<V>(d, s, n, [f](R sv, R dv, R& out) __attribute__((always_inline)) {
+  template <bool Trans, bool Tnt = false>
+  static void AddAlphaT(uint8_t* d, const uint8_t* s, int n, uint32_t p, uint32_t bright = 0) {
+    const R f = V::Set16(static_cast<uint16_t>(p)), k = TintFactor(bright);
+    Drive<V>(d, s, n, [f, k](R sv, R dv, R& out) __attribute__((always_inline)) {
       const R a = V::Srl32(sv, 24);
       if constexpr (Trans) {
         const R zero = V::CmpEq32(a, V::Zero());
         if (V::AllSet(zero)) return false;
+        if constexpr (Tnt) sv = TintOf(sv, k);
         R t = TermAP(sv, f);
         const R full = V::CmpEq32(a, V::Set32(255));
         if (V::AnySet(full)) t = V::Select(full, TermP(sv, f), t);
         out = V::Select(zero, dv, PackedAdd<V>(t, dv));
       } else {
+        if constexpr (Tnt) sv = TintOf(sv, k);
         out = PackedAdd<V>(TermAP(sv, f), dv);
       }
       return true;
@@ -380,18 +398,6 @@ struct Rows {
     });
   }
 
-  static void Tint(uint8_t* out, const uint8_t* s, int n, uint32_t bright) {
-    // Bright bytes on the 16-bit lanes of each pixel's blue, green, red; 0 on its top.
-    const R f = V::Lo16(V::Set32(bright & 0xFFFFFFu)), top = V::Set32(0xFF000000u);
-    auto one = [&](R sv) __attribute__((always_inline)) {
-      const R lo = Div255<V>(V::Mul16(V::Lo16(sv), f)), hi = Div255<V>(V::Mul16(V::Hi16(sv), f));
-      return V::Or(V::AndNot(top, V::Pack16(lo, hi)), V::And(top, sv));
-    };
-    int i = 0;
-    for (; i + V::N <= n; i += V::N) V::Store(out + 4 * i, one(V::Load(s + 4 * i)));
-    if (i < n) V::StoreTail(out + 4 * i, one(V::LoadTail(s + 4 * i, n - i)), n - i);
-  }
-
   // The texels of a walk: out[i] is the pixel at byte (v >> 18) x pitch + 4 x (u >> 18)
   // of base, stepping (u, v) by (du, dv) after each.
   static void Gather(uint32_t* out, const uint8_t* base, int32_t pitch, uint32_t u, uint32_t v, uint32_t du,
@@ -427,7 +433,16 @@ struct Rows {
     for (; i < n; ++i) __builtin_memcpy(d + 2 * i, s + 4 * i, 2);
   }
 
-  // The table's forms of the 5:6:5 rows, plain and tinting.
+  // The table's forms of the rows, plain and tinting.
+  static void AlphaBlendPlain(uint8_t* d, const uint8_t* s, int n) { AlphaBlendT<false>(d, s, n); }
+  template <bool Trans>
+  static void LerpAlphaPlain(uint8_t* d, const uint8_t* s, int n, uint32_t p) {
+    LerpAlphaT<Trans>(d, s, n, p);
+  }
+  template <bool Trans>
+  static void AddAlphaPlain(uint8_t* d, const uint8_t* s, int n, uint32_t p) {
+    AddAlphaT<Trans>(d, s, n, p);
+  }
   template <bool Trans>
   static void AlphaRow16Plain(uint8_t* d, const uint8_t* s, int n) {
     AlphaRow16<Trans>(d, s, n);
@@ -481,9 +496,11 @@ struct Rows {
   }
 
   static constexpr SimdRowOps Table() {
-    return SimdRowOps{&CopyKey, &AlphaOver, &AlphaBlend, &Lerp, &LerpKey, &LerpAlphaT<true>, &LerpAlphaT<false>,
-                      &Add, &AddKey, &AddAlphaT<true>, &AddAlphaT<false>, &Halve, &HalveKey, &Fill, &FillLerp,
-                      &FillAdd, &AlphaRow16Plain<true>, &AlphaRow16Plain<false>, &Tint, &LerpAlpha16Plain<true>,
+    return SimdRowOps{&CopyKey, &AlphaOver, &AlphaBlendPlain, &Lerp, &LerpKey, &LerpAlphaPlain<true>,
+                      &LerpAlphaPlain<false>, &Add, &AddKey, &AddAlphaPlain<true>, &AddAlphaPlain<false>, &Halve,
+                      &HalveKey, &Fill, &FillLerp, &FillAdd, &AlphaRow16Plain<true>, &AlphaRow16Plain<false>,
+                      &AlphaBlendT<true>, &LerpAlphaT<true, true>, &LerpAlphaT<false, true>, &AddAlphaT<true, true>,
+                      &AddAlphaT<false, true>, &LerpAlpha16Plain<true>,
                       &LerpAlpha16Plain<false>, &AddAlpha16<true>, &AddAlpha16<false>, &Gather, &Narrow16,
                       &Fill16, &FillLerp16, &FillAdd16, &AlphaRow16Tint<true>, &AlphaRow16Tint<false>,
                       &LerpAlpha16Tint<true>, &LerpAlpha16Tint<false>};
