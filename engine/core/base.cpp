@@ -246,23 +246,10 @@ void MulU64(const uint64_t* a, const uint64_t* b, uint32_t out[4]) {
 }
 
 void DivU128(const uint32_t dividend[4], const uint64_t* divisor, uint64_t* quotient) {
-  unsigned __int128 rem = 0;
-  for (int i = 3; i >= 0; i--) rem = (rem << 32) | dividend[i];
-  const unsigned __int128 d = *divisor;
-  uint64_t q = 0;
-  if (d == 0) {
-    *quotient = 0;
-    return;
-  }
-  for (;;) {
-    // k: how often the divisor can be doubled and stay at or below the remainder.
-    int k = 0;
-    while (k < 128 && (d << k) <= rem && ((d << k) >> k) == d) k++;
-    if (k == 0) break;
-    if (k - 1 < 64) q |= 1ull << (k - 1);
-    rem -= d << (k - 1);
-  }
-  *quotient = q;
+  unsigned __int128 n = 0;
+  for (int i = 3; i >= 0; i--) n = (n << 32) | dividend[i];
+  // The low 64 bits of the quotient; 0 for a divisor of 0.
+  *quotient = *divisor == 0 ? 0 : static_cast<uint64_t>(n / *divisor);
 }
 
 int WideToMultiByte(int codePage, const char16_t* s, char* out, int outSize) {

@@ -185,6 +185,8 @@ TEST(BaseNumbers, WideArithmetic) {
       {1, 1, 1},
       {0, 5, 3},
       {0xFFFFFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFFFull},
+      // A quotient past 64 bits keeps its low 64.
+      {0xFFFFFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFFFull, 3},
   };
   for (const auto& c : cases) {
     MulU64(&c.x, &c.y, p);
