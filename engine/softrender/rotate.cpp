@@ -46,6 +46,7 @@ struct RowTable {
 };
 RowTable srcRows;
 RowTable blendRows;
+RowTable boxRows;
 std::vector<uint32_t> texelRow;
 std::vector<int32_t> extentTable;
 
@@ -80,13 +81,28 @@ const int32_t* FillExtents(const MEMIMG* src, int alphaByte) {
 // Truncation toward zero of a fixed-point value to whole pixels.
 int32_t Whole(uint32_t fixed) { return static_cast<int32_t>(fixed) / static_cast<int32_t>(kOne); }
 
-void FillRows(RowTable& t, const MEMIMG* img, int count) {
-  if (t.pixels == img->pixels && t.pitch == img->body->pitch && t.count >= count) return;
+void FillRows(RowTable& t, const uint8_t* first, int32_t pitch, int count) {
+  if (t.pixels == first && t.pitch == pitch && t.count >= count) return;
   if (t.rows.size() < static_cast<size_t>(count)) t.rows.resize(static_cast<size_t>(count));
-  for (int r = 0; r < count; ++r) t.rows[r] = img->pixels + static_cast<ptrdiff_t>(r) * img->body->pitch;
-  t.pixels = img->pixels;
-  t.pitch = img->body->pitch;
+  for (int r = 0; r < count; ++r) t.rows[r] = first + static_cast<ptrdiff_t>(r) * pitch;
+  t.pixels = first;
+  t.pitch = pitch;
   t.count = count;
+}
+void FillRows(RowTable& t, const MEMIMG* img, int count) { FillRows(t, img->pixels, img->body->pitch, count); }
+
+// The box [x0, x1) x [y0, y1) of the texels with alpha above 0, from the extents;
+// false when there are none.
+bool AlphaBox(const int32_t* e, int h, int box[4]) {
+  box[0] = INT_MAX, box[1] = -1, box[2] = 0, box[3] = 0;
+  for (int y = 0; y < h; ++y) {
+    if (e[2 * y] == e[2 * y + 1]) continue;
+    box[0] = e[2 * y] < box[0] ? e[2 * y] : box[0];
+    box[2] = e[2 * y + 1] > box[2] ? e[2 * y + 1] : box[2];
+    if (box[1] < 0) box[1] = y;
+    box[3] = y + 1;
+  }
+  return box[1] >= 0;
 }
 
 // Whether the positions u0 + i x du of a row, read as signed numbers, go straight
@@ -369,8 +385,27 @@ void RotateBlitMemImg(MEMIMG* dst, const MEMIMG* src, int cx, int cy, float angl
   c.srcBase = src->pixels;
   c.gatherPitch = 0;
   if (sb->pitch > 0 && int64_t{h - 1} * sb->pitch + int64_t{w} * 4 <= INT32_MAX) c.gatherPitch = sb->pitch;
-  if (key.alpha == 1 && !key.palette && key.trans && key.mode != 4 && g.vStepX == 0 && std::fabs(scale) > 1.0f) {
+  const bool alphaZeroDrawsNothing = key.alpha == 1 && !key.palette && key.trans && key.mode != 4;
+  if (alphaZeroDrawsNothing && g.vStepX == 0 && std::fabs(scale) > 1.0f) {
     c.extents = FillExtents(src, db->format == 1 ? 3 : 2);
+  } else if (alphaZeroDrawsNothing && !blendImage && std::fabs(scale) > 1.0f) {
+    // A turned enlarging walk reads only the box of the texels with alpha above 0:
+    // it moves by whole texels into the box, whose limits then fail exactly the
+    // positions outside it (unsigned, a position left of or above the box wraps
+    // past the limit).
+    int box[4];
+    if (!AlphaBox(FillExtents(src, db->format == 1 ? 3 : 2), h, box)) return;
+    if (box[0] > 0 || box[1] > 0 || box[2] < w || box[3] < h) {
+      const uint8_t* first = src->pixels + static_cast<ptrdiff_t>(box[1]) * sb->pitch + box[0] * sbpp;
+      k.u -= static_cast<uint32_t>(box[0]) * kOne;
+      k.v -= static_cast<uint32_t>(box[1]) * kOne;
+      k.uLimit = static_cast<uint32_t>(box[2] - box[0]) * kOne;
+      k.vLimit = static_cast<uint32_t>(box[3] - box[1]) * kOne;
+      k.uStart = k.u, k.vStart = k.v;
+      FillRows(boxRows, first, sb->pitch, box[3] - box[1]);
+      c.srcRows = boxRows.rows.data();
+      c.srcBase = first;
+    }
   }
   if (blendImage) {
     FillRows(blendRows, blendImage, h);

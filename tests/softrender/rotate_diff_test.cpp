@@ -168,6 +168,56 @@ TEST_P(RotateDifferential, FaintAddsMatchTheReferenceModel) {
   }
 }
 
+// Turned, enlarged alpha sources with clear margins (alpha 0) of random width on
+// each side, none, or nothing but margin, some with a round glow inside: with trans on the walk reads only the
+// box of the other texels, and matches the reference at every level.
+TEST_P(RotateDifferential, ClearMarginsOfTurnedEnlargedSourcesMatchTheReferenceModel) {
+  const auto [format, palette, mode, level] = GetParam();
+  (void)level;
+  if (palette) GTEST_SKIP() << "an alpha channel needs a direct source";
+  rng_.seed(uint32_t(9900 + 1000 * format + mode));
+  int failures = 0;
+  for (int param : kDiffParams) {
+    for (int rep = 0; rep < 12 && failures < 3; ++rep) {
+      const int white = Rand(2), trans = rep % 4 == 3 ? 0 : 1;
+      const int dW = Range(20, 90), dH = Range(10, 40), sW = Range(3, 40), sH = Range(3, 30);
+      TexturedCase tc(*this, format, 0, 1, mode, param, white, dW, dH, sW, sH);
+      SentinelTarget& t = tc.target;
+      // Margins: left, top, right, bottom; rep 5 leaves no texel with alpha.
+      const int m[4] = {Rand(3) ? Range(0, sW / 2) : 0, Rand(3) ? Range(0, sH / 2) : 0, Rand(3) ? Range(0, sW / 2) : 0,
+                        Rand(3) ? Range(0, sH / 2) : 0};
+      // Now and then a round glow inside the margins, its rows of different extents.
+      const bool round = Rand(2);
+      const float ex = (sW - m[0] - m[2]) / 2.0f, ey = (sH - m[1] - m[3]) / 2.0f;
+      auto outside = [&](int x, int y) {
+        const float dx = (x + 0.5f - m[0] - ex) / ex, dy = (y + 0.5f - m[1] - ey) / ey;
+        return round && dx * dx + dy * dy > 1.0f;
+      };
+      for (int y = 0; y < sH; ++y) {
+        for (int x = 0; x < sW; ++x) {
+          const bool clear = rep == 5 || x < m[0] || y < m[1] || x >= sW - m[2] || y >= sH - m[3] || outside(x, y);
+          const uint32_t a = clear ? 0 : Rand(3) ? 255 : Rand(256);
+          const uint32_t c = rng_();
+          WritePixel(tc.src, x, y, format ? (c & 0x00FFFFFFu) | a << 24 : (c & 0xFFFFu) | a << 16);
+        }
+      }
+      const float angle = Rand(2) ? Real(-3.0f, 3.0f) : 0.7853982f, scale = Rand(4) ? Real(1.05f, 3.5f) : -2.0f;
+      const int cx = Range(0, dW), cy = Range(0, dH);
+      std::vector<uint8_t> expected = t.Snapshot();
+      ReferenceRotateBlit(expected, t.ViewOffset(), t.View(), &tc.src, cx, cy, angle, scale, trans, 0, nullptr, tc.st);
+      RotateBlitMemImg(t.View(), &tc.src, cx, cy, angle, scale, trans, 0, nullptr);
+      const std::string diff = FirstDifference(t.Snapshot(), expected);
+      EXPECT_TRUE(t.BorderIntact());
+      if (!diff.empty()) {
+        ++failures;
+        ADD_FAILURE() << diff << "; p " << param << " white " << white << " trans " << trans << " margins " << m[0]
+                      << "," << m[1] << "," << m[2] << "," << m[3] << "; angle " << angle << " scale " << scale
+                      << " source " << sW << "x" << sH;
+      }
+    }
+  }
+}
+
 // Rows whose positions cross 2^31 wrap and test their pixels one by one, as do
 // sources wider than 8192 pixels, whose limit can let a wrapped negative
 // position in; both match the reference at every level.
