@@ -316,7 +316,7 @@ struct Rows {
   }
 
   // Mode 0: each field moves by floor((s - d) x a / 256), which fits a signed lane.
-  // Tint: the colours are tinted first, as the tint row would.
+  // Tint: the colour fields are tinted first (Tinted).
   template <bool Trans, bool Tint = false>
   static void AlphaRow16(uint8_t* d, const uint8_t* s, int n, uint32_t bright = 0xFFFFFFu) {
     const Bright16 k = BrightOf(bright);
