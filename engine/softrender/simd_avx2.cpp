@@ -20,7 +20,7 @@ struct V256 {
   static constexpr int N = 8;
   ZARVO_AVX2 static R Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const R*>(p)); }
   ZARVO_AVX2 static void Store(uint8_t* p, R v) { _mm256_storeu_si256(reinterpret_cast<R*>(p), v); }
-  // The first r pixels (1..7), the other lanes 0 and never touched; and their store.
+  // The first r pixels (1..8), the other lanes 0 and never touched; and their store.
   ZARVO_AVX2 static R TailMask(int r) {
     return _mm256_cmpgt_epi32(_mm256_set1_epi32(r), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
   }
@@ -68,6 +68,8 @@ struct V256 {
   ZARVO_AVX2 static R Gather(const uint8_t* base, R offsets) {
     return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), offsets, 1);
   }
+  // Lane i takes lane idx[i] (0..7) of t.
+  ZARVO_AVX2 static R Permute(R t, R idx) { return _mm256_permutevar8x32_epi32(t, idx); }
   ZARVO_AVX2 static R MulLo32(R a, R b) { return _mm256_mullo_epi32(a, b); }
   ZARVO_AVX2 static R Lanes() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
 };

@@ -404,6 +404,23 @@ struct Rows {
                      uint32_t dv, int n) {
     int i = 0;
     if constexpr (V::kGather) {
+      // An unturned walk that does not shrink reads at most N neighbouring texels
+      // of one row per register: loaded at once and spread by a permutation. Every
+      // texel loaded is one a lane reads, and positions must not wrap.
+      if (dv == 0 && du <= 1u << 18 && uint64_t{u} + uint64_t{du} * static_cast<uint32_t>(n) <= 0xFFFFFFFFu) {
+        const uint8_t* row = base + static_cast<int64_t>(v >> 18) * pitch;
+        R uv = V::Add32(V::Set32(u), V::MulLo32(V::Set32(du), V::Lanes()));
+        const R us = V::Set32(du * V::N);
+        for (; i + V::N <= n; i += V::N) {
+          const uint32_t k0 = u >> 18, k1 = (u + du * (V::N - 1)) >> 18;
+          const R t = V::LoadTail(row + 4 * k0, static_cast<int>(k1 - k0) + 1);
+          V::Store(reinterpret_cast<uint8_t*>(out + i), V::Permute(t, V::Sub32(V::Srl32(uv, 18), V::Set32(k0))));
+          uv = V::Add32(uv, us);
+          u += du * V::N;
+        }
+        for (; i < n; ++i, u += du) __builtin_memcpy(out + i, row + 4 * (u >> 18), 4);
+        return;
+      }
       const R lanes = V::Lanes(), p = V::Set32(static_cast<uint32_t>(pitch));
       R uv = V::Add32(V::Set32(u), V::MulLo32(V::Set32(du), lanes));
       R vv = V::Add32(V::Set32(v), V::MulLo32(V::Set32(dv), lanes));
