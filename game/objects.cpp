@@ -75,7 +75,8 @@ void DrawPool(ObjRecord* pool, int count, bool free_dead) {
   for (int i = 0; i < count; ++i) {
     ObjRecord* r = &pool[i];
     if (r->alive && r->visible) draw_obj(r);
-    if (free_dead && !r->alive) r->vacant = 1;
+    // Written only when it changes: a dead record's line stays clean.
+    if (free_dead && !r->alive && !r->vacant) r->vacant = 1;
   }
 }
 
@@ -84,7 +85,7 @@ void DrawFcLayer(int layer) {
   for (int i = 0; i < kFcCount; ++i) {
     ObjRecord* r = &g.fc[i];
     if (r->alive && r->visible && r->layer == layer) draw_obj(r);
-    if (layer == 5 && !r->alive) r->vacant = 1;
+    if (layer == 5 && !r->alive && !r->vacant) r->vacant = 1;
   }
 }
 
