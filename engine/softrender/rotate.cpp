@@ -48,6 +48,7 @@ RowTable srcRows;
 RowTable blendRows;
 RowTable boxRows;
 std::vector<uint32_t> texelRow;
+std::vector<uint32_t> termRow;
 std::vector<int32_t> extentTable;
 
 uint64_t Load64(const uint8_t* p) {
@@ -191,6 +192,13 @@ const uint8_t* RotateRowTexels(const RotateCtx& c, uint32_t u, uint32_t v, int32
     for (int32_t i = 0; i < n; ++i, u += du) std::memcpy(out + i, srow + 4 * (u >> 18), 4);
   }
   return reinterpret_cast<const uint8_t*>(out);
+}
+
+const uint8_t* RotateRowTerms(const RotateCtx& c, const uint8_t* texels, int32_t n, int form) {
+  if (termRow.size() < static_cast<size_t>(n)) termRow.resize(static_cast<size_t>(n));
+  uint8_t* out = reinterpret_cast<uint8_t*>(termRow.data());
+  c.simd->addAlphaTerms(out, texels, n, c.param, c.bright, form);
+  return out;
 }
 
 bool TrimRotateSpan(const RotateBlitWalk& w, const int32_t* extents, uint32_t u, uint32_t v, int32_t& lo,

@@ -98,6 +98,12 @@ void RotateLoop(const RotateCtx& c) {
   int32_t knownLo = 0, knownHi = 0, a = 0, b = 0;
   uint32_t lastTy = ~0u;
   const uint8_t* texels = nullptr;
+  // Mode 2 from alpha adds a term that depends on the texel alone: where a texel
+  // row serves several rows (enlarged by 4/3 or more), its terms are made once.
+  constexpr bool kAddsTerms = C.fam == 32 && (RowKindOf(C) == kRowAddAlphaTrans || RowKindOf(C) == kRowAddAlpha);
+  const int64_t vRowSize = static_cast<int32_t>(vRow) < 0 ? -int64_t{static_cast<int32_t>(vRow)} : vRow;
+  const bool termsPay = kAddsTerms && sameRows && c.simd && vRowSize <= 3 * (int64_t{1} << 18) / 4;
+  const uint8_t* terms = nullptr;
   for (int32_t rowsLeft = w.rowsLeft; rowsLeft > 0; --rowsLeft, u += uRow, v += vRow, drow += dRow) {
     bool straight;
     if (sameRows && spanKnown && v < vLimit) {
@@ -117,11 +123,19 @@ void RotateLoop(const RotateCtx& c) {
         continue;
       }
       if (const uint32_t ty = v >> 18; ty != lastTy) {
-        lastTy = ty, a = lo, b = hi, texels = nullptr;
+        lastTy = ty, a = lo, b = hi, texels = nullptr, terms = nullptr;
         some = !c.extents || TrimRotateSpan(w, c.extents, u, v, a, b);
       }
       if (!some) continue;
       const uint32_t ua = u + static_cast<uint32_t>(a) * uStepX;
+      if constexpr (kAddsTerms) {
+        if (termsPay) {
+          constexpr int kForm = (C.trans ? 1 : 0) | (C.white ? 0 : 2);
+          if (!terms) terms = RotateRowTerms(c, RotateRowTexels(c, ua, v, b - a), b - a, kForm);
+          c.simd->addTerms(drow + static_cast<ptrdiff_t>(a) * dbpp, terms, b - a);
+          continue;
+        }
+      }
       if constexpr (RowKindOf(C) != kRowNone) {
         if (c.simd) {
           if (!texels) texels = RotateRowTexels(c, ua, v, b - a);

@@ -81,6 +81,12 @@ struct SimdRowOps {
   void (*alphaBlend16Tint)(uint8_t* d, const uint8_t* s, int n, uint32_t bright);
   void (*lerpAlphaTrans16Tint)(uint8_t* d, const uint8_t* s, int n, uint32_t p, uint32_t bright);
   void (*lerpAlpha16Tint)(uint8_t* d, const uint8_t* s, int n, uint32_t p, uint32_t bright);
+  // addAlpha in two steps, for rows that share their source pixels: addAlphaTerms
+  // writes the n terms to t (form: 1 trans on, 2 tinted by the bright colour, 3
+  // both; with trans on, alpha 0 writes 0xFF000000), addTerms adds them to d, keeping
+  // the pixels of 0xFF000000. The two give what the one-step helper gives.
+  void (*addAlphaTerms)(uint8_t* t, const uint8_t* s, int n, uint32_t p, uint32_t bright, int form);
+  void (*addTerms)(uint8_t* d, const uint8_t* t, int n);
 };
 
 // The helpers of the level in use (chosen on the first call), or null at the

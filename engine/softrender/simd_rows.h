@@ -203,6 +203,18 @@ struct Rows {
     });
   }
 
+  // The add's term of source pixels sv of alpha a; with trans on, a 255 takes p alone.
+  template <bool Trans, bool Tnt>
+  [[gnu::always_inline]] static R AddAlphaTerm(R sv, R a, R f, R k) {
+    if constexpr (Tnt) sv = TintOf(sv, k);
+    R t = TermAP(sv, f);
+    if constexpr (Trans) {
+      const R full = V::CmpEq32(a, V::Set32(255));
+      if (V::AnySet(full)) t = V::Select(full, TermP(sv, f), t);
+    }
+    return t;
+  }
+
   template <bool Trans, bool Tnt = false>
   static void AddAlphaT(uint8_t* d, const uint8_t* s, int n, uint32_t p, uint32_t bright = 0) {
     const R f = V::Set16(static_cast<uint16_t>(p)), k = TintFactor(bright);
@@ -211,15 +223,41 @@ struct Rows {
       if constexpr (Trans) {
         const R zero = V::CmpEq32(a, V::Zero());
         if (V::AllSet(zero)) return false;
-        if constexpr (Tnt) sv = TintOf(sv, k);
-        R t = TermAP(sv, f);
-        const R full = V::CmpEq32(a, V::Set32(255));
-        if (V::AnySet(full)) t = V::Select(full, TermP(sv, f), t);
-        out = V::Select(zero, dv, PackedAdd<V>(t, dv));
+        out = V::Select(zero, dv, PackedAdd<V>(AddAlphaTerm<true, Tnt>(sv, a, f, k), dv));
       } else {
-        if constexpr (Tnt) sv = TintOf(sv, k);
-        out = PackedAdd<V>(TermAP(sv, f), dv);
+        out = PackedAdd<V>(AddAlphaTerm<false, Tnt>(sv, a, f, k), dv);
       }
+      return true;
+    });
+  }
+
+  // The terms of addAlpha / addAlphaTrans (and their tinting forms) written once
+  // for rows that share their source pixels; with trans on, alpha 0 writes the
+  // mark 0xFF000000 (the pixel is kept). AddTerms adds them.
+  template <bool Trans, bool Tnt>
+  static void AddAlphaTermsT(uint8_t* t, const uint8_t* s, int n, uint32_t p, uint32_t bright) {
+    const R f = V::Set16(static_cast<uint16_t>(p)), k = TintFactor(bright);
+    auto term = [f, k](R sv) __attribute__((always_inline)) {
+      const R a = V::Srl32(sv, 24);
+      R out = AddAlphaTerm<Trans, Tnt>(sv, a, f, k);
+      if constexpr (Trans) out = V::Or(out, V::And(V::CmpEq32(a, V::Zero()), V::Set32(0xFF000000u)));
+      return out;
+    };
+    int i = 0;
+    for (; i + V::N <= n; i += V::N) V::Store(t + 4 * i, term(V::Load(s + 4 * i)));
+    if (i < n) V::StoreTail(t + 4 * i, term(V::LoadTail(s + 4 * i, n - i)), n - i);
+  }
+  static void AddAlphaTerms(uint8_t* t, const uint8_t* s, int n, uint32_t p, uint32_t bright, int form) {
+    if (form == 0) AddAlphaTermsT<false, false>(t, s, n, p, bright);
+    else if (form == 1) AddAlphaTermsT<true, false>(t, s, n, p, bright);
+    else if (form == 2) AddAlphaTermsT<false, true>(t, s, n, p, bright);
+    else AddAlphaTermsT<true, true>(t, s, n, p, bright);
+  }
+  static void AddTerms(uint8_t* d, const uint8_t* t, int n) {
+    Drive<V>(d, t, n, [](R tv, R dv, R& out) __attribute__((always_inline)) {
+      const R keep = V::CmpEq32(V::Srl32(tv, 24), V::Set32(0xFF));
+      if (V::AllSet(keep)) return false;
+      out = V::Select(keep, dv, PackedAdd<V>(tv, dv));
       return true;
     });
   }
@@ -520,7 +558,7 @@ struct Rows {
                       &AddAlphaT<false, true>, &LerpAlpha16Plain<true>,
                       &LerpAlpha16Plain<false>, &AddAlpha16<true>, &AddAlpha16<false>, &Gather, &Narrow16,
                       &Fill16, &FillLerp16, &FillAdd16, &AlphaRow16Tint<true>, &AlphaRow16Tint<false>,
-                      &LerpAlpha16Tint<true>, &LerpAlpha16Tint<false>};
+                      &LerpAlpha16Tint<true>, &LerpAlpha16Tint<false>, &AddAlphaTerms, &AddTerms};
   }
 };
 
