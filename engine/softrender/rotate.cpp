@@ -194,10 +194,11 @@ const uint8_t* RotateRowTexels(const RotateCtx& c, uint32_t u, uint32_t v, int32
   return reinterpret_cast<const uint8_t*>(out);
 }
 
-const uint8_t* RotateRowTerms(const RotateCtx& c, const uint8_t* texels, int32_t n, int form) {
+const uint8_t* RotateRowTerms(const RotateCtx& c, const uint8_t* texels, int32_t n, int fam, int form) {
   if (termRow.size() < static_cast<size_t>(n)) termRow.resize(static_cast<size_t>(n));
   uint8_t* out = reinterpret_cast<uint8_t*>(termRow.data());
-  c.simd->addAlphaTerms(out, texels, n, c.param, c.bright, form);
+  if (fam == 32) c.simd->addAlphaTerms(out, texels, n, c.param, c.bright, form);
+  else c.simd->addAlphaTerms16(out, texels, n, c.param, form);
   return out;
 }
 

@@ -8,6 +8,7 @@
 #endif
 
 #include <cstdint>
+#include <cstdlib>
 #include <utility>
 
 #include "softrender/pixel_ops.h"
@@ -100,9 +101,11 @@ void RotateLoop(const RotateCtx& c) {
   const uint8_t* texels = nullptr;
   // Mode 2 from alpha adds a term that depends on the texel alone: where a texel
   // row serves several rows (enlarged by 4/3 or more), its terms are made once.
-  constexpr bool kAddsTerms = C.fam == 32 && (RowKindOf(C) == kRowAddAlphaTrans || RowKindOf(C) == kRowAddAlpha);
-  const int64_t vRowSize = static_cast<int32_t>(vRow) < 0 ? -int64_t{static_cast<int32_t>(vRow)} : vRow;
-  const bool termsPay = kAddsTerms && sameRows && c.simd && vRowSize <= 3 * (int64_t{1} << 18) / 4;
+  constexpr int kKind = RowKindOf(C);
+  constexpr bool kAddsTerms = kKind == kRowAddAlphaTrans || kKind == kRowAddAlpha || kKind == kRowAddAlphaTrans16 ||
+                              kKind == kRowAddAlpha16;
+  const bool termsPay =
+      kAddsTerms && sameRows && c.simd && std::llabs(static_cast<int32_t>(vRow)) <= 3 * (int64_t{1} << 18) / 4;
   const uint8_t* terms = nullptr;
   for (int32_t rowsLeft = w.rowsLeft; rowsLeft > 0; --rowsLeft, u += uRow, v += vRow, drow += dRow) {
     bool straight;
@@ -131,8 +134,10 @@ void RotateLoop(const RotateCtx& c) {
       if constexpr (kAddsTerms) {
         if (termsPay) {
           constexpr int kForm = (C.trans ? 1 : 0) | (C.white ? 0 : 2);
-          if (!terms) terms = RotateRowTerms(c, RotateRowTexels(c, ua, v, b - a), b - a, kForm);
-          c.simd->addTerms(drow + static_cast<ptrdiff_t>(a) * dbpp, terms, b - a);
+          if (!terms) terms = RotateRowTerms(c, RotateRowTexels(c, ua, v, b - a), b - a, C.fam, kForm);
+          uint8_t* const dp = drow + static_cast<ptrdiff_t>(a) * dbpp;
+          if constexpr (C.fam == 32) c.simd->addTerms(dp, terms, b - a);
+          else c.simd->addTerms16(dp, terms, b - a);
           continue;
         }
       }

@@ -76,9 +76,9 @@ bool RotateRowSpan(const RotateBlitWalk& w, uint32_t u, uint32_t v, int32_t& lo,
 // The n texels of an unturned row from position (u, v): the source row itself when
 // unscaled, else gathered into a scratch row that the next call may reuse.
 const uint8_t* RotateRowTexels(const RotateCtx& c, uint32_t u, uint32_t v, int32_t n);
-// The add terms of n texels (the helpers' addAlphaTerms of the given form) in a
-// scratch row of their own.
-const uint8_t* RotateRowTerms(const RotateCtx& c, const uint8_t* texels, int32_t n, int form);
+// The add terms of n texels (the helpers' addAlphaTerms, or addAlphaTerms16 for
+// family 16, of the given form) in a scratch row of their own.
+const uint8_t* RotateRowTerms(const RotateCtx& c, const uint8_t* texels, int32_t n, int fam, int form);
 // Narrows the span [lo, hi) of an unturned row starting at (u, v) to the columns
 // whose texel lies within its source row's extent; false when none does.
 bool TrimRotateSpan(const RotateBlitWalk& w, const int32_t* extents, uint32_t u, uint32_t v, int32_t& lo,

@@ -87,6 +87,10 @@ struct SimdRowOps {
   // the pixels of 0xFF000000. The two give what the one-step helper gives.
   void (*addAlphaTerms)(uint8_t* t, const uint8_t* s, int n, uint32_t p, uint32_t bright, int form);
   void (*addTerms)(uint8_t* d, const uint8_t* t, int n);
+  // addAlpha16 (form 1: addAlphaTrans16) in the same two steps, with 2-byte terms;
+  // alpha 0 gives the term 0, which the add keeps the pixel for.
+  void (*addAlphaTerms16)(uint8_t* t, const uint8_t* s, int n, uint32_t p, int form);
+  void (*addTerms16)(uint8_t* d, const uint8_t* t, int n);
 };
 
 // The helpers of the level in use (chosen on the first call), or null at the

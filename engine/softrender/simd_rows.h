@@ -416,6 +416,15 @@ struct Rows {
     return V::Or(r, V::And(V::Or(t, d), V::Set16(0x0820)));
   }
 
+  // Mode 2's term of 5:6:5 colours s16 weighed by a16 (0..256) and f = p: each field
+  // to floor(floor(x x a / 256) x p / 255).
+  [[gnu::always_inline]] static R AddAlphaTerm16(R s16, R a16, R f) {
+    auto term = [&](int shift, uint16_t mask) __attribute__((always_inline)) {
+      return Div255<V>(V::Mul16(V::Srl16(V::Mul16(Field(s16, shift, mask), a16), 8), f));
+    };
+    return Pack565(term(11, 31), term(5, 63), term(0, 31));
+  }
+
   // Mode 2: each field scaled by a (floor(x x a / 256); with trans on a 255 keeps
   // it and a 0 is skipped), then by p through floor(x x p / 255), added saturating.
   template <bool Trans>
@@ -427,13 +436,52 @@ struct Rows {
         // A 255 keeps the field: it weighs by 256.
         a16 = V::Sub16(a16, V::CmpEq16(a16, V::Set16(255)));
       }
-      auto term = [&](int shift, uint16_t mask) __attribute__((always_inline)) {
-        return Div255<V>(V::Mul16(V::Srl16(V::Mul16(Field(s16, shift, mask), a16), 8), f));
-      };
       // Alpha 0 gives a term of 0, and the saturating add of 0 keeps the pixel.
-      out = AddSat565(Pack565(term(11, 31), term(5, 63), term(0, 31)), dv);
+      out = AddSat565(AddAlphaTerm16(s16, a16, f), dv);
       return true;
     });
+  }
+
+  // AddAlpha16's terms written once for rows that share their cells (form 1: trans
+  // on), 2 bytes each; AddTerms16 adds them. Alpha 0 gives a term of 0 either way.
+  template <bool Trans>
+  static void AddAlphaTerms16T(uint8_t* t, const uint8_t* s, int n, uint32_t p) {
+    const R f = V::Set16(static_cast<uint16_t>(p));
+    auto terms = [f](R c0, R c1) __attribute__((always_inline)) {
+      const R s16 = V::Packs32(V::Srai32(V::Sll32(c0, 16), 16), V::Srai32(V::Sll32(c1, 16), 16));
+      R a16 = V::Packs32(V::And(V::Srl32(c0, 16), V::Set32(255)), V::And(V::Srl32(c1, 16), V::Set32(255)));
+      if constexpr (Trans) a16 = V::Sub16(a16, V::CmpEq16(a16, V::Set16(255)));
+      return AddAlphaTerm16(s16, a16, f);
+    };
+    constexpr int M = 2 * V::N;
+    int i = 0;
+    for (; i + M <= n; i += M) V::Store(t + 2 * i, terms(V::Load(s + 4 * i), V::Load(s + 4 * i + 4 * V::N)));
+    if (i < n) {
+      uint8_t cells[8 * V::N] = {}, tb[4 * V::N];
+      __builtin_memcpy(cells, s + 4 * i, 4 * static_cast<size_t>(n - i));
+      V::Store(tb, terms(V::Load(cells), V::Load(cells + 4 * V::N)));
+      __builtin_memcpy(t + 2 * i, tb, 2 * static_cast<size_t>(n - i));
+    }
+  }
+  static void AddAlphaTerms16(uint8_t* t, const uint8_t* s, int n, uint32_t p, int form) {
+    if (form & 1) AddAlphaTerms16T<true>(t, s, n, p);
+    else AddAlphaTerms16T<false>(t, s, n, p);
+  }
+  static void AddTerms16(uint8_t* d, const uint8_t* t, int n) {
+    constexpr int M = 2 * V::N;
+    int i = 0;
+    for (; i + M <= n; i += M) {
+      const R tv = V::Load(t + 2 * i);
+      if (!V::AllSet(V::CmpEq16(tv, V::Zero()))) V::Store(d + 2 * i, AddSat565(tv, V::Load(d + 2 * i)));
+    }
+    if (i < n) {
+      uint8_t tb[4 * V::N] = {}, db[4 * V::N] = {};
+      const size_t bytes = 2 * static_cast<size_t>(n - i);
+      __builtin_memcpy(tb, t + 2 * i, bytes);
+      __builtin_memcpy(db, d + 2 * i, bytes);
+      V::Store(db, AddSat565(V::Load(tb), V::Load(db)));
+      __builtin_memcpy(d + 2 * i, db, bytes);
+    }
   }
 
   // The texels of a walk: out[i] is the pixel at byte (v >> 18) x pitch + 4 x (u >> 18)
@@ -558,7 +606,8 @@ struct Rows {
                       &AddAlphaT<false, true>, &LerpAlpha16Plain<true>,
                       &LerpAlpha16Plain<false>, &AddAlpha16<true>, &AddAlpha16<false>, &Gather, &Narrow16,
                       &Fill16, &FillLerp16, &FillAdd16, &AlphaRow16Tint<true>, &AlphaRow16Tint<false>,
-                      &LerpAlpha16Tint<true>, &LerpAlpha16Tint<false>, &AddAlphaTerms, &AddTerms};
+                      &LerpAlpha16Tint<true>, &LerpAlpha16Tint<false>, &AddAlphaTerms, &AddTerms,
+                      &AddAlphaTerms16, &AddTerms16};
   }
 };
 
