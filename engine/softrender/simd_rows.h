@@ -359,16 +359,24 @@ struct Rows {
   static void AlphaRow16(uint8_t* d, const uint8_t* s, int n, uint32_t bright = 0xFFFFFFu) {
     const Bright16 k = BrightOf(bright);
     Cells16(d, s, n, [k](R s16, R a16, R dv, R& out) __attribute__((always_inline)) {
-      if constexpr (Tint) s16 = Tinted(s16, k);
+      R full;
       if constexpr (Trans) {
         if (V::AllSet(V::CmpEq16(a16, V::Zero()))) return false;
+        full = V::CmpEq16(a16, V::Set16(255));
+      }
+      if constexpr (Tint) s16 = Tinted(s16, k);
+      if constexpr (Trans) {
+        if (V::AllSet(full)) {
+          out = s16;
+          return true;
+        }
       }
       auto field = [&](int shift, uint16_t mask) __attribute__((always_inline)) {
         const R sf = Field(s16, shift, mask), df = Field(dv, shift, mask);
         return V::Sll16(V::Add16(df, V::Srai16(V::Mul16(V::Sub16(sf, df), a16), 8)), shift);
       };
       out = V::Or(V::Or(field(11, 31), field(5, 63)), field(0, 31));
-      if constexpr (Trans) out = V::Select(V::CmpEq16(a16, V::Set16(255)), s16, out);
+      if constexpr (Trans) out = V::Select(full, s16, out);
       return true;
     });
   }
