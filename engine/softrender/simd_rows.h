@@ -359,11 +359,10 @@ struct Rows {
   static void AlphaRow16(uint8_t* d, const uint8_t* s, int n, uint32_t bright = 0xFFFFFFu) {
     const Bright16 k = BrightOf(bright);
     Cells16(d, s, n, [k](R s16, R a16, R dv, R& out) __attribute__((always_inline)) {
+      // An alpha of 0 weighs to d itself, trans on or off.
+      if (V::AllSet(V::CmpEq16(a16, V::Zero()))) return false;
       R full;
-      if constexpr (Trans) {
-        if (V::AllSet(V::CmpEq16(a16, V::Zero()))) return false;
-        full = V::CmpEq16(a16, V::Set16(255));
-      }
+      if constexpr (Trans) full = V::CmpEq16(a16, V::Set16(255));
       if constexpr (Tint) s16 = Tinted(s16, k);
       if constexpr (Trans) {
         if (V::AllSet(full)) {
@@ -388,11 +387,10 @@ struct Rows {
     const R f = V::Set16(static_cast<uint16_t>(p));
     const Bright16 k = BrightOf(bright);
     Cells16(d, s, n, [f, k](R s16, R a16, R dv, R& out) __attribute__((always_inline)) {
-      if constexpr (Tint) s16 = Tinted(s16, k);
+      // An alpha of 0 weighs to d itself, trans on or off.
       const R zero = V::CmpEq16(a16, V::Zero());
-      if constexpr (Trans) {
-        if (V::AllSet(zero)) return false;
-      }
+      if (V::AllSet(zero)) return false;
+      if constexpr (Tint) s16 = Tinted(s16, k);
       const R K = V::Mul16(a16, f);
       const R full = V::CmpEq16(a16, V::Set16(255));
       const bool anyFull = Trans && V::AnySet(full);
