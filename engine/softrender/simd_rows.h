@@ -305,6 +305,14 @@ struct Rows {
   static void FillLerp(uint8_t* d, int n, uint32_t c, uint32_t p) { FlatRow<false>(d, n, c, p); }
   static void FillAdd(uint8_t* d, int n, uint32_t sc) { FlatRow<true>(d, n, sc, 0); }
 
+  // The colours and the alphas of two registers of alpha cells, on 16-bit lanes.
+  [[gnu::always_inline]] static R CellColours(R c0, R c1) {
+    return V::Packs32(V::Srai32(V::Sll32(c0, 16), 16), V::Srai32(V::Sll32(c1, 16), 16));
+  }
+  [[gnu::always_inline]] static R CellAlphas(R c0, R c1) {
+    return V::Packs32(V::And(V::Srl32(c0, 16), V::Set32(255)), V::And(V::Srl32(c1, 16), V::Set32(255)));
+  }
+
   // 5:6:5: 2N pixels per step from two registers of alpha cells, split into the
   // colours and the alphas on 16-bit lanes; op(s16, a16, dv, out) returns false
   // when out equals dv.
@@ -312,9 +320,7 @@ struct Rows {
   [[gnu::always_inline]] static void Cells16(uint8_t* d, const uint8_t* s, int n, Op op) {
     constexpr int M = 2 * V::N;
     auto run = [&](R c0, R c1, R dv, R& out) __attribute__((always_inline)) {
-      const R s16 = V::Packs32(V::Srai32(V::Sll32(c0, 16), 16), V::Srai32(V::Sll32(c1, 16), 16));
-      const R a16 = V::Packs32(V::And(V::Srl32(c0, 16), V::Set32(255)), V::And(V::Srl32(c1, 16), V::Set32(255)));
-      return op(s16, a16, dv, out);
+      return op(CellColours(c0, c1), CellAlphas(c0, c1), dv, out);
     };
     int i = 0;
     for (; i + M <= n; i += M) {
@@ -454,10 +460,9 @@ struct Rows {
   static void AddAlphaTerms16T(uint8_t* t, const uint8_t* s, int n, uint32_t p) {
     const R f = V::Set16(static_cast<uint16_t>(p));
     auto terms = [f](R c0, R c1) __attribute__((always_inline)) {
-      const R s16 = V::Packs32(V::Srai32(V::Sll32(c0, 16), 16), V::Srai32(V::Sll32(c1, 16), 16));
-      R a16 = V::Packs32(V::And(V::Srl32(c0, 16), V::Set32(255)), V::And(V::Srl32(c1, 16), V::Set32(255)));
+      R a16 = CellAlphas(c0, c1);
       if constexpr (Trans) a16 = V::Sub16(a16, V::CmpEq16(a16, V::Set16(255)));
-      return AddAlphaTerm16(s16, a16, f);
+      return AddAlphaTerm16(CellColours(c0, c1), a16, f);
     };
     constexpr int M = 2 * V::N;
     int i = 0;
@@ -536,8 +541,7 @@ struct Rows {
     constexpr int M = 2 * V::N;
     int i = 0;
     for (; i + M <= n; i += M) {
-      const R c0 = V::Load(s + 4 * i), c1 = V::Load(s + 4 * i + 4 * V::N);
-      V::Store(d + 2 * i, V::Packs32(V::Srai32(V::Sll32(c0, 16), 16), V::Srai32(V::Sll32(c1, 16), 16)));
+      V::Store(d + 2 * i, CellColours(V::Load(s + 4 * i), V::Load(s + 4 * i + 4 * V::N)));
     }
     for (; i < n; ++i) __builtin_memcpy(d + 2 * i, s + 4 * i, 2);
   }
