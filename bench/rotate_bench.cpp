@@ -2,7 +2,8 @@
 // seeded centres of a 640 x 480 image, scale 1, 32-bit and 5:6:5: RotateBlitMemImg
 // (alpha source, transparency on, blend mode 0, no blend image), beside pixman's
 // transformed nearest-filter OVER of the same sprites at the same angles and
-// centres. Reports sprites per second.
+// centres; and the same sprites unturned, enlarged and added, as the game's bursts.
+// Reports sprites per second.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -53,6 +54,23 @@ void BM_RotateBlitMemImg(benchmark::State& state) {
     benchmark::DoNotOptimize(screen.pixels);
     benchmark::ClobberMemory();
   }
+  Report(state);
+}
+
+// The game's bursts: the same sprites unturned, enlarged 2.5 times and added (blend
+// mode 2, p = 192), so that each texel row serves two or three screen rows.
+void BM_RotateBlitMemImgBurst(benchmark::State& state) {
+  if (!BenchSimdLevel(state, static_cast<int>(state.range(2)))) return;
+  const int bits = static_cast<int>(state.range(0)), size = static_cast<int>(state.range(1));
+  SpriteScene scene(bits, size);
+  StoreMemImgBlend(2, 192);
+  const std::vector<Draw> draws = Draws();
+  for (auto _ : state) {
+    for (const Draw& d : draws) RotateBlitMemImg(&scene.screen, &scene.sprite, d.cx, d.cy, 0.0f, 2.5f, 1, 0, nullptr);
+    benchmark::DoNotOptimize(scene.screen.pixels);
+    benchmark::ClobberMemory();
+  }
+  StoreMemImgBlend(0, 255);
   Report(state);
 }
 
@@ -122,6 +140,7 @@ void SizesAndLevels(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_RotateBlitMemImg)->Apply(SizesAndLevels);
+BENCHMARK(BM_RotateBlitMemImgBurst)->Apply(SizesAndLevels);
 #ifdef ZARVO_HAVE_PIXMAN
 BENCHMARK(BM_PixmanNearestOver)->Apply(Sizes);
 #endif
