@@ -2,7 +2,8 @@
 // seeded centres of a 640 x 480 image, scale 1, 32-bit and 5:6:5: RotateBlitMemImg
 // (alpha source, transparency on, blend mode 0, no blend image), beside pixman's
 // transformed nearest-filter OVER of the same sprites at the same angles and
-// centres; and the same sprites unturned, enlarged and added, as the game's bursts.
+// centres; the same sprites unturned, enlarged and added, as the game's bursts; and
+// turned, enlarged and added from an atlas, as its glows.
 // Reports sprites per second.
 #include <benchmark/benchmark.h>
 
@@ -74,6 +75,31 @@ void BM_RotateBlitMemImgBurst(benchmark::State& state) {
   Report(state);
 }
 
+// The game's turned glows: the sprite cut from a 1,024-pixel-wide atlas, turned by
+// the seeded angles, enlarged 2.5 times and added (blend mode 2, p = 26).
+void BM_RotateBlitMemImgAtlasGlow(benchmark::State& state) {
+  if (!BenchSimdLevel(state, static_cast<int>(state.range(2)))) return;
+  const int bits = static_cast<int>(state.range(0)), size = static_cast<int>(state.range(1));
+  SpriteScene scene(bits, size);
+  MEMIMG atlas{}, glow{};
+  AllocateMemImg(&atlas, 1024, size, 4096, 0, scene.sprite.body->format, 0, 1, 0, nullptr);
+  for (int y = 0; y < size; ++y) {
+    std::memcpy(atlas.pixels + y * 4096 + 4 * 300, scene.sprite.pixels + y * scene.sprite.body->pitch, 4 * size);
+  }
+  MakeMemImgSubView(&glow, &atlas, 300, 0, size, size);
+  StoreMemImgBlend(2, 26);
+  const std::vector<Draw> draws = Draws();
+  for (auto _ : state) {
+    for (const Draw& d : draws) RotateBlitMemImg(&scene.screen, &glow, d.cx, d.cy, d.angle, 2.5f, 1, 0, nullptr);
+    benchmark::DoNotOptimize(scene.screen.pixels);
+    benchmark::ClobberMemory();
+  }
+  StoreMemImgBlend(0, 255);
+  FreeMemImg(&glow);
+  FreeMemImg(&atlas);
+  Report(state);
+}
+
 #ifdef ZARVO_HAVE_PIXMAN
 void BM_PixmanNearestOver(benchmark::State& state) {
   const int bits = static_cast<int>(state.range(0)), size = static_cast<int>(state.range(1));
@@ -141,6 +167,7 @@ void SizesAndLevels(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_RotateBlitMemImg)->Apply(SizesAndLevels);
 BENCHMARK(BM_RotateBlitMemImgBurst)->Apply(SizesAndLevels);
+BENCHMARK(BM_RotateBlitMemImgAtlasGlow)->Apply(SizesAndLevels);
 #ifdef ZARVO_HAVE_PIXMAN
 BENCHMARK(BM_PixmanNearestOver)->Apply(Sizes);
 #endif

@@ -49,6 +49,7 @@ RowTable blendRows;
 RowTable boxRows;
 std::vector<uint32_t> texelRow;
 std::vector<uint32_t> termRow;
+std::vector<uint32_t> regionTerms;
 std::vector<int32_t> extentTable;
 
 uint64_t Load64(const uint8_t* p) {
@@ -200,6 +201,32 @@ const uint8_t* RotateRowTerms(const RotateCtx& c, const uint8_t* texels, int32_t
   if (fam == 32) c.simd->addAlphaTerms(out, texels, n, c.param, c.bright, form);
   else c.simd->addAlphaTerms16(out, texels, n, c.param, form);
   return out;
+}
+
+const uint8_t* RotateRegionTerms(const RotateCtx& c, int form) {
+  const size_t w = c.walk.uLimit / kOne, h = c.walk.vLimit / kOne;
+  if (regionTerms.size() < w * h) regionTerms.resize(w * h);
+  uint8_t* out = reinterpret_cast<uint8_t*>(regionTerms.data());
+  for (size_t y = 0; y < h; ++y) {
+    c.simd->addAlphaTerms(out + 4 * w * y, c.srcRows[y], static_cast<int>(w), c.param, c.bright, form);
+  }
+  return out;
+}
+
+void RotateTermSpan(const RotateCtx& c, const uint8_t* terms, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+                    uint8_t* dp, int32_t n) {
+  const int32_t pitch = static_cast<int32_t>(4 * (c.walk.uLimit / kOne));
+  constexpr int kChunk = 128;
+  uint32_t buf[kChunk];
+  while (n > 0) {
+    const int m = n < kChunk ? n : kChunk;
+    c.simd->gather(buf, terms, pitch, u, v, du, dv, m);
+    c.simd->addTerms(dp, reinterpret_cast<const uint8_t*>(buf), m);
+    u += du * static_cast<uint32_t>(m);
+    v += dv * static_cast<uint32_t>(m);
+    dp += 4 * m;
+    n -= m;
+  }
 }
 
 bool TrimRotateSpan(const RotateBlitWalk& w, const int32_t* extents, uint32_t u, uint32_t v, int32_t& lo,

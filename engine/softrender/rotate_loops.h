@@ -104,9 +104,15 @@ void RotateLoop(const RotateCtx& c) {
   constexpr int kKind = RowKindOf(C);
   constexpr bool kAddsTerms = kKind == kRowAddAlphaTrans || kKind == kRowAddAlpha || kKind == kRowAddAlphaTrans16 ||
                               kKind == kRowAddAlpha16;
+  constexpr int kForm = (C.trans ? 1 : 0) | (C.white ? 0 : 2);
   const bool termsPay =
       kAddsTerms && sameRows && c.simd && std::llabs(static_cast<int32_t>(vRow)) <= 3 * (int64_t{1} << 18) / 4;
   const uint8_t* terms = nullptr;
+  // Any other 32-bit walk that enlarges by 4/3 or more adds the terms of its whole
+  // source region, made once.
+  const int64_t stepU = static_cast<int32_t>(uStepX), stepV = static_cast<int32_t>(vStepX);
+  const bool regionTermsPay = kAddsTerms && C.fam == 32 && !sameRows && c.simd &&
+                              stepU * stepU + stepV * stepV <= 9 * (int64_t{1} << 32);
   for (int32_t rowsLeft = w.rowsLeft; rowsLeft > 0; --rowsLeft, u += uRow, v += vRow, drow += dRow) {
     bool straight;
     if (sameRows && spanKnown && v < vLimit) {
@@ -119,7 +125,11 @@ void RotateLoop(const RotateCtx& c) {
       if (lo >= hi) continue;
       if (!sameRows) {
         a = lo, b = hi;
-        if (!c.extents || TrimRotateSpan(w, c.extents, u, v, a, b)) {
+        if (regionTermsPay) {
+          if (!terms) terms = RotateRegionTerms(c, kForm);
+          RotateTermSpan(c, terms, u + static_cast<uint32_t>(a) * uStepX, v + static_cast<uint32_t>(a) * vStepX, uStepX,
+                         vStepX, drow + static_cast<ptrdiff_t>(a) * dbpp, b - a);
+        } else if (!c.extents || TrimRotateSpan(w, c.extents, u, v, a, b)) {
           Span<C>(c, u + static_cast<uint32_t>(a) * uStepX, v + static_cast<uint32_t>(a) * vStepX, uStepX, vStepX,
                   drow + static_cast<ptrdiff_t>(a) * dbpp, b - a);
         }
@@ -133,7 +143,6 @@ void RotateLoop(const RotateCtx& c) {
       const uint32_t ua = u + static_cast<uint32_t>(a) * uStepX;
       if constexpr (kAddsTerms) {
         if (termsPay) {
-          constexpr int kForm = (C.trans ? 1 : 0) | (C.white ? 0 : 2);
           if (!terms) terms = RotateRowTerms(c, RotateRowTexels(c, ua, v, b - a), b - a, C.fam, kForm);
           uint8_t* const dp = drow + static_cast<ptrdiff_t>(a) * dbpp;
           if constexpr (C.fam == 32) c.simd->addTerms(dp, terms, b - a);

@@ -79,6 +79,13 @@ const uint8_t* RotateRowTexels(const RotateCtx& c, uint32_t u, uint32_t v, int32
 // The add terms of n texels (the helpers' addAlphaTerms, or addAlphaTerms16 for
 // family 16, of the given form) in a scratch row of their own.
 const uint8_t* RotateRowTerms(const RotateCtx& c, const uint8_t* texels, int32_t n, int fam, int form);
+// The 32-bit add terms of every texel of the walk's source region, for a walk that
+// enlarges: made once per draw, rows 4 x (uLimit >> 18) bytes apart.
+const uint8_t* RotateRegionTerms(const RotateCtx& c, int form);
+// Adds the n terms a walk's span reads from the region's terms, from position (u, v)
+// stepping (du, dv), to the 32-bit pixels from dp.
+void RotateTermSpan(const RotateCtx& c, const uint8_t* terms, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+                    uint8_t* dp, int32_t n);
 // Narrows the span [lo, hi) of an unturned row starting at (u, v) to the columns
 // whose texel lies within its source row's extent; false when none does.
 bool TrimRotateSpan(const RotateBlitWalk& w, const int32_t* extents, uint32_t u, uint32_t v, int32_t& lo,
