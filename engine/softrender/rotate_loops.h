@@ -150,7 +150,7 @@ void RotateLoop(const RotateCtx& c) {
           continue;
         }
       }
-      if constexpr (RowKindOf(C) != kRowNone) {
+      if constexpr (kKind != kRowNone) {
         if (c.simd) {
           if (!texels) texels = RotateRowTexels(c, ua, v, b - a);
           RowOf<C>(c, drow + static_cast<ptrdiff_t>(a) * dbpp, texels, b - a);
