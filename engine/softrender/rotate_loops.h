@@ -109,10 +109,12 @@ void RotateLoop(const RotateCtx& c) {
       kAddsTerms && sameRows && c.simd && std::llabs(static_cast<int32_t>(vRow)) <= 3 * (int64_t{1} << 18) / 4;
   const uint8_t* terms = nullptr;
   // Any other 32-bit walk that enlarges by 4/3 or more adds the terms of its whole
-  // source region, made once.
+  // source region, made once, when the region is no larger than the clipped box.
   const int64_t stepU = static_cast<int32_t>(uStepX), stepV = static_cast<int32_t>(vStepX);
+  const int64_t regionArea = int64_t{uLimit >> 18} * (vLimit >> 18);
   const bool regionTermsPay = kAddsTerms && C.fam == 32 && !sameRows && c.simd &&
-                              stepU * stepU + stepV * stepV <= 9 * (int64_t{1} << 32);
+                              stepU * stepU + stepV * stepV <= 9 * (int64_t{1} << 32) &&
+                              regionArea <= int64_t{cols} * w.rowsLeft && regionArea <= int64_t{1} << 20;
   for (int32_t rowsLeft = w.rowsLeft; rowsLeft > 0; --rowsLeft, u += uRow, v += vRow, drow += dRow) {
     bool straight;
     if (sameRows && spanKnown && v < vLimit) {
