@@ -11,6 +11,34 @@
 
 namespace simdrow {
 
+// Copies the bytes (below Cap, the staging buffer's size) of a row's tail to or
+// from that buffer without a library call: fixed-size pieces, the last one
+// overlapping the one before.
+template <size_t K>
+[[gnu::always_inline]] inline void CopyPiece(uint8_t* d, const uint8_t* s, size_t at) {
+  __builtin_memcpy(d + at, s + at, K);
+}
+template <size_t Cap>
+[[gnu::always_inline]] inline void CopyTail(uint8_t* d, const uint8_t* s, size_t bytes) {
+  if constexpr (Cap > 16) {
+    if (bytes >= 16) {
+      size_t k = 0;
+      for (; k + 16 <= bytes; k += 16) CopyPiece<16>(d, s, k);
+      if (k < bytes) CopyPiece<16>(d, s, bytes - 16);
+      return;
+    }
+  }
+  if (bytes >= 8) {
+    CopyPiece<8>(d, s, 0), CopyPiece<8>(d, s, bytes - 8);
+  } else if (bytes >= 4) {
+    CopyPiece<4>(d, s, 0), CopyPiece<4>(d, s, bytes - 4);
+  } else if (bytes >= 2) {
+    CopyPiece<2>(d, s, 0), CopyPiece<2>(d, s, bytes - 2);
+  } else if (bytes == 1) {
+    *d = *s;
+  }
+}
+
 // A row of n pixels through op(s, d, out), which returns false when out equals d.
 template <class V, class Op>
 [[gnu::always_inline]] inline void Drive(uint8_t* d, const uint8_t* s, int n, Op op) {
@@ -330,14 +358,12 @@ struct Rows {
     if (i < n) {
       const int r = n - i;
       uint8_t cells[8 * V::N] = {}, db[4 * V::N] = {};
-      for (int k = 0; k < r; ++k) {
-        __builtin_memcpy(cells + 4 * k, s + 4 * (i + k), 4);
-        __builtin_memcpy(db + 2 * k, d + 2 * (i + k), 2);
-      }
+      CopyTail<8 * V::N>(cells, s + 4 * i, 4 * static_cast<size_t>(r));
+      CopyTail<4 * V::N>(db, d + 2 * i, 2 * static_cast<size_t>(r));
       R out;
       if (run(V::Load(cells), V::Load(cells + 4 * V::N), V::Load(db), out)) {
         V::Store(db, out);
-        for (int k = 0; k < r; ++k) __builtin_memcpy(d + 2 * (i + k), db + 2 * k, 2);
+        CopyTail<4 * V::N>(d + 2 * i, db, 2 * static_cast<size_t>(r));
       }
     }
   }
@@ -469,9 +495,9 @@ struct Rows {
     for (; i + M <= n; i += M) V::Store(t + 2 * i, terms(V::Load(s + 4 * i), V::Load(s + 4 * i + 4 * V::N)));
     if (i < n) {
       uint8_t cells[8 * V::N] = {}, tb[4 * V::N];
-      __builtin_memcpy(cells, s + 4 * i, 4 * static_cast<size_t>(n - i));
+      CopyTail<8 * V::N>(cells, s + 4 * i, 4 * static_cast<size_t>(n - i));
       V::Store(tb, terms(V::Load(cells), V::Load(cells + 4 * V::N)));
-      __builtin_memcpy(t + 2 * i, tb, 2 * static_cast<size_t>(n - i));
+      CopyTail<4 * V::N>(t + 2 * i, tb, 2 * static_cast<size_t>(n - i));
     }
   }
   static void AddAlphaTerms16(uint8_t* t, const uint8_t* s, int n, uint32_t p, int form) {
@@ -488,10 +514,10 @@ struct Rows {
     if (i < n) {
       uint8_t tb[4 * V::N] = {}, db[4 * V::N] = {};
       const size_t bytes = 2 * static_cast<size_t>(n - i);
-      __builtin_memcpy(tb, t + 2 * i, bytes);
-      __builtin_memcpy(db, d + 2 * i, bytes);
+      CopyTail<4 * V::N>(tb, t + 2 * i, bytes);
+      CopyTail<4 * V::N>(db, d + 2 * i, bytes);
       V::Store(db, AddSat565(V::Load(tb), V::Load(db)));
-      __builtin_memcpy(d + 2 * i, db, bytes);
+      CopyTail<4 * V::N>(d + 2 * i, db, bytes);
     }
   }
 
@@ -582,9 +608,9 @@ struct Rows {
     if (i < n) {
       uint8_t db[4 * V::N] = {};
       const size_t bytes = 2 * static_cast<size_t>(n - i);
-      __builtin_memcpy(db, d + 2 * i, bytes);
+      CopyTail<4 * V::N>(db, d + 2 * i, bytes);
       V::Store(db, op(V::Load(db)));
-      __builtin_memcpy(d + 2 * i, db, bytes);
+      CopyTail<4 * V::N>(d + 2 * i, db, bytes);
     }
   }
   static void Fill16(uint8_t* d, int n, uint32_t c) {
