@@ -44,18 +44,25 @@ void Report(benchmark::State& state) {
   state.counters["sprites/s"] = benchmark::Counter(double(state.iterations()) * kDraws, benchmark::Counter::kIsRate);
 }
 
-void BM_RotateBlitMemImg(benchmark::State& state) {
-  if (!BenchSimdLevel(state, static_cast<int>(state.range(2)))) return;
-  const int bits = static_cast<int>(state.range(0)), size = static_cast<int>(state.range(1));
-  SpriteScene scene(bits, size);
-  MEMIMG &screen = scene.screen, &sprite = scene.sprite;
+// Draws the seeded sequence at the given scale (turned by its angles, or not) on
+// every iteration, and reports the rate.
+void RunDraws(benchmark::State& state, MEMIMG& screen, MEMIMG& sprite, bool turned, float scale) {
   const std::vector<Draw> draws = Draws();
   for (auto _ : state) {
-    for (const Draw& d : draws) RotateBlitMemImg(&screen, &sprite, d.cx, d.cy, d.angle, 1.0f, 1, 0, nullptr);
+    for (const Draw& d : draws) {
+      RotateBlitMemImg(&screen, &sprite, d.cx, d.cy, turned ? d.angle : 0.0f, scale, 1, 0, nullptr);
+    }
     benchmark::DoNotOptimize(screen.pixels);
     benchmark::ClobberMemory();
   }
   Report(state);
+}
+
+void BM_RotateBlitMemImg(benchmark::State& state) {
+  if (!BenchSimdLevel(state, static_cast<int>(state.range(2)))) return;
+  const int bits = static_cast<int>(state.range(0)), size = static_cast<int>(state.range(1));
+  SpriteScene scene(bits, size);
+  RunDraws(state, scene.screen, scene.sprite, true, 1.0f);
 }
 
 // The game's bursts: the same sprites unturned, enlarged 2.5 times and added (blend
@@ -65,14 +72,8 @@ void BM_RotateBlitMemImgBurst(benchmark::State& state) {
   const int bits = static_cast<int>(state.range(0)), size = static_cast<int>(state.range(1));
   SpriteScene scene(bits, size);
   StoreMemImgBlend(2, 192);
-  const std::vector<Draw> draws = Draws();
-  for (auto _ : state) {
-    for (const Draw& d : draws) RotateBlitMemImg(&scene.screen, &scene.sprite, d.cx, d.cy, 0.0f, 2.5f, 1, 0, nullptr);
-    benchmark::DoNotOptimize(scene.screen.pixels);
-    benchmark::ClobberMemory();
-  }
+  RunDraws(state, scene.screen, scene.sprite, false, 2.5f);
   StoreMemImgBlend(0, 255);
-  Report(state);
 }
 
 // The game's turned glows: the sprite cut from a 1,024-pixel-wide atlas, turned by
@@ -88,16 +89,10 @@ void BM_RotateBlitMemImgAtlasGlow(benchmark::State& state) {
   }
   MakeMemImgSubView(&glow, &atlas, 300, 0, size, size);
   StoreMemImgBlend(2, 26);
-  const std::vector<Draw> draws = Draws();
-  for (auto _ : state) {
-    for (const Draw& d : draws) RotateBlitMemImg(&scene.screen, &glow, d.cx, d.cy, d.angle, 2.5f, 1, 0, nullptr);
-    benchmark::DoNotOptimize(scene.screen.pixels);
-    benchmark::ClobberMemory();
-  }
+  RunDraws(state, scene.screen, glow, true, 2.5f);
   StoreMemImgBlend(0, 255);
   FreeMemImg(&glow);
   FreeMemImg(&atlas);
-  Report(state);
 }
 
 #ifdef ZARVO_HAVE_PIXMAN
