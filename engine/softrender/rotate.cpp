@@ -237,13 +237,19 @@ bool TrimRotateSpan(const RotateBlitWalk& w, const int32_t* extents, uint32_t u,
   const int64_t p0 = static_cast<uint32_t>(u + static_cast<uint32_t>(lo) * w.uStepX);
   const int64_t d = static_cast<int32_t>(w.uStepX);
   const int64_t first = int64_t{e[0]} * kOne, end = int64_t{e[1]} * kOne, n = hi - lo;
+  // Every quotient has a numerator of 0 or more and a divisor above 0; most fit
+  // a 32-bit division.
+  auto quot = [](int64_t num, int64_t k) {
+    if (((num | k) >> 32) == 0) return static_cast<int64_t>(static_cast<uint32_t>(num) / static_cast<uint32_t>(k));
+    return num / k;
+  };
   int64_t from = 0, to = n;  // columns lo + from .. lo + to - 1 have first <= position < end
   if (d > 0) {
-    from = p0 >= first ? 0 : (first - p0 + d - 1) / d;
-    to = p0 >= end ? 0 : (end - p0 + d - 1) / d;
+    from = p0 >= first ? 0 : quot(first - p0 + d - 1, d);
+    to = p0 >= end ? 0 : quot(end - p0 + d - 1, d);
   } else if (d < 0) {
-    from = p0 < end ? 0 : (p0 - end) / -d + 1;
-    to = p0 < first ? 0 : (p0 - first) / -d + 1;
+    from = p0 < end ? 0 : quot(p0 - end, -d) + 1;
+    to = p0 < first ? 0 : quot(p0 - first, -d) + 1;
   } else if (p0 < first || p0 >= end) {
     return false;
   }
@@ -268,8 +274,13 @@ bool ComputeRotateGeometry(int w, int h, int cx, int cy, float angle, float scal
   // Scale 0 is an empty rectangle; a non-finite angle or scale has no turned rectangle.
   if (!std::isfinite(angle) || !std::isfinite(scale) || scale == 0.0f) return false;
   float sinNeg, cosNeg, sinPos, cosPos;
-  SinCosF(-angle, &sinNeg, &cosNeg);
-  SinCosF(angle, &sinPos, &cosPos);
+  if (angle == 0.0f) {
+    // The sine of a zero is that zero and its cosine 1: most draws are unturned.
+    sinPos = angle, sinNeg = -angle, cosPos = cosNeg = 1.0f;
+  } else {
+    SinCosF(-angle, &sinNeg, &cosNeg);
+    SinCosF(angle, &sinPos, &cosPos);
+  }
   g.Sn = FloatToInt(sinNeg * 262144.0f);
   g.Cn = FloatToInt(cosNeg * 262144.0f);
   g.S = FloatToInt(sinPos * 262144.0f);

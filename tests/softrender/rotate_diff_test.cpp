@@ -168,10 +168,11 @@ TEST_P(RotateDifferential, FaintAddsMatchTheReferenceModel) {
   }
 }
 
-// Turned, enlarged alpha sources with clear margins (alpha 0) of random width on
-// each side, none, or nothing but margin, some with a round glow inside: with trans on the walk reads only the
-// box of the other texels, and matches the reference at every level.
-TEST_P(RotateDifferential, ClearMarginsOfTurnedEnlargedSourcesMatchTheReferenceModel) {
+// Enlarged alpha sources with clear margins (alpha 0) of random width on each
+// side, none, or nothing but margin, some with a round glow inside: with trans on
+// a turned walk reads only the box of the other texels and an unturned one only
+// each row's extent; both match the reference at every level.
+TEST_P(RotateDifferential, ClearMarginsOfEnlargedSourcesMatchTheReferenceModel) {
   const auto [format, palette, mode, level] = GetParam();
   (void)level;
   if (palette) GTEST_SKIP() << "an alpha channel needs a direct source";
@@ -201,7 +202,9 @@ TEST_P(RotateDifferential, ClearMarginsOfTurnedEnlargedSourcesMatchTheReferenceM
           WritePixel(tc.src, x, y, format ? (c & 0x00FFFFFFu) | a << 24 : (c & 0xFFFFu) | a << 16);
         }
       }
-      const float angle = Rand(2) ? Real(-3.0f, 3.0f) : 0.7853982f, scale = Rand(4) ? Real(1.05f, 3.5f) : -2.0f;
+      const int turn = Rand(3);
+      const float angle = turn == 0 ? 0.0f : turn == 1 ? Real(-3.0f, 3.0f) : 0.7853982f;
+      const float scale = Rand(4) ? Real(1.05f, 3.5f) : -2.0f;
       const int cx = Range(0, dW), cy = Range(0, dH);
       std::vector<uint8_t> expected = t.Snapshot();
       ReferenceRotateBlit(expected, t.ViewOffset(), t.View(), &tc.src, cx, cy, angle, scale, trans, 0, nullptr, tc.st);
