@@ -200,13 +200,6 @@ double Log10D(double x) { return std::log10(x); }
 int AbsInt(int v) { return v < 0 ? static_cast<int>(0u - static_cast<unsigned>(v)) : v; }
 float AbsF(float v) { return v < 0 ? -v : v; }
 
-int DoubleToInt(double v) {
-  // Every value that truncates into the int range lies strictly between these bounds.
-  if (!(v > -2147483649.0 && v < 2147483648.0)) return INT_MIN;
-  return static_cast<int>(v);
-}
-int FloatToInt(float v) { return DoubleToInt(static_cast<double>(v)); }
-
 void Float4ToInt4(const float in[4], int out[4]) {
   for (int i = 0; i < 4; i++) out[i] = FloatToInt(in[i]);
 }

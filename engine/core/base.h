@@ -54,9 +54,14 @@ double Log10D(double x);
 int AbsInt(int v);
 float AbsF(float v);
 // Truncation toward zero; NaN and values outside the int range give INT_MIN
-// (0x80000000), as the processor's conversion does.
-int FloatToInt(float v);
-int DoubleToInt(double v);
+// (0x80000000), as the processor's conversion does. Inline: the draw set-up
+// converts a dozen values per call.
+inline int DoubleToInt(double v) {
+  // Every value that truncates into the int range lies strictly between these bounds.
+  if (!(v > -2147483649.0 && v < 2147483648.0)) return INT32_MIN;
+  return static_cast<int>(v);
+}
+inline int FloatToInt(float v) { return DoubleToInt(static_cast<double>(v)); }
 void Float4ToInt4(const float in[4], int out[4]);
 void Double4ToInt4(const double in[4], int out[4]);
 float SqrtF(float v);
