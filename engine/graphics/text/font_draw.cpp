@@ -115,6 +115,51 @@ bool GlyphPixel(int type, uint32_t v, const TextColours& c, bool wide16, int byt
   }
 }
 
+// A horizontal glyph's bitmap and the target rectangle r it covers, clipped.
+struct GlyphBox {
+  const uint8_t* cell;
+  int pitch;
+  int left, top;  // the target position of the bitmap's top-left pixel
+  int r[4];
+};
+
+// The rows of a horizontal glyph, with its type and the target's pixel size fixed.
+// Type 3's mixed pixels repeat within a glyph: each value is mixed once.
+template <int Type, int Bytes, bool Wide16>
+void GlyphRows(const GlyphBox& g, const SoftTarget& t, const TextColours& colours) {
+  uint32_t mixed[256];
+  uint8_t known[256] = {};
+  for (int dy = g.r[1]; dy < g.r[3]; ++dy) {
+    const uint8_t* row = g.cell + static_cast<size_t>(dy - g.top) * g.pitch;
+    uint8_t* d = t.pixels + static_cast<ptrdiff_t>(dy) * t.pitch;
+    for (int dx = g.r[0]; dx < g.r[2]; ++dx) {
+      const int u = dx - g.left;
+      const uint32_t value = Type == 0 ? (row[u >> 3] >> (7 - (u & 7))) & 1 : row[u];
+      uint32_t out;
+      if constexpr (Type == 3) {
+        if (!known[value]) {
+          known[value] = GlyphPixel(Type, value, colours, Wide16, Bytes, &mixed[value]) ? 1 : 2;
+        }
+        if (known[value] == 2) continue;
+        out = mixed[value];
+      } else {
+        if (!GlyphPixel(Type, value, colours, Wide16, Bytes, &out)) continue;
+      }
+      uint8_t* p = d + static_cast<ptrdiff_t>(dx) * Bytes;
+      if constexpr (Bytes == 1) *p = static_cast<uint8_t>(out);
+      else std::memcpy(p, &out, Bytes);  // little-endian hosts
+    }
+  }
+}
+
+template <int Type>
+void GlyphRowsOfType(const GlyphBox& g, const SoftTarget& t, const TextColours& colours) {
+  if (t.bytes == 1) GlyphRows<Type, 1, false>(g, t, colours);
+  else if (t.bytes == 2) GlyphRows<Type, 2, true>(g, t, colours);
+  else if (t.wide16) GlyphRows<Type, 4, true>(g, t, colours);
+  else GlyphRows<Type, 4, false>(g, t, colours);
+}
+
 void DrawGlyphSoft(const FontRecord* f, const GlyphCacheEntry* e, MEMIMG* target, const int clip[4], int x, int y,
                    int P, int vertical, const TextColours& colours) {
   int cx, cy;
@@ -149,6 +194,14 @@ void DrawGlyphSoft(const FontRecord* f, const GlyphCacheEntry* e, MEMIMG* target
     t.bytes = 1;
   }
   const uint8_t* cell = f->memCache + static_cast<size_t>(cy) * f->memPitch;
+  if (!vertical) {
+    const GlyphBox g{cell, f->memPitch, rect[0], rect[1], {r[0], r[1], r[2], r[3]}};
+    if (f->type == 0) GlyphRowsOfType<0>(g, t, colours);
+    else if (f->type == 1) GlyphRowsOfType<1>(g, t, colours);
+    else if (f->type == 2) GlyphRowsOfType<2>(g, t, colours);
+    else GlyphRowsOfType<3>(g, t, colours);
+    return;
+  }
   for (int dy = r[1]; dy < r[3]; ++dy)
     for (int dx = r[0]; dx < r[2]; ++dx) {
       // The bitmap pixel (u, v) this target pixel shows.
