@@ -179,9 +179,16 @@ double NowMs() {
   return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-// One update + draw from the copy; the copy back is not timed.
+// One update + draw from the copy; the copy back is not timed. With
+// GAME_FRAME_SLEEP_MS=n the thread sleeps n ms before the timed frame, as the
+// game's frame wait does between two frames on the real clock.
 double GameFrameMs() {
   std::memcpy(static_cast<void*>(&G()), Best().world.get(), sizeof(GameState));
+  static const char* pause = std::getenv("GAME_FRAME_SLEEP_MS");
+  if (pause && std::atoi(pause) > 0) {
+    const timespec ts{0, std::atoi(pause) % 1000 * 1000000L};
+    nanosleep(&ts, nullptr);
+  }
   const double t0 = NowMs();
   update_all();
   draw_frame();
