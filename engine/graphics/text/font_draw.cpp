@@ -202,17 +202,11 @@ void DrawGlyphSoft(const FontRecord* f, const GlyphCacheEntry* e, MEMIMG* target
     else GlyphRowsOfType<3>(g, t, colours);
     return;
   }
+  // Vertical text: the bitmap turned clockwise.
   for (int dy = r[1]; dy < r[3]; ++dy)
     for (int dx = r[0]; dx < r[2]; ++dx) {
       // The bitmap pixel (u, v) this target pixel shows.
-      int u, v;
-      if (!vertical) {
-        u = dx - rect[0];
-        v = dy - rect[1];
-      } else {
-        u = dy - Y0;
-        v = X0 - 1 - dx;
-      }
+      const int u = dy - Y0, v = X0 - 1 - dx;
       const uint8_t* row = cell + static_cast<size_t>(v) * f->memPitch;
       const uint32_t value = f->type == 0 ? (row[u >> 3] >> (7 - (u & 7))) & 1 : row[u];
       uint32_t out;
