@@ -4,7 +4,8 @@
 // copy with the software renderer on one core. The peer is a 640 x 480 clear
 // and copy of the screen; the counters give both in milliseconds and the ratio.
 // GAME_FRAME_BITS=16 plays and times the game on a 5:6:5 screen (the default is
-// the game's own 32 bits).
+// the game's own 32 bits). GAME_FRAME_SLEEP_MS=n sleeps n ms before each timed
+// frame, as the frame wait does on the real clock.
 // BM_DrawAndPresent times draw + present of that frame, up to a finished
 // read-back of the presented picture, with the software renderer and on the GL
 // device with its fixed-function and its shader path: each in a process of its
@@ -179,14 +180,13 @@ double NowMs() {
   return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-// One update + draw from the copy; the copy back is not timed. With
-// GAME_FRAME_SLEEP_MS=n the thread sleeps n ms before the timed frame, as the
-// game's frame wait does between two frames on the real clock.
+// One update + draw from the copy (after the GAME_FRAME_SLEEP_MS pause); the
+// copy back is not timed.
 double GameFrameMs() {
   std::memcpy(static_cast<void*>(&G()), Best().world.get(), sizeof(GameState));
   static const char* pause = std::getenv("GAME_FRAME_SLEEP_MS");
-  if (pause && std::atoi(pause) > 0) {
-    const timespec ts{0, std::atoi(pause) % 1000 * 1000000L};
+  if (const int ms = pause ? std::atoi(pause) : 0; ms > 0) {
+    const timespec ts{ms / 1000, ms % 1000 * 1000000L};
     nanosleep(&ts, nullptr);
   }
   const double t0 = NowMs();
