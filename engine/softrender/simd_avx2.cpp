@@ -49,6 +49,7 @@ struct V256 {
   ZARVO_AVX2 static R Sub16(R a, R b) { return _mm256_sub_epi16(a, b); }
   ZARVO_AVX2 static R Mul16(R a, R b) { return _mm256_mullo_epi16(a, b); }
   ZARVO_AVX2 static R MulHiU16(R a, R b) { return _mm256_mulhi_epu16(a, b); }
+  ZARVO_AVX2 static R MulHi16(R a, R b) { return _mm256_mulhi_epi16(a, b); }
   ZARVO_AVX2 static R Srl16(R a, int k) { return _mm256_srli_epi16(a, k); }
   ZARVO_AVX2 static R CmpGt16(R a, R b) { return _mm256_cmpgt_epi16(a, b); }
   ZARVO_AVX2 static R CmpEq16(R a, R b) { return _mm256_cmpeq_epi16(a, b); }

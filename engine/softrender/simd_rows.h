@@ -62,10 +62,12 @@ template <class V>
   return V::Srl16(V::Add16(V::Mul16(d, inv), V::Mul16(y, f)), 8);
 }
 
-// d + floor((y - d) x K / 2^16) on 16-bit lanes, K below 2^16.
-template <class V>
+// d + floor((y - d) x K / 2^16) on 16-bit lanes, K below 2^16. Small: K below
+// 2^15, where the signed high half of (y - d) x K is the floor itself.
+template <class V, bool Small = false>
 [[gnu::always_inline]] inline typename V::R Weigh16By2(typename V::R d, typename V::R y, typename V::R K) {
   using R = typename V::R;
+  if constexpr (Small) return V::Add16(d, V::MulHi16(V::Sub16(y, d), K));
   const R hy = V::MulHiU16(y, K), hd = V::MulHiU16(d, K);
   const R bias = V::Set16(0x8000);
   const R ly = V::Xor(V::Mul16(y, K), bias), ld = V::Xor(V::Mul16(d, K), bias);
@@ -80,8 +82,9 @@ template <class V>
 }
 
 // The colour bytes weighed on both 16-bit halves (Kind: 0 by the pixel's alpha,
-// 1 by f, 2 by alpha x f over 16 bits); the top byte comes from d.
-template <class V, int Kind>
+// 1 by f, 2 by alpha x f over 16 bits, Small where f is 128 or less); the top byte
+// comes from d.
+template <class V, int Kind, bool Small = false>
 [[gnu::always_inline]] inline typename V::R Channels(typename V::R s, typename V::R d, typename V::R f) {
   using R = typename V::R;
   R half[2];
@@ -89,7 +92,7 @@ template <class V, int Kind>
     const R s16 = h ? V::Hi16(s) : V::Lo16(s), d16 = h ? V::Hi16(d) : V::Lo16(d);
     if constexpr (Kind == 0) half[h] = Weigh16<V>(d16, s16, V::Broadcast3(s16));
     else if constexpr (Kind == 1) half[h] = Weigh16<V>(d16, s16, f);
-    else half[h] = Weigh16By2<V>(d16, s16, V::Mul16(V::Broadcast3(s16), f));
+    else half[h] = Weigh16By2<V, Small>(d16, s16, V::Mul16(V::Broadcast3(s16), f));
   }
   const R top = V::Set32(0xFF000000u);
   return V::Or(V::AndNot(top, V::Pack16(half[0], half[1])), V::And(top, d));
@@ -179,14 +182,20 @@ struct Rows {
   }
 
   // Mode 1 with alpha: a x p over 16 bits; with trans on, a = 255 takes p over 8 bits.
+  // A p of 128 or less keeps a x p below 2^15, for the short weighing.
   template <bool Trans, bool Tnt = false>
   static void LerpAlphaT(uint8_t* d, const uint8_t* s, int n, uint32_t p, uint32_t bright = 0) {
+    if (p <= 128) LerpAlphaRow<Trans, Tnt, true>(d, s, n, p, bright);
+    else LerpAlphaRow<Trans, Tnt, false>(d, s, n, p, bright);
+  }
+  template <bool Trans, bool Tnt, bool Small>
+  [[gnu::always_inline]] static void LerpAlphaRow(uint8_t* d, const uint8_t* s, int n, uint32_t p, uint32_t bright) {
     const R f = V::Set16(static_cast<uint16_t>(p)), k = TintFactor(bright);
     Drive<V>(d, s, n, [f, k](R sv, R dv, R& out) __attribute__((always_inline)) {
       const R a = V::Srl32(sv, 24);
       if (V::AllSet(V::CmpEq32(a, V::Zero()))) return false;
       if constexpr (Tnt) sv = TintOf(sv, k);
-      const R two = Channels<V, kByAlphaFactor>(sv, dv, f);
+      const R two = Channels<V, kByAlphaFactor, Small>(sv, dv, f);
       if constexpr (Trans) {
         const R full = V::CmpEq32(a, V::Set32(255));
         if (V::AnySet(full)) {
@@ -416,6 +425,11 @@ struct Rows {
   // d + (s - d) x p / 255 truncated toward zero, and a 0 is skipped.
   template <bool Trans, bool Tint = false>
   static void LerpAlpha16(uint8_t* d, const uint8_t* s, int n, uint32_t p, uint32_t bright = 0xFFFFFFu) {
+    if (p <= 128) LerpAlpha16Row<Trans, Tint, true>(d, s, n, p, bright);
+    else LerpAlpha16Row<Trans, Tint, false>(d, s, n, p, bright);
+  }
+  template <bool Trans, bool Tint, bool Small>
+  [[gnu::always_inline]] static void LerpAlpha16Row(uint8_t* d, const uint8_t* s, int n, uint32_t p, uint32_t bright) {
     const R f = V::Set16(static_cast<uint16_t>(p));
     const Bright16 k = BrightOf(bright);
     Cells16(d, s, n, [f, k](R s16, R a16, R dv, R& out) __attribute__((always_inline)) {
@@ -428,7 +442,7 @@ struct Rows {
       const bool anyFull = Trans && V::AnySet(full);
       auto field = [&](int shift, uint16_t mask) __attribute__((always_inline)) {
         const R sf = Field(s16, shift, mask), df = Field(dv, shift, mask);
-        R v = Weigh16By2<V>(df, sf, K);
+        R v = Weigh16By2<V, Small>(df, sf, K);
         if (anyFull) {
           const R diff = V::Sub16(sf, df), neg = V::CmpGt16(V::Zero(), diff);
           const R mag = Div255<V>(V::Mul16(V::Sub16(V::Xor(diff, neg), neg), f));

@@ -55,6 +55,7 @@ struct V128 {
   [[gnu::always_inline]] static R Sub16(R a, R b) { return _mm_sub_epi16(a, b); }
   [[gnu::always_inline]] static R Mul16(R a, R b) { return _mm_mullo_epi16(a, b); }
   [[gnu::always_inline]] static R MulHiU16(R a, R b) { return _mm_mulhi_epu16(a, b); }
+  [[gnu::always_inline]] static R MulHi16(R a, R b) { return _mm_mulhi_epi16(a, b); }
   [[gnu::always_inline]] static R Srl16(R a, int k) { return _mm_srli_epi16(a, k); }
   [[gnu::always_inline]] static R CmpGt16(R a, R b) { return _mm_cmpgt_epi16(a, b); }
   [[gnu::always_inline]] static R CmpEq16(R a, R b) { return _mm_cmpeq_epi16(a, b); }
