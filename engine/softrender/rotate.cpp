@@ -58,15 +58,25 @@ uint64_t Load64(const uint8_t* p) {
   return v;
 }
 
+// How many rows ahead a scan of source rows asks for their memory.
+constexpr int kAheadRows = 4;
+
 // The extents of every row of an alpha source (alpha in byte `alphaByte` of its
 // 4-byte pixels): from each end, the columns of alpha 0 are passed over.
 const int32_t* FillExtents(const MEMIMG* src, int alphaByte) {
   const int w = src->width, h = src->height;
   const uint64_t pairMask = 0x000000FF000000FFull << (8 * alphaByte);
   if (extentTable.size() < 2 * static_cast<size_t>(h)) extentTable.resize(2 * static_cast<size_t>(h));
+  const ptrdiff_t pitch = src->body->pitch;
   for (int y = 0; y < h; ++y) {
-    const uint8_t* row = src->pixels + static_cast<ptrdiff_t>(y) * src->body->pitch;
+    const uint8_t* row = src->pixels + static_cast<ptrdiff_t>(y) * pitch;
     const uint8_t* a = row + alphaByte;
+    // The ends of a row a few rows on are asked for now: the scan's branches
+    // keep the processor from reaching them by itself.
+    if (y + kAheadRows < h) {
+      __builtin_prefetch(row + kAheadRows * pitch);
+      __builtin_prefetch(row + kAheadRows * pitch + 4 * (w - 1));
+    }
     // Pixel pairs whose alphas are both 0 are passed over a pair at a time.
     int first = 0, end = w;
     while (first + 1 < w && (Load64(row + 4 * first) & pairMask) == 0) first += 2;
