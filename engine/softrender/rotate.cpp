@@ -62,12 +62,17 @@ uint64_t Load64(const uint8_t* p) {
 constexpr int kAheadRows = 4;
 
 // The extents of every row of an alpha source (alpha in byte `alphaByte` of its
-// 4-byte pixels): from each end, the columns of alpha 0 are passed over.
-const int32_t* FillExtents(const MEMIMG* src, int alphaByte) {
+// 4-byte pixels): by the level's helper, or from each end, passing over the
+// columns of alpha 0.
+const int32_t* FillExtents(const MEMIMG* src, int alphaByte, const SimdRowOps* simd) {
   const int w = src->width, h = src->height;
   const uint64_t pairMask = 0x000000FF000000FFull << (8 * alphaByte);
   if (extentTable.size() < 2 * static_cast<size_t>(h)) extentTable.resize(2 * static_cast<size_t>(h));
   const ptrdiff_t pitch = src->body->pitch;
+  if (simd) {
+    simd->alphaExtents(extentTable.data(), src->pixels, static_cast<int32_t>(pitch), w, h, alphaByte);
+    return extentTable.data();
+  }
   for (int y = 0; y < h; ++y) {
     const uint8_t* row = src->pixels + static_cast<ptrdiff_t>(y) * pitch;
     const uint8_t* a = row + alphaByte;
@@ -444,14 +449,14 @@ void RotateBlitMemImg(MEMIMG* dst, const MEMIMG* src, int cx, int cy, float angl
   if (sb->pitch > 0 && int64_t{h - 1} * sb->pitch + int64_t{w} * 4 <= INT32_MAX) c.gatherPitch = sb->pitch;
   const bool alphaZeroDrawsNothing = key.alpha == 1 && !key.palette && key.trans && key.mode != 4;
   if (alphaZeroDrawsNothing && g.vStepX == 0 && std::fabs(scale) > 1.0f) {
-    c.extents = FillExtents(src, db->format == 1 ? 3 : 2);
+    c.extents = FillExtents(src, db->format == 1 ? 3 : 2, c.simd);
   } else if (alphaZeroDrawsNothing && !blendImage && std::fabs(scale) > 1.0f) {
     // A turned enlarging walk reads only the box of the texels with alpha above 0:
     // it moves by whole texels into the box, whose limits then fail exactly the
     // positions outside it (unsigned, a position left of or above the box wraps
     // past the limit).
     int box[4];
-    if (!AlphaBox(FillExtents(src, db->format == 1 ? 3 : 2), h, box)) return;
+    if (!AlphaBox(FillExtents(src, db->format == 1 ? 3 : 2, c.simd), h, box)) return;
     if (box[0] > 0 || box[1] > 0 || box[2] < w || box[3] < h) {
       const uint8_t* first = src->pixels + static_cast<ptrdiff_t>(box[1]) * sb->pitch + box[0] * sbpp;
       k.u -= static_cast<uint32_t>(box[0]) * kOne;

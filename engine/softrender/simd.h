@@ -91,6 +91,10 @@ struct SimdRowOps {
   // alpha 0 gives the term 0, which the add keeps the pixel for.
   void (*addAlphaTerms16)(uint8_t* t, const uint8_t* s, int n, uint32_t p, int form);
   void (*addTerms16)(uint8_t* d, const uint8_t* t, int n);
+  // The extents of h rows of w 4-byte pixels, pitch bytes apart, whose alpha is byte
+  // alphaByte of each: out[2y] is the first column of row y with an alpha above 0,
+  // out[2y + 1] one past the last; 0 and 0 for a row of none.
+  void (*alphaExtents)(int32_t* out, const uint8_t* pixels, int32_t pitch, int w, int h, int alphaByte);
 };
 
 // The helpers of the level in use (chosen on the first call), or null at the

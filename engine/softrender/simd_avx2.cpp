@@ -63,6 +63,8 @@ struct V256 {
   ZARVO_AVX2 static R Broadcast3(R a) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a, 0xFF), 0xFF); }
   ZARVO_AVX2 static bool AllSet(R m) { return static_cast<uint32_t>(_mm256_movemask_epi8(m)) == 0xFFFFFFFFu; }
   ZARVO_AVX2 static bool AnySet(R m) { return _mm256_movemask_epi8(m) != 0; }
+  // One bit per 32-bit lane, its top bit.
+  ZARVO_AVX2 static uint32_t Mask32(R m) { return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(m))); }
   ZARVO_AVX2 static R Select(R m, R a, R b) { return _mm256_blendv_epi8(b, a, m); }
   // The 32-bit words at the byte offsets of the lanes.
   static constexpr bool kGather = true;

@@ -648,6 +648,35 @@ struct Rows {
     Row16(d, n, [t](R dv) __attribute__((always_inline)) { return AddSat565(t, dv); });
   }
 
+  // Each row's columns of alpha above 0 as one bit per lane, register by register,
+  // without a branch on the pixels; the row four on is asked for meanwhile.
+  static void AlphaExtents(int32_t* out, const uint8_t* pixels, int32_t pitch, int w, int h, int alphaByte) {
+    const int shift = 8 * alphaByte;
+    const R byte = V::Set32(255);
+    for (int y = 0; y < h; ++y) {
+      const uint8_t* row = pixels + static_cast<int64_t>(y) * pitch;
+      if (y + 4 < h) {
+        __builtin_prefetch(row + 4 * static_cast<int64_t>(pitch));
+        __builtin_prefetch(row + 4 * static_cast<int64_t>(pitch) + 4 * (w - 1));
+      }
+      int first = w, end = 0;
+      auto take = [&](R v, int i) __attribute__((always_inline)) {
+        const uint32_t clear = V::Mask32(V::CmpEq32(V::And(V::Srl32(v, shift), byte), V::Zero()));
+        const uint32_t set = ~clear & ((1u << V::N) - 1u);
+        const int f = set ? i + __builtin_ctz(set | (1u << V::N)) : w;
+        const int e = set ? i + 32 - __builtin_clz(set | 1u) : 0;
+        first = f < first ? f : first;
+        end = e > end ? e : end;
+      };
+      int i = 0;
+      for (; i + V::N <= w; i += V::N) take(V::Load(row + 4 * i), i);
+      if (i < w) take(V::LoadTail(row + 4 * i, w - i), i);
+      if (first >= end) first = end = 0;
+      out[2 * y] = first;
+      out[2 * y + 1] = end;
+    }
+  }
+
   static constexpr SimdRowOps Table() {
     return SimdRowOps{&CopyKey, &AlphaOver, &AlphaBlendPlain, &Lerp, &LerpKey, &LerpAlphaPlain<true>,
                       &LerpAlphaPlain<false>, &Add, &AddKey, &AddAlphaPlain<true>, &AddAlphaPlain<false>, &Halve,
@@ -657,7 +686,7 @@ struct Rows {
                       &LerpAlpha16Plain<false>, &AddAlpha16<true>, &AddAlpha16<false>, &Gather, &Narrow16,
                       &Fill16, &FillLerp16, &FillAdd16, &AlphaRow16Tint<true>, &AlphaRow16Tint<false>,
                       &LerpAlpha16Tint<true>, &LerpAlpha16Tint<false>, &AddAlphaTerms, &AddTerms,
-                      &AddAlphaTerms16, &AddTerms16};
+                      &AddAlphaTerms16, &AddTerms16, &AlphaExtents};
   }
 };
 

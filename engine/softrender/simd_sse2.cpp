@@ -68,6 +68,10 @@ struct V128 {
   [[gnu::always_inline]] static R Broadcast3(R a) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xFF), 0xFF); }
   [[gnu::always_inline]] static bool AllSet(R m) { return _mm_movemask_epi8(m) == 0xFFFF; }
   [[gnu::always_inline]] static bool AnySet(R m) { return _mm_movemask_epi8(m) != 0; }
+  // One bit per 32-bit lane, its top bit.
+  [[gnu::always_inline]] static uint32_t Mask32(R m) {
+    return static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(m)));
+  }
   [[gnu::always_inline]] static R Select(R m, R a, R b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }
   static constexpr bool kGather = false;  // texels are fetched one by one
 };
