@@ -116,8 +116,9 @@ void RotateLoop(const RotateCtx& c) {
                               stepU * stepU + stepV * stepV <= 9 * (int64_t{1} << 32) &&
                               regionArea <= int64_t{cols} * w.rowsLeft && regionArea <= int64_t{1} << 20;
   for (int32_t rowsLeft = w.rowsLeft; rowsLeft > 0; --rowsLeft, u += uRow, v += vRow, drow += dRow) {
-    // The next row's screen line is asked for at this row's first column: a row
-    // of a small draw is done before the processor would reach the next by itself.
+    // The next row's screen line is asked for at the column where the last row
+    // began (0 before the first row): a row of a small draw is done before the
+    // processor would reach the next by itself.
     if (rowsLeft > 1) __builtin_prefetch(drow + dRow + static_cast<ptrdiff_t>(lo) * dbpp, 1);
     bool straight;
     if (sameRows && spanKnown && v < vLimit) {
