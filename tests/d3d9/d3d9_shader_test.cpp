@@ -100,6 +100,36 @@ TEST_F(ShaderArchiveTest, EmbeddedBlobsOpenAndHoldTheFixedEntriesFromTheirSource
   EXPECT_EQ(FixedShaderTables.vertexCode[kFixedVertexShaderEntry], nullptr);
 }
 
+uint64_t Fnv1a64(const uint8_t* data, uint32_t size) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (uint32_t i = 0; i < size; ++i) h = (h ^ data[i]) * 0x100000001b3ull;
+  return h;
+}
+
+// The packed blobs are deterministic (sorted members, no times), so their
+// bytes are pinned: reshaping the generators (tools/zvapack) or the shader
+// files must not change a byte. A change on purpose checks the pictures of
+// the GL suites and pins the new figures.
+TEST(ShaderBlobs, EmbeddedBlobsAreTheirPinnedBytes) {
+  const struct {
+    const char* name;
+    const uint8_t* data;
+    uint32_t size;
+    uint32_t pinnedSize;
+    uint64_t pinnedHash;
+  } kBlobs[] = {
+      {"base", BaseShaderBlob, BaseShaderBlobSize, 13174, 0x94a5f03d8aa19092ull},
+      {"filter", FilterShaderBlob, FilterShaderBlobSize, 16843, 0xa2f34e696160f6d2ull},
+      {"RGBA mix", RgbaMixShaderBlob, RgbaMixShaderBlobSize, 3408, 0x3fbd5966f1980532ull},
+      {"fixed", FixedShaderBlob, FixedShaderBlobSize, 513, 0x93f4614470b3af25ull},
+  };
+  for (const auto& b : kBlobs) {
+    SCOPED_TRACE(b.name);
+    EXPECT_EQ(b.size, b.pinnedSize);
+    EXPECT_EQ(Fnv1a64(b.data, b.size), b.pinnedHash);
+  }
+}
+
 TEST_F(ShaderArchiveTest, MembersReadAtTheirEntryOffsetEqualTheirCode) {
   const auto blendCode = Code("void main() {}\n", false);
   const auto mixBase = Code(std::string(300, 'x'), false);
