@@ -2,10 +2,9 @@
 // Writes the engine's built-in shader blobs as byte arrays: the base and filter
 // archives (each "<name>.glsl" becomes member "<name>.pso", a vertex shader
 // when the name starts with "vs_"; the base archive also gets the formed blend
-// slots, the filter archive the formed blend types and RGBA-mix shaders), the
-// RGBA-mix table (256 entries) and the
-// fixed-function tables ("vs_<entry>.glsl" and "ps_<entry>.glsl" fill the
-// vertex and pixel entries). Files are taken in name order; times are not
+// slots, the filter archive the formed blend types, filter passes and RGBA-mix
+// shaders), the RGBA-mix table (256 entries) and the fixed-function tables
+// ("vs_<entry>.glsl" and "ps_<entry>.glsl" fill the vertex and pixel entries). Files are taken in name order; times are not
 // stored, so the output depends on the sources only.
 #include <dirent.h>
 
@@ -118,11 +117,13 @@ int main(int argc, char** argv) {
   }
   std::vector<uint8_t> base, filter, mix, fixed;
   std::string error;
-  // Formed members first (RGBA mix, then the blend types in name order), then the files.
-  std::vector<std::pair<std::string, std::string>> filterMade = zvapack::RgbaMixNamedSources(),
-                                                   types = zvapack::BlendTypeSources();
-  std::sort(types.begin(), types.end());
-  for (auto& named : types) filterMade.push_back(std::move(named));
+  // Formed members first (RGBA mix, then the blend types and then the filter
+  // passes, each in name order), then the files.
+  std::vector<std::pair<std::string, std::string>> filterMade = zvapack::RgbaMixNamedSources();
+  for (auto formed : {zvapack::BlendTypeSources(), zvapack::FilterPassSources()}) {
+    std::sort(formed.begin(), formed.end());
+    for (auto& named : formed) filterMade.push_back(std::move(named));
+  }
   if (!ArchiveBlob(argv[2], &base, zvapack::BaseBlendSources()) || !ArchiveBlob(argv[3], &filter, filterMade) ||
       !FixedBlob(argv[4], &fixed))
     return 1;

@@ -1,4 +1,5 @@
-// The base blend slots' and the blend types' GLSL, formed from shared parts.
+// The base blend slots', the blend types' and the filter passes' GLSL, formed
+// from shared parts.
 #include <string>
 #include <utility>
 #include <vector>
@@ -7,6 +8,16 @@
 
 namespace zvapack {
 namespace {
+
+// The integer helpers of the shaders that work on whole 0..255 steps (the
+// blend types and most filter passes): shifts and divisions as the software
+// path rounds them, bytes to and from colours, luminance times 4096.
+const char kIntegerHelpers[] =
+    "int sar(int x, int n) { return x >= 0 ? x >> n : ~((~x) >> n); }\n"
+    "int tdiv(int a, int b) { int q = abs(a) / abs(b); return (a < 0) != (b < 0) ? -q : q; }\n"
+    "ivec4 bytes(vec4 t) { return ivec4(t * 255.0 + 0.5); }\n"
+    "vec4 unbytes(ivec4 c) { return vec4(clamp(c, 0, 255)) / 255.0; }\n"
+    "int luma4096(ivec4 c) { return 1224 * c.r + 2404 * c.g + 466 * c.b; }\n";
 
 // ---------------------------------------------------------------------------
 // Base blend slots
@@ -115,19 +126,14 @@ std::string BaseBlendSource(int blend, int stage, bool ignoreColour, bool ignore
 // ---------------------------------------------------------------------------
 // Blend types
 
-// Declarations and the integer helpers every blend type shares.
-const char kBlendTypePreamble[] =
+// The declarations every blend type shares.
+const char kBlendTypeDeclarations[] =
     "in vec4 vTex0;\n"
     "in vec4 vTex1;\n"
     "uniform sampler2D s0;  // the source\n"
     "uniform sampler2D s1;  // the blend graph\n"
     "uniform vec4 uPsF[2];\n"
-    "out vec4 oColor;\n"
-    "int sar(int x, int n) { return x >= 0 ? x >> n : ~((~x) >> n); }\n"
-    "int tdiv(int a, int b) { int q = abs(a) / abs(b); return (a < 0) != (b < 0) ? -q : q; }\n"
-    "ivec4 bytes(vec4 t) { return ivec4(t * 255.0 + 0.5); }\n"
-    "vec4 unbytes(ivec4 c) { return vec4(clamp(c, 0, 255)) / 255.0; }\n"
-    "int luma4096(ivec4 c) { return 1224 * c.r + 2404 * c.g + 466 * c.b; }\n";
+    "out vec4 oColor;\n";
 
 // A colour blend: each channel moves from the source s towards formula(s, b)
 // by the blend alpha times the ratio; the source's alpha stays.
@@ -193,8 +199,195 @@ const AlphaBlend kAlphaBlends[] = {
 };
 
 std::string BlendTypeSource(const std::string& comment, const std::string& helpers, const std::string& main) {
-  return "#version 330 core\n// " + comment + ".\n" + kBlendTypePreamble + helpers + "void main() {\n" + main + "}\n";
+  return "#version 330 core\n// " + comment + ".\n" + kBlendTypeDeclarations + kIntegerHelpers + helpers +
+         "void main() {\n" + main + "}\n";
 }
+
+// ---------------------------------------------------------------------------
+// Filter passes
+
+// "// " before each line of a comment.
+std::string Comment(const std::string& text) {
+  std::string s = "// ";
+  for (char c : text) s += c == '\n' ? std::string("\n// ") : std::string(1, c);
+  return s + "\n";
+}
+
+// A pass reads its source on s0 at vTex0; uniforms are its sampler and
+// constant declarations. A pass on whole 0..255 steps (integer) gets the
+// integer helpers.
+std::string PassSource(const std::string& comment, const std::string& uniforms, bool integer, const std::string& main) {
+  return "#version 330 core\n" + Comment(comment) + "in vec4 vTex0;\n" + uniforms + "out vec4 oColor;\n" +
+         (integer ? kIntegerHelpers : "") + "void main() {\n" + main + "}\n";
+}
+
+std::string Constants(int count) { return "uniform vec4 uPsF[" + std::to_string(count) + "];\n"; }
+
+// The uniforms of a pass on whole steps: the pass source, s1 when it has a
+// note, then the constants.
+std::string StepUniforms(int constants, const char* s1Note = nullptr) {
+  std::string s = "uniform sampler2D s0;  // the pass source\n";
+  if (s1Note) s += std::string("uniform sampler2D s1;  // ") + s1Note + "\n";
+  return constants ? s + Constants(constants) : s;
+}
+
+const char kFetchBytes[] = "  ivec4 c = bytes(texture(s0, vTex0.xy));\n";
+
+// Pixels past the luminance threshold c0.x are filled with c2 or not written.
+std::pair<std::string, std::string> BrightClip(bool fill, bool greater) {
+  const std::string name = std::string("BrightClip") + (fill ? "Fill" : "") + (greater ? "Greater" : "Less");
+  const std::string comment = std::string("Pixels whose luminance is ") + (greater ? "above" : "below") + " c0.x " +
+                              (fill ? "become the fill colour c2" : "are not written") + "; the others stay.";
+  std::string main = std::string(kFetchBytes) +
+                     "  int t = int(uPsF[0].x * 255.0 * 4096.0);\n"
+                     "  bool clipped = luma4096(c) " +
+                     (greater ? ">" : "<") + " t;\n";
+  main += fill ? "  oColor = clipped ? unbytes(ivec4(clamp(uPsF[2] * 255.0, 0.0, 255.0))) : unbytes(c);\n"
+               : "  if (clipped) discard;\n"
+                 "  oColor = unbytes(c);\n";
+  return {name, PassSource(comment, StepUniforms(3), true, main)};
+}
+
+std::pair<std::string, std::string> GradientMap(bool reversed) {
+  const std::string comment =
+      std::string("Each pixel takes the colour of the gradient's first row (s1) at its luminance") +
+      (reversed ? " reversed" : "") + ";\nc1 = (gradient width, its first texel x, y).";
+  // The plain map keeps the reversal's line, blank but for its indent.
+  const std::string main = std::string(kFetchBytes) + "  int i = luma4096(c) >> 12;\n  " +
+                           (reversed ? "i = 255 - i;" : "") +
+                           "\n"
+                           "  int x = (i * int(uPsF[1].x)) >> 8;\n"
+                           "  oColor = texelFetch(s1, ivec2(int(uPsF[1].y) + x, int(uPsF[1].z)), 0);\n";
+  return {reversed ? "GradientMapRev" : "GradientMap",
+          PassSource(comment, StepUniforms(2, "the gradient"), true, main)};
+}
+
+// The HSB filter's colour pass: brightness, then to hue, saturation and
+// lightness, the hue set (lock) or added, the saturation scaled, and back.
+std::pair<std::string, std::string> Hsb(bool lockHue) {
+  const std::string comment =
+      lockHue ? "The HSB filter with the hue set: c0 = (6 hue, saturation, brightness)."
+              : "The HSB filter's first pass with the hue added: c0 = (6 hue, saturation, brightness).\n"
+                "It writes the final colour; the second pass copies it.";
+  std::string main =
+      "  ivec4 s = bytes(texture(s0, vTex0.xy));\n"
+      "  int B = int(clamp(uPsF[0].z, -1.0, 1.0) * 256.0);\n"
+      "  ivec3 c = s.rgb;\n"
+      "  for (int i = 0; i < 3; ++i) c[i] = B <= 0 ? (c[i] * (B + 256)) >> 8 : c[i] + (((255 - c[i]) * B) >> 8);\n"
+      "  int mx = max(c.r, max(c.g, c.b)), mn = min(c.r, min(c.g, c.b));\n"
+      "  int L = (mx + mn) >> 1;\n"
+      "  int H = 0, S = 0;\n"
+      "  if (mx != mn) {\n"
+      "    int d = mx - mn;\n"
+      "    S = (d * 256) / (L > 128 ? 512 - mx - mn : mx + mn);\n"
+      "    int rc = ((mx - c.r) * 256) / d, gc = ((mx - c.g) * 256) / d, bc = ((mx - c.b) * 256) / d;\n"
+      "    if (c.r == mx)\n"
+      "      H = bc - gc;\n"
+      "    else if (c.g == mx)\n"
+      "      H = rc - bc + 512;\n"
+      "    else\n"
+      "      H = gc - rc + 1024;\n"
+      "    if (H < 0) H += 1536;\n"
+      "  }\n"
+      "  int hue = int(uPsF[0].x * 256.0);\n";
+  main += lockHue ? "  H = hue;\n"
+                    "  if (H > 1535) H -= 1536;\n"
+                  : "  H = H + hue;\n"
+                    "  H -= tdiv(H, 1536) * 1536;\n"
+                    "  if (H < 0) H += 1536;\n";
+  main +=
+      "  S = min(sar((int(uPsF[0].y * 256.0) + 256) * S, 8), 256);\n"
+      "  int f = H & 255;\n"
+      "  ivec3 o;\n"
+      "  int sector = H >> 8;\n"
+      "  if (sector == 0) o = ivec3(255, f, 0);\n"
+      "  else if (sector == 1) o = ivec3(255 - f, 255, 0);\n"
+      "  else if (sector == 2) o = ivec3(0, 255, f);\n"
+      "  else if (sector == 3) o = ivec3(0, 255 - f, 255);\n"
+      "  else if (sector == 4) o = ivec3(f, 0, 255);\n"
+      "  else o = ivec3(255, 0, 255 - f);\n"
+      "  int k = 256 - S;\n"
+      "  for (int i = 0; i < 3; ++i) {\n"
+      "    o[i] += sar((128 - o[i]) * k, 8);\n"
+      "    o[i] = L <= 128 ? (2 * L * o[i]) >> 8 : o[i] + (((255 - o[i]) * (L - 128) * 2) >> 8);\n"
+      "  }\n"
+      "  oColor = unbytes(ivec4(o & 255, s.a));\n";
+  return {lockHue ? "Hsb_HSB_HLOCK" : "Hsb_RGB_TO_HSB", PassSource(comment, StepUniforms(3), true, main)};
+}
+
+// The mean of a number of bilinear fetches, one per offset constant.
+std::pair<std::string, std::string> DownScale(int factor, int fetches) {
+  const std::string n = std::to_string(fetches);
+  const std::string comment = "The mean of " + n +
+                              " bilinear fetches at the output pixel's centre plus c0.. (offsets in texture units),\n"
+                              "rounded down to whole steps.";
+  const std::string main = "  vec4 sum = vec4(0.0);\n  for (int i = 0; i < " + n +
+                           "; ++i) sum += texture(s0, vTex0.xy + uPsF[i].xy);\n"
+                           "  // The software sum is shifted down: the mean rounded toward zero.\n"
+                           "  oColor = floor(sum / " +
+                           n + ".0 * 255.0 + 0.001) / 255.0;\n";
+  return {"DownScaleX" + std::to_string(factor),
+          PassSource(comment, "uniform sampler2D s0;\n" + Constants(fetches), false, main)};
+}
+
+// One direction of a blur of width pixels: the centre and width / 2 - 1 offset pairs.
+std::pair<std::string, std::string> Gauss(int width) {
+  const std::string w = std::to_string(width);
+  const std::string comment = "One direction of a " + w +
+                              "-pixel Gauss blur: c0.xy the texture size, c1..c4 the weights,\n"
+                              "c5.. the sample offsets; each offset fetch is the mean of two texels.";
+  const std::string main =
+      "  vec2 p = vTex0.xy;\n"
+      "  vec4 sum = uPsF[1].x * texture(s0, p);\n"
+      "  for (int k = 1; k < " +
+      std::to_string(width / 2) +
+      "; ++k) {\n"
+      "    vec2 d = uPsF[5 + k].xy;\n"
+      "    sum += uPsF[1 + k / 4][k % 4] * (texture(s0, p + d) + texture(s0, p - d));\n"
+      "  }\n"
+      "  oColor = sum;\n";
+  return {std::string("Gauss_") + (width < 10 ? "0" : "") + w + "Pixel_PS",
+          PassSource(comment, "uniform sampler2D s0;\n" + Constants(21), false, main)};
+}
+
+// The passes of no family. A pass on whole steps starts from the source's bytes c.
+struct SinglePass {
+  const char* name;
+  const char* comment;
+  int constants;
+  const char* s1Note;
+  bool integer;
+  const char* main;  // after the fetch of c
+};
+const SinglePass kSinglePasses[] = {
+    {"Hsb_HSB_TO_RGB", "The HSB filter's second pass: the first pass wrote the final colour.", 0, nullptr, false,
+     "  oColor = texture(s0, vTex0.xy);\n"},
+    {"Invert", "R, G and B inverted; alpha kept.", 0, nullptr, true, "  oColor = unbytes(ivec4(255 - c.rgb, c.a));\n"},
+    {"Level",
+     "Levels through the gamma table at s1 (256 x 1, the entry in every channel):\n"
+     "c0 = (input min, 1 / (max - min), output min, output max), c1 = the same as whole\n"
+     "0..255 steps (min, range, output min, output range); a range of 0 is a step at min.",
+     2, "the gamma table", true,
+     "  ivec4 k = ivec4(uPsF[1]);\n"
+     "  ivec3 o;\n"
+     "  for (int i = 0; i < 3; ++i) {\n"
+     "    int x = k.y <= 0 ? (c[i] <= k.x ? 0 : 255) : clamp(tdiv((c[i] - k.x) * 256, k.y), -1, 256);\n"
+     "    int v = int(texelFetch(s1, ivec2(clamp(x, 0, 255), 0), 0).r * 255.0 + 0.5);\n"
+     "    o[i] = (v * k.w + k.z * 256) >> 8;\n"
+     "  }\n"
+     "  oColor = unbytes(ivec4(o & 255, c.a));\n"},
+    {"Mono", "Luminance plus a tint: c0 the weights, c1 the tint (R, G, B).", 2, nullptr, true,
+     "  int y = luma4096(c);\n"
+     "  ivec3 o = ivec3(uPsF[1].xyz * 255.0 * 4096.0);\n"
+     "  oColor = unbytes(ivec4(sar(y + o.x, 12), sar(y + o.y, 12), sar(y + o.z, 12), c.a));\n"},
+    {"PremultipliedAlpha", "R, G and B multiplied by alpha.", 0, nullptr, true,
+     "  oColor = unbytes(ivec4((c.rgb * c.a) >> 8, c.a));\n"},
+    {"TwoColor", "Colour c1 below the threshold c0.w (luminance weights c0.xyz), else colour c2, alpha included.", 3,
+     nullptr, true,
+     "  int t = int(uPsF[0].w * 255.0 + 0.5) * 4096;\n"
+     "  vec4 colour = luma4096(c) >= t ? uPsF[2] : uPsF[1];\n"
+     "  oColor = unbytes(ivec4(clamp(colour * 255.0, 0.0, 255.0)));\n"},
+};
 
 }  // namespace
 
@@ -230,6 +423,25 @@ std::vector<std::pair<std::string, std::string>> BlendTypeSources() {
   for (const AlphaBlend& b : kAlphaBlends) {
     out.emplace_back(std::string("BasBF_") + b.name + ".pso", BlendTypeSource(b.what, "", b.main));
   }
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> FilterPassSources() {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (int fill = 0; fill < 2; ++fill)
+    for (int greater = 0; greater < 2; ++greater) out.push_back(BrightClip(fill != 0, greater != 0));
+  for (int factor = 2, fetches = 1; factor <= 8; factor *= 2, fetches *= 4) out.push_back(DownScale(factor, fetches));
+  for (int width = 8; width <= 32; width *= 2) out.push_back(Gauss(width));
+  out.push_back(GradientMap(false));
+  out.push_back(GradientMap(true));
+  out.push_back(Hsb(true));
+  out.push_back(Hsb(false));
+  for (const SinglePass& p : kSinglePasses) {
+    std::string main = p.main;
+    if (p.integer) main = kFetchBytes + main;
+    out.emplace_back(p.name, PassSource(p.comment, StepUniforms(p.constants, p.s1Note), p.integer, main));
+  }
+  for (auto& named : out) named.first += ".pso";
   return out;
 }
 

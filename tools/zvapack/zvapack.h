@@ -111,5 +111,8 @@ std::vector<std::pair<std::string, std::string>> RgbaMixNamedSources();
 std::vector<std::pair<std::string, std::string>> BaseBlendSources();
 // The blend types "BasBF_<name>.pso", as member name and GLSL text.
 std::vector<std::pair<std::string, std::string>> BlendTypeSources();
+// The filter passes ("BrightClipLess.pso", "Gauss_08Pixel_PS.pso", ...), as
+// member name and GLSL text.
+std::vector<std::pair<std::string, std::string>> FilterPassSources();
 
 }  // namespace zvapack
