@@ -4,8 +4,9 @@
 // when the name starts with "vs_"; the base archive also gets the formed blend
 // slots, the filter archive the formed blend types, filter passes and RGBA-mix
 // shaders), the RGBA-mix table (256 entries) and the fixed-function tables
-// ("vs_<entry>.glsl" and "ps_<entry>.glsl" fill the vertex and pixel entries). Files are taken in name order; times are not
-// stored, so the output depends on the sources only.
+// ("vs_<entry>.glsl" and "ps_<entry>.glsl" fill the vertex and pixel entries).
+// Files are taken in name order; times are not stored, so the output depends
+// on the sources only.
 #include <dirent.h>
 
 #include <algorithm>
