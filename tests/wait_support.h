@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -59,3 +62,35 @@ inline bool WaitUntil(const char* what, const std::function<bool()>& done, const
       << "gave up after " << boundMs << " ms of real time waiting for " << what;
   return false;
 }
+
+// A watchdog over a call that might never return (a join, a release), made
+// before the call and ended after it. A hung call can be neither joined nor left
+// behind safely, so past the bound of real time the watchdog names what hung
+// and ends the program with a failure rather than let it stall the suite.
+class HangGuard {
+ public:
+  explicit HangGuard(const char* what, uint32_t boundMs = kWaitBoundMs, WaitSite where = WaitSite::current())
+      : watch_([this, what, boundMs, where] {
+          const uint64_t start = RealMonotonicNs();
+          while (!done_.load()) {
+            if (RealMonotonicNs() - start >= static_cast<uint64_t>(boundMs) * 1000000ull) {
+              std::fprintf(stderr, "%s:%d: Failure\n%s did not finish within %u ms of real time: ending the program\n",
+                           where.file_name(), where.line(), what, static_cast<unsigned>(boundMs));
+              std::fflush(stderr);
+              std::_Exit(1);
+            }
+            const timespec pause{0, 1000000};
+            nanosleep(&pause, nullptr);
+          }
+        }) {}
+  ~HangGuard() {
+    done_ = true;
+    watch_.join();
+  }
+  HangGuard(const HangGuard&) = delete;
+  HangGuard& operator=(const HangGuard&) = delete;
+
+ private:
+  std::atomic<bool> done_{false};
+  std::thread watch_;  // after done_: it reads it from the start
+};

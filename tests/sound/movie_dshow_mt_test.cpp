@@ -209,6 +209,109 @@ TEST_F(DshowMovies, PausedSoundStandsStillAndResumesWithNothingLost) {
   EXPECT_EQ(DeleteHandle(h), 0);
 }
 
+// Two seconds at 15 frames a second, 161 x 121: frame i has blue i, green
+// across and red down; 16-bit mono PCM at 22,050 Hz, one chunk a frame, the
+// source sample k holding 1000 + k / 2, so that the track is twice as long as
+// the audio renderer's one-second buffer.
+std::vector<uint8_t> LongSoundClip() {
+  AviVideo v;
+  v.width = 161;
+  v.height = 121;
+  v.rate = 15;
+  const int pitch = (v.width * 3 + 3) & ~3;
+  AviAudio a;
+  a.rate = 22050;
+  for (int i = 0; i < 30; ++i) {
+    std::vector<uint8_t> f(static_cast<size_t>(pitch * v.height), 0);
+    for (int y = 0; y < v.height; ++y)
+      for (int x = 0; x < v.width; ++x) {
+        uint8_t* p = &f[static_cast<size_t>(y * pitch + x * 3)];
+        p[0] = static_cast<uint8_t>(i), p[1] = static_cast<uint8_t>(x * 255 / 160), p[2] = static_cast<uint8_t>(y * 2);
+      }
+    v.frames.push_back(f);
+    std::vector<uint8_t> chunk;
+    for (int k = i * 1470; k < (i + 1) * 1470; ++k) {
+      const int s = 1000 + k / 2;
+      chunk.push_back(static_cast<uint8_t>(s)), chunk.push_back(static_cast<uint8_t>(s >> 8));
+    }
+    a.chunks.push_back(chunk);
+  }
+  return AviWriter::Write(&v, &a);
+}
+
+class LongSound : public DshowMovies {
+ protected:
+  // Opens and plays the clip with the output stalled (nothing rendered), until
+  // the sound buffer holds its second and the streaming thread waits for room.
+  int PlayUntilTheBufferIsFull() {
+    const int h = OpenMovieHandle(nullptr, WriteFile("long.avi", LongSoundClip()).c_str(), nullptr, nullptr, 0, 0);
+    EXPECT_GE(h, 0);
+    if (h < 0) return h;
+    IMediaSeeking* audio = nullptr;
+    EXPECT_EQ(Record(h)->audio->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&audio)), S_OK);
+    EXPECT_EQ(SetMovieFrameCallback(h, KeepFrame, 0), 0);
+    EXPECT_EQ(PlayMovieHandle(h, 1, 0), 0);
+    // The buffer's second of sound rendered, then frame 15, then the next sound
+    // chunk finds no room.
+    WaitUntil("a full sound buffer", [&] {
+      REFERENCE_TIME end = 0;
+      audio->GetCurrentPosition(&end);
+      return end >= UNITS && !g_frames.empty() && g_frames.back() == 15;
+    }, [&] { RefreshMovieFrame(h, 0); });
+    audio->Release();
+    // Time for the streaming thread to reach its wait; what follows must hold
+    // wherever it is.
+    const timespec settle{0, 100000000};
+    nanosleep(&settle, nullptr);
+    return h;
+  }
+};
+
+TEST_F(LongSound, DeletingAMovieWhoseSoundWaitsForRoomJoinsItsThreads) {
+  const int h = PlayUntilTheBufferIsFull();
+  ASSERT_GE(h, 0);
+  HangGuard guard("deleting a movie whose sound waits for room");
+  EXPECT_EQ(DeleteHandle(h), 0);
+}
+
+TEST_F(LongSound, PauseWhileTheSoundWaitsForRoomLosesAndRepeatsNothing) {
+  const int h = PlayUntilTheBufferIsFull();
+  ASSERT_GE(h, 0);
+  {
+    HangGuard guard("pausing a movie whose sound waits for room");
+    ASSERT_EQ(PauseMovieHandle(h, 0), 0);
+  }
+  std::vector<int16_t> heard;  // the left channel's samples with sound
+  auto step = [&](int frames) {
+    const std::vector<int16_t> got = Render(frames);
+    for (size_t i = 0; i < got.size(); i += 2)
+      if (got[i] != 0) heard.push_back(got[i]);
+  };
+  step(4410);  // paused: at most what the mixer held when it stopped
+  EXPECT_LE(heard.size(), 441u);
+  ASSERT_EQ(PlayMovieHandle(h, 1, 0), 0);
+  // The rest at about real speed, as the renderer follows the play cursor in real time.
+  WaitUntil("the track's last sample", [&] { return !heard.empty() && heard.back() >= 1000 + 44099 / 2; }, [&] {
+    step(441);
+    RefreshMovieFrame(h, 0);
+    const timespec pause{0, 10000000};
+    nanosleep(&pause, nullptr);
+  });
+  // The ramp from its first sample to its last: nothing repeated (never down),
+  // nothing lost (never up by more than a step of the resampled ramp).
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard.front(), 1000);
+  size_t down = 0, skips = 0;
+  for (size_t i = 1; i < heard.size(); ++i) {
+    down += heard[i] < heard[i - 1];
+    skips += heard[i] > heard[i - 1] + 1;
+  }
+  EXPECT_EQ(down, 0u);
+  EXPECT_EQ(skips, 0u);
+  HangGuard guard("deleting the movie");
+  EXPECT_EQ(DeleteHandle(h), 0);
+}
+
 TEST_F(DshowMovies, AviFromAnotherWriterShowsItsPicture) {
   const std::string path = std::string(ZARVO_FIXTURES) + "/movies/bars-bgr24-pcm.avi";
   int w = 0, hgt = 0;

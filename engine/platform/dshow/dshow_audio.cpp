@@ -148,13 +148,9 @@ class AudioRenderer final : public D_CBaseRenderer, public IBasicAudio {
   }
 
  private:
-  // A short real-time wait for room (also while paused, when the buffer stands
-  // still); false once stopped or flushing.
-  bool Wait() {
-    if (state_ == State_Stopped || input_->IsFlushing()) return false;
-    WaitOsEvent(wake_, 10);
-    return state_ != State_Stopped && !input_->IsFlushing();
-  }
+  // A short real-time wait for room or for the buffer to play out (also while
+  // paused, when the buffer stands still); false once stopping or flushing.
+  bool Wait() { return WaitWhileRendering(10); }
   // The bytes played so far, from the play cursor's movement (under bufferLock_).
   void Track() {
     uint32_t cursor = 0, writeCursor = 0;

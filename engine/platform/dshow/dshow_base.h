@@ -471,12 +471,22 @@ class D_CBaseRenderer : public D_CBaseFilter, public IMediaSeeking {
   IMediaSeeking* Upstream();  // a reference, or null
   // Waits until running (or a way out); false when the sample is not to be rendered.
   bool WaitForRun(std::unique_lock<std::mutex>& l);
+  // For a DoRenderSample that waits on something outside the filter (room in a
+  // device's buffer): a real-time wait of at most ms with the render lock let
+  // go, so that Pause, Run and Stop get through; also from EndOfStream. False
+  // once stopping or flushing (the sample is given up); a paused renderer goes
+  // on waiting. Streaming thread only.
+  bool WaitWhileRendering(uint32_t ms);
   D_CRendererInputPin* input_ = nullptr;
   std::mutex renderLock_;
   std::condition_variable stateChanged_;
   OsEvent* wake_ = nullptr;  // set on stop, flush and run
   bool eosPending_ = false, eosSent_ = false;
   std::atomic<REFERENCE_TIME> lastEnd_{0};
+
+ private:
+  std::atomic<bool> stopping_{false};                 // from Stop's start until the state is stopped
+  std::unique_lock<std::mutex>* rendering_ = nullptr;  // Receive's lock during DoRenderSample (streaming thread)
 };
 
 class D_CBaseVideoRenderer : public D_CBaseRenderer {

@@ -203,10 +203,15 @@ HRESULT D_CBaseRenderer::NonDelegatingQueryInterface(const GUID& iid, void** out
 D_CBasePin* D_CBaseRenderer::GetPin(int n) { return n == 0 ? input_ : nullptr; }
 
 HRESULT D_CBaseRenderer::Stop() {
+  // A sample waiting in DoRenderSample gives up at once, rather than take the
+  // lock again between its waits.
+  stopping_ = true;
+  SetOsEvent(wake_);
   {
     std::lock_guard<std::mutex> l(renderLock_);
     D_CBaseFilter::Stop();
     eosPending_ = eosSent_ = false;
+    stopping_ = false;
   }
   stateChanged_.notify_all();
   SetOsEvent(wake_);
@@ -270,10 +275,21 @@ HRESULT D_CBaseRenderer::Receive(IMediaSample* sample) {
     WaitOsEvent(wake_, static_cast<uint32_t>(ms));
     l.lock();
   }
+  rendering_ = &l;
   const HRESULT hr = DoRenderSample(sample);
+  rendering_ = nullptr;
   REFERENCE_TIME a = 0, b = 0;
   if (sample->GetTime(&a, &b) == S_OK) lastEnd_ = input_->CurrentStartTime() + b;
   return hr;
+}
+
+bool D_CBaseRenderer::WaitWhileRendering(uint32_t ms) {
+  auto goOn = [&] { return !stopping_ && state_ != State_Stopped && !input_->IsFlushing(); };
+  if (!goOn()) return false;
+  if (rendering_) rendering_->unlock();
+  WaitOsEvent(wake_, ms);
+  if (rendering_) rendering_->lock();
+  return goOn();
 }
 
 HRESULT D_CBaseRenderer::EndOfStream() {
