@@ -1,9 +1,12 @@
 // Where the mix goes: SDL2 audio, a null sink that renders elapsed real time
 // every 10 ms on its own thread, or a manual sink that tests drive.
 #include <SDL.h>
+#include <dlfcn.h>
 #include <time.h>
 
 #include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,6 +14,7 @@
 
 #include "platform/dsound/dsound_hooks.h"
 #include "platform/dsound/dsound_internal.h"
+#include "platform/os/os.h"
 
 namespace {
 
@@ -67,11 +71,46 @@ void SdlCallback(void*, Uint8* stream, int len) {
   DsMixLocked(stream, len / f.nBlockAlign);
 }
 
+// ALSA's library, which SDL's ALSA driver loads, prints its errors (no card, no
+// default device) on standard error; its error handler sends them to the log.
+// Our own reference keeps the library, and so the handler, in place after SDL
+// unloads it.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int err, const char* fmt, ...);
+using AlsaStrerror = const char* (*)(int err);
+AlsaStrerror g_alsaStrerror = nullptr;
+
+void AlsaErrorToLog(const char* file, int line, const char* function, int err, const char* fmt, ...) {
+  char said[512];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(said, sizeof said, fmt, ap);
+  va_end(ap);
+  const char* why = err && g_alsaStrerror ? g_alsaStrerror(err) : nullptr;
+  char text[768];
+  std::snprintf(text, sizeof text, "ALSA lib %s:%d:(%s) %s%s%s\n", file ? file : "", line, function ? function : "",
+                said, why ? ": " : "", why ? why : "");
+  PlatformLog(text);
+}
+
+void RouteAlsaErrorsToLog() {
+  static const bool done = [] {
+    void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return true;
+    using SetHandler = int (*)(AlsaErrorHandler);
+    auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"));
+    g_alsaStrerror = reinterpret_cast<AlsaStrerror>(dlsym(lib, "snd_strerror"));
+    if (set) set(AlsaErrorToLog);
+    return true;
+  }();
+  (void)done;
+}
+
 void StopOutputAtExit();
 
 bool OpenSdl() {
   static const bool registered = (std::atexit(StopOutputAtExit), true);
   (void)registered;
+  RouteAlsaErrorsToLog();
   // Counted by SDL: each open pairs with the quit in CloseSdl.
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   WAVEFORMATEX f = GetDsMixFormat();

@@ -1,16 +1,25 @@
 // The device stand-in on the manual output: exact copies, volume, pan and
-// frequency, duplicates, cursors, locks, formats and failure injection.
+// frequency, duplicates, cursors, locks, formats and failure injection; the SDL
+// output refused without a device, its sound library quiet on the terminal.
 #include "platform/dsound/dsound.h"
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
 
 #include "platform/dsound/dsound_hooks.h"
 #include "platform/dsound/dsound_support.h"
+#include "platform/os/os.h"
 
 namespace {
 
@@ -414,6 +423,50 @@ TEST(DsDevice, SdlOutputRefusedWithoutADevice) {
   EXPECT_EQ(d->Initialize(nullptr), DS_OK);
   EXPECT_STREQ(GetDsOutputName(), "null");
   d->Release();
+}
+
+// SDL's ALSA driver on an ALSA configuration without a default device, as on a
+// machine without a sound card: the library's complaints reach the log, not
+// standard error, and the device is refused.
+std::mutex g_logged_lock;
+std::string g_logged;
+
+int KeepLogLine(const char* text) {
+  std::lock_guard<std::mutex> hold(g_logged_lock);
+  g_logged += text;
+  return -1;
+}
+
+TEST(DsDevice, SoundLibraryErrorsGoToTheLog) {
+  bool alsa = false;
+  for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) alsa |= std::strcmp(SDL_GetAudioDriver(i), "alsa") == 0;
+  void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (!alsa || !lib) GTEST_SKIP() << "no ALSA here";
+  dlclose(lib);
+  char config[] = "/tmp/zarvo-alsa-XXXXXX";
+  const int fd = mkstemp(config);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  setenv("ALSA_CONFIG_PATH", config, 1);
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  setenv("ZARVO_AUDIO", "sdl", 1);
+  SetPlatformLogWriter(KeepLogLine);
+  IDirectSound* d = nullptr;
+  ASSERT_EQ(CreateDirectSoundObject(&d), DS_OK);
+  ::testing::internal::CaptureStderr();
+  const HRESULT hr = d->Initialize(nullptr);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  d->Release();
+  SetPlatformLogWriter(nullptr);
+  unsetenv("ZARVO_AUDIO");
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("ALSA_CONFIG_PATH");
+  std::remove(config);
+  EXPECT_EQ(hr, DSERR_NODRIVER);
+  EXPECT_EQ(said, "");
+  std::lock_guard<std::mutex> hold(g_logged_lock);
+  EXPECT_NE(g_logged.find("ALSA lib "), std::string::npos) << g_logged;
+  EXPECT_NE(g_logged.find("Unknown PCM default\n"), std::string::npos) << g_logged;
 }
 
 }  // namespace
