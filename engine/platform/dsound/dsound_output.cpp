@@ -22,6 +22,13 @@ enum class Output { None, Sdl, Null, Manual };
 
 Output g_output = Output::None;
 SDL_AudioDeviceID g_sdlDevice = 0;
+// The SDL device is opened once, at the format the engine gives its primary
+// buffer; a mix at any other format reaches it through a converter (under
+// DsMixLock), made at the mix format of the moment and dropped when it changes.
+constexpr int kSdlRate = 44100;
+constexpr int kSdlChannels = 2;
+SDL_AudioStream* g_sdlConverter = nullptr;
+std::vector<uint8_t> g_converterScratch;
 std::thread* g_nullThread = nullptr;  // never a static object: none may be left joinable at exit
 std::atomic<bool> g_nullStop{false};
 
@@ -64,11 +71,41 @@ void NullThreadMain() {
   }
 }
 
+bool IsSdlFormat(const WAVEFORMATEX& f) {
+  return f.nSamplesPerSec == kSdlRate && f.nChannels == kSdlChannels && f.wBitsPerSample == 16;
+}
+
+void DropConverterLocked() {
+  if (g_sdlConverter) SDL_FreeAudioStream(g_sdlConverter);
+  g_sdlConverter = nullptr;
+}
+
+// Mixes at the mix format into the converter until it holds len bytes at the
+// device's format, and takes them; silence when no converter can be made.
+void ConvertedMixLocked(const WAVEFORMATEX& f, Uint8* stream, int len) {
+  if (!g_sdlConverter)
+    g_sdlConverter = SDL_NewAudioStream(f.wBitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB, static_cast<Uint8>(f.nChannels),
+                                        static_cast<int>(f.nSamplesPerSec), AUDIO_S16LSB, kSdlChannels, kSdlRate);
+  std::memset(stream, 0, static_cast<size_t>(len));
+  if (!g_sdlConverter) return;
+  constexpr int kChunkFrames = 256;
+  g_converterScratch.resize(static_cast<size_t>(kChunkFrames) * f.nBlockAlign);
+  while (SDL_AudioStreamAvailable(g_sdlConverter) < len) {
+    DsMixLocked(g_converterScratch.data(), kChunkFrames);
+    if (SDL_AudioStreamPut(g_sdlConverter, g_converterScratch.data(), static_cast<int>(g_converterScratch.size())) != 0)
+      return;
+  }
+  SDL_AudioStreamGet(g_sdlConverter, stream, len);
+}
+
 void SdlCallback(void*, Uint8* stream, int len) {
   std::lock_guard<std::mutex> hold(DsMixLock());
   WAVEFORMATEX f = GetDsMixFormatUnlocked();
-  std::memset(stream, f.wBitsPerSample == 8 ? 0x80 : 0, static_cast<size_t>(len));
-  DsMixLocked(stream, len / f.nBlockAlign);
+  if (IsSdlFormat(f)) {
+    DsMixLocked(stream, len / f.nBlockAlign);
+  } else {
+    ConvertedMixLocked(f, stream, len);
+  }
 }
 
 // ALSA's library, which SDL's ALSA driver loads, prints its errors (no card, no
@@ -113,11 +150,10 @@ bool OpenSdl() {
   RouteAlsaErrorsToLog();
   // Counted by SDL: each open pairs with the quit in CloseSdl.
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  WAVEFORMATEX f = GetDsMixFormat();
   SDL_AudioSpec want{};
-  want.freq = static_cast<int>(f.nSamplesPerSec);
-  want.format = f.wBitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
-  want.channels = static_cast<Uint8>(f.nChannels);
+  want.freq = kSdlRate;
+  want.format = AUDIO_S16LSB;
+  want.channels = kSdlChannels;
   want.samples = 1024;
   want.callback = SdlCallback;
   SDL_AudioSpec have{};
@@ -133,6 +169,10 @@ bool OpenSdl() {
 void CloseSdl() {
   if (g_sdlDevice) SDL_CloseAudioDevice(g_sdlDevice);
   g_sdlDevice = 0;
+  {
+    std::lock_guard<std::mutex> hold(DsMixLock());
+    DropConverterLocked();
+  }
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -189,12 +229,10 @@ void DsStopOutput() {
 }
 
 void DsOutputFormatChanged() {
+  // The SDL device keeps its format; its callback makes a converter from the new one.
   if (g_output != Output::Sdl) return;
-  CloseSdl();
-  if (!OpenSdl()) {
-    StartNull();
-    g_output = Output::Null;
-  }
+  std::lock_guard<std::mutex> hold(DsMixLock());
+  DropConverterLocked();
 }
 
 const char* GetDsOutputName() {
