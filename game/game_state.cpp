@@ -1,5 +1,7 @@
 #include "game_state.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -30,4 +32,13 @@ bool set_quit_tag(const char* tag) {
   g.exit_tag[sizeof g.exit_tag - 1] = '\0';
   trace_event("quit", tag);
   return false;
+}
+
+void tell_failed_start(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  std::vfprintf(stderr, format, ap);
+  va_end(ap);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
 }

@@ -100,3 +100,5 @@ void reset_game();
 
 // Sets the quit flag and keeps the tag; false, for callers that fail with it.
 bool set_quit_tag(const char* tag);
+// The line that says on standard error why the game ends at its start.
+void tell_failed_start(const char* format, ...) __attribute__((format(printf, 1, 2)));

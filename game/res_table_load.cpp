@@ -2,6 +2,7 @@
 
 #include "res_table.h"
 #include "res_table_port.h"
+#include "texts.h"
 
 namespace {
 
@@ -27,7 +28,11 @@ void LoadSheets(SheetSet set) {
   for (int id = 0; id < kSheetCount; id++) {
     const SheetFile& sheet = kSheets[id];
     if (sheet.set != set) continue;
-    if (!load_sprite_file(&g.sprites[sheet.entry], sheet.file)) set_quit_tag(sheet.tag);
+    if (!load_sprite_file(&g.sprites[sheet.entry], sheet.file)) {
+      // One line for the first picture missing: the game ends after this frame.
+      if (!g.quit_flag) tell_failed_start(kTextNoPicture, sheet.file);
+      set_quit_tag(sheet.tag);
+    }
     for (const SpriteCut& c : cuts) {
       if (c.sheet != id) continue;
       SpriteEntry* e = &g.sprites[c.index];

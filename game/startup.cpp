@@ -49,6 +49,7 @@ bool StartEngine(const GameConfig& c) {
       Note("SetWindowScale", "%g -1", kScaleFactors[c.scale_index]);
       SetWindowScale(kScaleFactors[c.scale_index], -1.0);
     } else {
+      tell_failed_start(kTextBadWindowScale, c.scale_index);
       set_quit_tag("windowサイズ設定ミス");
     }
   }
@@ -92,7 +93,10 @@ bool startup() {
   s.state_frames() = 0;
   s.scene_frames() = 0;
 
-  if (!load_config(&g.config)) return false;
+  if (!load_config(&g.config)) {
+    tell_failed_start("%s", kTextNoConfigFile);
+    return false;
+  }
   if (!StartEngine(g.config)) return false;
   port_attach_engine(true);
   SetUpEngine();

@@ -23,6 +23,10 @@ const char kTextHiscoreBack[] = "決定ボタンで戻ります。";
 const char kTextFps[] = "FPS = %.2lf";
 const char kTextRecordInvalid[] = "処理落ちが激しいので記録は無効です。";
 
+const char kTextNoConfigFile[] = "mogurokka: cannot create system/config.hsd: the game needs a writable folder system/ in the folder it starts in";
+const char kTextBadWindowScale[] = "mogurokka: the window scale in system/config.hsd (word 9) is %d: set it to 0 (none), 1 (1.5), 2 (1.6), 3 (2.0) or 4 (2.5), or delete the file for the defaults";
+const char kTextNoPicture[] = "mogurokka: cannot load the picture %s: grp.hsd (or the folder grp) is missing or damaged; put the game's data back in the folder it starts in";
+
 // Music captions: the note sign, the title, " / " and the composer.
 const char* const kTextBgmCaption[5] = {
     "♪地底の朝焼け / 穴掘り楽団",

@@ -24,6 +24,12 @@ extern const char kTextHiscoreBack[];
 extern const char kTextFps[];  // format with the frame rate
 extern const char kTextRecordInvalid[];
 
+// The one line on standard error of a start that ends for a file the player
+// must mend (ASCII: the same bytes in any terminal).
+extern const char kTextNoConfigFile[];
+extern const char kTextBadWindowScale[];  // format with the scale word
+extern const char kTextNoPicture[];       // format with the picture's file name
+
 // Music captions by track (the BgmId order: n1s1, n1b1, n1s2, n1b2, n1b3).
 extern const char* const kTextBgmCaption[5];
 

@@ -31,7 +31,9 @@ while [ ! -s "$capture" ]; do
   fi
   sleep 0.1
 done
-kill -TERM "$pid"
+# SIGKILL: with SDL's audio open, SDL turns SIGTERM into a quit event that a
+# headless run never reads.
+kill -KILL "$pid"
 wait "$pid" 2>/dev/null
 pid=
 exit 0

@@ -39,5 +39,5 @@ WAVEFORMATEX GetDsMixFormatUnlocked();  // caller holds DsMixLock
 // Outputs. Start: 0, or -1 when the chosen output cannot run.
 int DsStartOutput();
 void DsStopOutput();
-// The mix format changed (an SDL device is opened again at it).
+// The mix format changed (the SDL output converts from it to its device).
 void DsOutputFormatChanged();

@@ -1,9 +1,12 @@
 // Where the mix goes: SDL2 audio, a null sink that renders elapsed real time
 // every 10 ms on its own thread, or a manual sink that tests drive.
 #include <SDL.h>
+#include <dlfcn.h>
 #include <time.h>
 
 #include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,6 +14,7 @@
 
 #include "platform/dsound/dsound_hooks.h"
 #include "platform/dsound/dsound_internal.h"
+#include "platform/os/os.h"
 
 namespace {
 
@@ -18,6 +22,13 @@ enum class Output { None, Sdl, Null, Manual };
 
 Output g_output = Output::None;
 SDL_AudioDeviceID g_sdlDevice = 0;
+// The SDL device is opened once, at the format the engine gives its primary
+// buffer; a mix at any other format reaches it through a converter (under
+// DsMixLock), made at the mix format of the moment and dropped when it changes.
+constexpr int kSdlRate = 44100;
+constexpr int kSdlChannels = 2;
+SDL_AudioStream* g_sdlConverter = nullptr;
+std::vector<uint8_t> g_converterScratch;
 std::thread* g_nullThread = nullptr;  // never a static object: none may be left joinable at exit
 std::atomic<bool> g_nullStop{false};
 
@@ -60,11 +71,75 @@ void NullThreadMain() {
   }
 }
 
+bool IsSdlFormat(const WAVEFORMATEX& f) {
+  return f.nSamplesPerSec == kSdlRate && f.nChannels == kSdlChannels && f.wBitsPerSample == 16;
+}
+
+void DropConverterLocked() {
+  if (g_sdlConverter) SDL_FreeAudioStream(g_sdlConverter);
+  g_sdlConverter = nullptr;
+}
+
+// Mixes at the mix format into the converter until it holds len bytes at the
+// device's format, and takes them; silence when no converter can be made.
+void ConvertedMixLocked(const WAVEFORMATEX& f, Uint8* stream, int len) {
+  if (!g_sdlConverter)
+    g_sdlConverter = SDL_NewAudioStream(f.wBitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB, static_cast<Uint8>(f.nChannels),
+                                        static_cast<int>(f.nSamplesPerSec), AUDIO_S16LSB, kSdlChannels, kSdlRate);
+  std::memset(stream, 0, static_cast<size_t>(len));
+  if (!g_sdlConverter) return;
+  constexpr int kChunkFrames = 256;
+  g_converterScratch.resize(static_cast<size_t>(kChunkFrames) * f.nBlockAlign);
+  while (SDL_AudioStreamAvailable(g_sdlConverter) < len) {
+    DsMixLocked(g_converterScratch.data(), kChunkFrames);
+    if (SDL_AudioStreamPut(g_sdlConverter, g_converterScratch.data(), static_cast<int>(g_converterScratch.size())) != 0)
+      return;
+  }
+  SDL_AudioStreamGet(g_sdlConverter, stream, len);
+}
+
 void SdlCallback(void*, Uint8* stream, int len) {
   std::lock_guard<std::mutex> hold(DsMixLock());
   WAVEFORMATEX f = GetDsMixFormatUnlocked();
-  std::memset(stream, f.wBitsPerSample == 8 ? 0x80 : 0, static_cast<size_t>(len));
-  DsMixLocked(stream, len / f.nBlockAlign);
+  if (IsSdlFormat(f)) {
+    DsMixLocked(stream, len / f.nBlockAlign);
+  } else {
+    ConvertedMixLocked(f, stream, len);
+  }
+}
+
+// ALSA's library, which SDL's ALSA driver loads, prints its errors (no card, no
+// default device) on standard error; its error handler sends them to the log.
+// Our own reference keeps the library, and so the handler, in place after SDL
+// unloads it.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int err, const char* fmt, ...);
+using AlsaStrerror = const char* (*)(int err);
+AlsaStrerror g_alsaStrerror = nullptr;
+
+void AlsaErrorToLog(const char* file, int line, const char* function, int err, const char* fmt, ...) {
+  char said[512];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(said, sizeof said, fmt, ap);
+  va_end(ap);
+  const char* why = err && g_alsaStrerror ? g_alsaStrerror(err) : nullptr;
+  char text[768];
+  std::snprintf(text, sizeof text, "ALSA lib %s:%d:(%s) %s%s%s\n", file ? file : "", line, function ? function : "",
+                said, why ? ": " : "", why ? why : "");
+  PlatformLog(text);
+}
+
+void RouteAlsaErrorsToLog() {
+  static const bool done = [] {
+    void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return true;
+    using SetHandler = int (*)(AlsaErrorHandler);
+    auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"));
+    g_alsaStrerror = reinterpret_cast<AlsaStrerror>(dlsym(lib, "snd_strerror"));
+    if (set) set(AlsaErrorToLog);
+    return true;
+  }();
+  (void)done;
 }
 
 void StopOutputAtExit();
@@ -72,13 +147,13 @@ void StopOutputAtExit();
 bool OpenSdl() {
   static const bool registered = (std::atexit(StopOutputAtExit), true);
   (void)registered;
+  RouteAlsaErrorsToLog();
   // Counted by SDL: each open pairs with the quit in CloseSdl.
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  WAVEFORMATEX f = GetDsMixFormat();
   SDL_AudioSpec want{};
-  want.freq = static_cast<int>(f.nSamplesPerSec);
-  want.format = f.wBitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
-  want.channels = static_cast<Uint8>(f.nChannels);
+  want.freq = kSdlRate;
+  want.format = AUDIO_S16LSB;
+  want.channels = kSdlChannels;
   want.samples = 1024;
   want.callback = SdlCallback;
   SDL_AudioSpec have{};
@@ -94,6 +169,10 @@ bool OpenSdl() {
 void CloseSdl() {
   if (g_sdlDevice) SDL_CloseAudioDevice(g_sdlDevice);
   g_sdlDevice = 0;
+  {
+    std::lock_guard<std::mutex> hold(DsMixLock());
+    DropConverterLocked();
+  }
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -150,12 +229,10 @@ void DsStopOutput() {
 }
 
 void DsOutputFormatChanged() {
+  // The SDL device keeps its format; its callback makes a converter from the new one.
   if (g_output != Output::Sdl) return;
-  CloseSdl();
-  if (!OpenSdl()) {
-    StartNull();
-    g_output = Output::Null;
-  }
+  std::lock_guard<std::mutex> hold(DsMixLock());
+  DropConverterLocked();
 }
 
 const char* GetDsOutputName() {

@@ -1,16 +1,25 @@
 // The device stand-in on the manual output: exact copies, volume, pan and
-// frequency, duplicates, cursors, locks, formats and failure injection.
+// frequency, duplicates, cursors, locks, formats and failure injection; the SDL
+// output refused without a device, its sound library quiet on the terminal.
 #include "platform/dsound/dsound.h"
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
 
 #include "platform/dsound/dsound_hooks.h"
 #include "platform/dsound/dsound_support.h"
+#include "platform/os/os.h"
 
 namespace {
 
@@ -414,6 +423,125 @@ TEST(DsDevice, SdlOutputRefusedWithoutADevice) {
   EXPECT_EQ(d->Initialize(nullptr), DS_OK);
   EXPECT_STREQ(GetDsOutputName(), "null");
   d->Release();
+}
+
+bool HasSdlAudioDriver(const char* name) {
+  for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i)
+    if (std::strcmp(SDL_GetAudioDriver(i), name) == 0) return true;
+  return false;
+}
+
+std::string TempFile(const char* stem) {
+  std::string path = std::string("/tmp/") + stem + "-XXXXXX";
+  const int fd = mkstemp(path.data());
+  if (fd < 0) return "";
+  close(fd);
+  return path;
+}
+
+// SDL's disk driver writes what its device plays to a file, and says so on
+// standard error each time a device opens: the SDL output opens one device for
+// the sound device's life, whatever the primary buffer's format, and a mix at
+// another format (22050 Hz mono) reaches it converted.
+TEST(DsDevice, SdlOutputOpensOneDeviceAndConvertsOtherMixFormats) {
+  if (!HasSdlAudioDriver("disk")) GTEST_SKIP() << "no SDL disk audio here";
+  const std::string file = TempFile("zarvo-disk");
+  ASSERT_FALSE(file.empty());
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  setenv("ZARVO_AUDIO", "sdl", 1);
+  ::testing::internal::CaptureStderr();
+  IDirectSound* d = nullptr;
+  IDirectSoundBuffer* primary = nullptr;
+  IDirectSoundBuffer* tone = nullptr;
+  ASSERT_EQ(CreateDirectSoundObject(&d), DS_OK);
+  ASSERT_EQ(d->Initialize(nullptr), DS_OK);
+  EXPECT_STREQ(GetDsOutputName(), "sdl");
+  ASSERT_EQ(d->SetCooperativeLevel(GetDesktopWindow(), DSSCL_PRIORITY), DS_OK);
+  DSBUFFERDESC desc{};
+  desc.dwSize = 36;
+  desc.dwFlags = DSBCAPS_PRIMARYBUFFER;
+  ASSERT_EQ(d->CreateSoundBuffer(&desc, &primary, nullptr), DS_OK);
+  for (const WAVEFORMATEX& f : {PcmFormat(44100, 2, 16), PcmFormat(22050, 1, 16)})
+    ASSERT_EQ(primary->SetFormat(&f), DS_OK);
+  // A looping buffer that holds 1000 in every sample.
+  WAVEFORMATEX f = PcmFormat(22050, 1, 16);
+  desc.dwFlags = DSBCAPS_CTRLVOLUME;
+  desc.dwBufferBytes = 4096 * f.nBlockAlign;
+  desc.lpwfxFormat = &f;
+  ASSERT_EQ(d->CreateSoundBuffer(&desc, &tone, nullptr), DS_OK);
+  void *p1 = nullptr, *p2 = nullptr;
+  uint32_t n1 = 0, n2 = 0;
+  ASSERT_EQ(tone->Lock(0, desc.dwBufferBytes, &p1, &n1, &p2, &n2, 0), DS_OK);
+  std::fill_n(static_cast<int16_t*>(p1), n1 / 2, int16_t{1000});
+  ASSERT_EQ(tone->Unlock(p1, n1, p2, n2), DS_OK);
+  ASSERT_EQ(tone->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+  // Half a second of the tone on the device, within a real-time deadline.
+  constexpr int kWantFrames = 22050;
+  int steady = 0;
+  for (int waited_ms = 0; steady < kWantFrames && waited_ms < 60000; waited_ms += 50) {
+    usleep(50000);
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    if (!in) continue;
+    steady = 0;
+    int16_t lr[2];
+    while (std::fread(lr, sizeof lr, 1, in) == 1) steady += std::abs(lr[0] - 1000) <= 8 && std::abs(lr[1] - 1000) <= 8;
+    std::fclose(in);
+  }
+  tone->Release();
+  primary->Release();
+  d->Release();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  unsetenv("ZARVO_AUDIO");
+  unsetenv("SDL_DISKAUDIOFILE");
+  unsetenv("SDL_AUDIODRIVER");
+  std::remove(file.c_str());
+  EXPECT_GE(steady, kWantFrames);
+  size_t opened = 0;
+  for (size_t at = said.find("disk i/o audio driver"); at != std::string::npos;
+       at = said.find("disk i/o audio driver", at + 1))
+    ++opened;
+  EXPECT_EQ(opened, 1u) << said;
+}
+
+// SDL's ALSA driver on an ALSA configuration without a default device, as on a
+// machine without a sound card: the library's complaints reach the log, not
+// standard error, and the device is refused.
+std::mutex g_logged_lock;
+std::string g_logged;
+
+int KeepLogLine(const char* text) {
+  std::lock_guard<std::mutex> hold(g_logged_lock);
+  g_logged += text;
+  return -1;
+}
+
+TEST(DsDevice, SoundLibraryErrorsGoToTheLog) {
+  void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (!HasSdlAudioDriver("alsa") || !lib) GTEST_SKIP() << "no ALSA here";
+  dlclose(lib);
+  const std::string config = TempFile("zarvo-alsa");
+  ASSERT_FALSE(config.empty());
+  setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  setenv("ZARVO_AUDIO", "sdl", 1);
+  SetPlatformLogWriter(KeepLogLine);
+  IDirectSound* d = nullptr;
+  ASSERT_EQ(CreateDirectSoundObject(&d), DS_OK);
+  ::testing::internal::CaptureStderr();
+  const HRESULT hr = d->Initialize(nullptr);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  d->Release();
+  SetPlatformLogWriter(nullptr);
+  unsetenv("ZARVO_AUDIO");
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("ALSA_CONFIG_PATH");
+  std::remove(config.c_str());
+  EXPECT_EQ(hr, DSERR_NODRIVER);
+  EXPECT_EQ(said, "");
+  std::lock_guard<std::mutex> hold(g_logged_lock);
+  EXPECT_NE(g_logged.find("ALSA lib "), std::string::npos) << g_logged;
+  EXPECT_NE(g_logged.find("Unknown PCM default\n"), std::string::npos) << g_logged;
 }
 
 }  // namespace
