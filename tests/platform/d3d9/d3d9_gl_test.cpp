@@ -483,6 +483,35 @@ TEST_F(GLScene, StretchRectAndColorFillMatchTheMemoryCore) {
   rt->Release();
 }
 
+TEST_F(GLScene, ColorFillCoversATargetLargerThanTheDepthSurface) {
+  // The depth surface is on the draw framebuffer from the last clear: GL would
+  // clip the fill to its 64 x 64 pixels.
+  for (D3DFORMAT f : {D3DFMT_D24X8, D3DFMT_D24S8}) {
+    SCOPED_TRACE(f);
+    ASSERT_EQ(dev->CreateDepthStencilSurface(64, 64, f, D3DMULTISAMPLE_NONE, 0, 0, &depth, nullptr), D3D_OK);
+    ASSERT_EQ(dev->SetDepthStencilSurface(depth), D3D_OK);
+    ASSERT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 0.5f, 0), D3D_OK);
+    IDirect3DSurface9* rt = nullptr;
+    ASSERT_EQ(dev->CreateRenderTarget(256, 256, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, 1, &rt, nullptr), D3D_OK);
+    ASSERT_EQ(dev->ColorFill(rt, nullptr, 0xFF00FF00u), D3D_OK);
+    const std::vector<uint32_t> px = Pixels(rt);
+    EXPECT_EQ(At(px, 10, 10, 256), 0x00FF00u);
+    EXPECT_EQ(At(px, 200, 200, 256), 0x00FF00u);
+    EXPECT_EQ(At(px, 255, 255, 256), 0x00FF00u);
+    // The next draw tests against the depth surface again: behind the cleared
+    // 0.5 it leaves the target as it was.
+    Untextured();
+    dev->SetRenderState(kZEnable, 1);
+    Draw(Quad(0, 0, kW, kH, 0xFFFF0000u, 0.7f), 0x44);
+    EXPECT_EQ(At(Pixels(), 5, 5), 0u);
+    dev->SetRenderState(kZEnable, 0);
+    ASSERT_EQ(dev->SetDepthStencilSurface(nullptr), D3D_OK);
+    rt->Release();
+    depth->Release();
+    depth = nullptr;
+  }
+}
+
 TEST_F(GLScene, CallsTakeTheContextBackFromWhoeverHasIt) {
   // A window's renderer in the same thread may leave its own context current,
   // or none.
