@@ -26,6 +26,13 @@ void BindScratch(GLuint name) {
   glBindTexture(GL_TEXTURE_2D, name);
 }
 
+// Forgets errors that earlier calls left, so that the next check sees only its
+// own. Bounded: a lost context may keep answering with an error.
+void ClearGLErrors() {
+  for (int i = 0; i < 16; ++i)
+    if (glGetError() == GL_NO_ERROR) return;
+}
+
 RECT WholeOf(const D3DSURFACE_DESC& d) {
   return RECT{0, 0, static_cast<LONG>(d.Width), static_cast<LONG>(d.Height)};
 }
@@ -190,6 +197,7 @@ void Device::DefaultStates() {
 
 bool Device::Attach(d3d9core::Surface* s) {
   context_->Bind();
+  ClearGLErrors();
   const FormatMap* f = FindFormat(s->Desc().Format);
   if (!f || f->compressed) return false;
   auto img = std::make_shared<GLImage>();
@@ -246,6 +254,7 @@ HRESULT Device::CreateTexture(UINT w, UINT h, UINT levels, uint32_t usage, D3DFO
   auto* t = static_cast<d3d9core::Texture*>(*out);
   const FormatMap* f = FindFormat(format);
   context_->Bind();
+  ClearGLErrors();
   if (!f || f->depth) {
     (*out)->Release();
     *out = nullptr;

@@ -3,10 +3,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/d3d9/d3d9_core.h"
 #include "platform/d3d9/d3d9_gl.h"
+#include "platform/d3d9/d3d9_gl_internal.h"
 #include "platform/d3d9/gl_support.h"
 #include "platform/gdi/present_hooks.h"
 
@@ -509,6 +511,56 @@ TEST_F(GLScene, ColorFillCoversATargetLargerThanTheDepthSurface) {
     rt->Release();
     depth->Release();
     depth = nullptr;
+  }
+}
+
+TEST_F(GLScene, AnErrorLeftOnTheContextFailsNoCreation) {
+  struct Case {
+    const char* what;
+    std::function<HRESULT(IUnknown**)> make;
+  };
+  auto surface = [](IUnknown** o, const std::function<HRESULT(IDirect3DSurface9**)>& make) {
+    IDirect3DSurface9* s = nullptr;
+    const HRESULT hr = make(&s);
+    *o = s;
+    return hr;
+  };
+  const Case cases[] = {
+      {"texture",
+       [&](IUnknown** o) {
+         IDirect3DTexture9* t = nullptr;
+         const HRESULT hr = dev->CreateTexture(16, 16, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &t, nullptr);
+         *o = t;
+         return hr;
+       }},
+      {"render target",
+       [&](IUnknown** o) {
+         return surface(o, [&](IDirect3DSurface9** s) {
+           return dev->CreateRenderTarget(16, 16, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, 1, s, nullptr);
+         });
+       }},
+      {"depth surface",
+       [&](IUnknown** o) {
+         return surface(o, [&](IDirect3DSurface9** s) {
+           return dev->CreateDepthStencilSurface(64, 64, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, 0, s, nullptr);
+         });
+       }},
+      {"plain surface",
+       [&](IUnknown** o) {
+         return surface(o, [&](IDirect3DSurface9** s) {
+           return dev->CreateOffscreenPlainSurface(16, 16, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, s, nullptr);
+         });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Another user of the context left an error unread.
+    ASSERT_NE(eglGetCurrentContext(), EGL_NO_CONTEXT);
+    glEnable(0xFFFF);
+    IUnknown* made = nullptr;
+    EXPECT_EQ(c.make(&made), D3D_OK);
+    EXPECT_NE(made, nullptr);
+    if (made) made->Release();
   }
 }
 
