@@ -315,7 +315,6 @@ int InitD3D9Device() {
   if (D3D9DevGetDeviceCaps(&D3D9Caps.caps) != D3D_OK) return WriteLog("デバイスの能力の取得に失敗しました\n");
   DeriveCaps();
   ResetMaterialSourceCache();
-  DrawStatesChanged = 1;
 
   D3DADAPTER_IDENTIFIER9 id{};
   D3D9GetAdapterIdentifier(0, 0, &id);

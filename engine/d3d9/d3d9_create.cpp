@@ -8,6 +8,7 @@
 #include "core/window.h"
 #include "core/winservice.h"
 #include "d3d9/d3d9_layer.h"
+#include "d3d9/d3d9_state3d.h"
 
 namespace d3d9layer {
 
@@ -334,8 +335,21 @@ int CreateSubBackBuffer() {
   return 0;
 }
 
-void ResetCachedShaderState() {}
-void ResetMaterialSourceCache() {}
+// A new device has no shader, declaration or FVF set: the next draw sets them.
+void ResetCachedShaderState() {
+  D3D9SceneCache.vertexShader = nullptr;
+  D3D9SceneCache.pixelShader = nullptr;
+  D3D9SceneCache.builtinPixelShader = 0;
+  D3D9StateCache.vertexDeclaration = nullptr;
+  D3D9StateCache.fvf = 0;
+}
+
+// 255 is neither flag: the next setting of either source is sent.
+void ResetMaterialSourceCache() {
+  D3D9SceneCache.diffuseMaterialSource = 255;
+  D3D9SceneCache.specularMaterialSource = 255;
+  DrawStatesChanged = 1;
+}
 
 int GetShaderModelVersion() {
   if (S.device && !UseProgrammableShaders) return 0;

@@ -15,7 +15,7 @@ constexpr int kD3D9LightCount = 256;
 struct D3D9SceneCacheRecord {
   D3DMATERIAL9 material;
   float ambient[4];  // red, green, blue, alpha, each 0..1
-  int32_t diffuseMaterialSource, specularMaterialSource;  // flags
+  int32_t diffuseMaterialSource, specularMaterialSource;  // flags; 255: not sent to this device yet
   D3DLIGHT9 lights[kD3D9LightCount];
   uint8_t lightEnabled[kD3D9LightCount];
   int32_t highestLight;

@@ -107,7 +107,9 @@ TEST_F(D3D9InitTest, ForcedReapplicationFollowsTheOrderOfSends) {
                       // the filter (none applied yet), the blend states, then the cached states
                       Rs(25, "0x0"), Rs(15, "0x0"), Rs(27, "0x0"), Rs(7, "0x0"), Rs(14, "0x0"), Rs(23, "0x4"),
                       Rs(195, "0x0"), Rs(8, "0x3"), Rs(22, "0x1"), Rs(9, "0x1"), "SetMaterial() = S_OK",
-                      Rs(29, "0x0"), Rs(145, "0x0"), Rs(146, "0x0"),
+                      Rs(29, "0x0"),
+                      // the material sources, not sent since the creation: colour 1 and 2
+                      Rs(145, "0x1"), Rs(146, "0x2"),
                       // the shader constants, whole
                       "SetVertexShaderConstantF(0, 256) = S_OK", "SetVertexShaderConstantI(0, 16) = S_OK",
                       "SetVertexShaderConstantB(0, 16) = S_OK", "SetPixelShaderConstantF(0, 224) = S_OK",
@@ -153,6 +155,42 @@ TEST_F(D3D9InitTest, SceneReapplicationAfterARebuild) {
   EXPECT_TRUE(has("SetScissorRect((8,4,72,52)) = S_OK"));
   EXPECT_EQ(L::ForceStateResend, 0);
   EXPECT_EQ(L::D3D9StateCache.drawTexture, nullptr);
+}
+
+TEST_F(D3D9InitTest, ANewDeviceForgetsTheShadersFvfAndMaterialSourcesOfTheOld) {
+  ASSERT_EQ(L::InitD3D9DrawStates(), 0);
+  L::SetD3D9DiffuseMaterialSource(1);
+  L::SetD3D9SpecularMaterialSource(1);
+  L::FlushVertexBatch(0);  // the start's point sets the FVF
+  ASSERT_EQ(L::D3D9StateCache.fvf, 0x44u);
+  L::EndD3D9Scene();
+  L::TermDisplayDevice();
+  // Whatever the old device had bound, the cache still names it.
+  auto& sc = L::D3D9SceneCache;
+  sc.vertexShader = reinterpret_cast<IDirect3DVertexShader9*>(&sc);
+  sc.pixelShader = reinterpret_cast<IDirect3DPixelShader9*>(&sc);
+  sc.builtinPixelShader = 1;
+  L::D3D9StateCache.vertexDeclaration = reinterpret_cast<IDirect3DVertexDeclaration9*>(&sc);
+  DrawStatesChanged = 0;
+  // A creation with no forced re-application after it.
+  ASSERT_EQ(L::SetupDisplayDevice(), 0);
+  EXPECT_EQ(sc.vertexShader, nullptr);
+  EXPECT_EQ(sc.pixelShader, nullptr);
+  EXPECT_EQ(sc.builtinPixelShader, 0);
+  EXPECT_EQ(L::D3D9StateCache.vertexDeclaration, nullptr);
+  EXPECT_EQ(L::D3D9StateCache.fvf, 0u);
+  EXPECT_EQ(sc.diffuseMaterialSource, 255);
+  EXPECT_EQ(sc.specularMaterialSource, 255);
+  EXPECT_EQ(DrawStatesChanged, 1);
+  // So the sources and the FVF the old device had reach the new one.
+  Take();
+  L::SetD3D9DiffuseMaterialSource(1);
+  L::SetD3D9SpecularMaterialSource(1);
+  L::SetBatchTextureCount(0);
+  auto* v = static_cast<L::BatchVertexPlain*>(L::AppendBatchVertices(1, 1));
+  *v = {};
+  L::FlushVertexBatch(0);
+  ExpectInOrder(Take(), {Rs(145, "0x1"), Rs(146, "0x2"), "SetFVF(0x44) = S_OK"});
 }
 
 }  // namespace

@@ -26,6 +26,13 @@ void BindScratch(GLuint name) {
   glBindTexture(GL_TEXTURE_2D, name);
 }
 
+// Forgets errors that earlier calls left, so that the next check sees only its
+// own. Bounded: a lost context may keep answering with an error.
+void ClearGLErrors() {
+  for (int i = 0; i < 16; ++i)
+    if (glGetError() == GL_NO_ERROR) return;
+}
+
 RECT WholeOf(const D3DSURFACE_DESC& d) {
   return RECT{0, 0, static_cast<LONG>(d.Width), static_cast<LONG>(d.Height)};
 }
@@ -190,6 +197,7 @@ void Device::DefaultStates() {
 
 bool Device::Attach(d3d9core::Surface* s) {
   context_->Bind();
+  ClearGLErrors();
   const FormatMap* f = FindFormat(s->Desc().Format);
   if (!f || f->compressed) return false;
   auto img = std::make_shared<GLImage>();
@@ -246,6 +254,7 @@ HRESULT Device::CreateTexture(UINT w, UINT h, UINT levels, uint32_t usage, D3DFO
   auto* t = static_cast<d3d9core::Texture*>(*out);
   const FormatMap* f = FindFormat(format);
   context_->Bind();
+  ClearGLErrors();
   if (!f || f->depth) {
     (*out)->Release();
     *out = nullptr;
@@ -331,6 +340,14 @@ void Device::AttachColour(GLenum binding, IDirect3DSurface9* s) {
                          m ? static_cast<GLint>(m->Level()) : 0);
 }
 
+void Device::BindColourOnly(IDirect3DSurface9* s) {
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+  AttachColour(GL_DRAW_FRAMEBUFFER, s);
+  glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+  attachedTarget_ = nullptr;  // the next draw attaches its target and depth again
+  attachedDepth_ = nullptr;
+}
+
 HRESULT Device::StretchRect(IDirect3DSurface9* src, const RECT* srcRect, IDirect3DSurface9* dst, const RECT* dstRect,
                             D3DTEXTUREFILTERTYPE filter) {
   const HRESULT hr = inner_->StretchRect(src, srcRect, dst, dstRect, filter);
@@ -341,15 +358,11 @@ HRESULT Device::StretchRect(IDirect3DSurface9* src, const RECT* srcRect, IDirect
   context_->DrainDeletes();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
   AttachColour(GL_READ_FRAMEBUFFER, src);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
-  AttachColour(GL_DRAW_FRAMEBUFFER, dst);
-  glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+  BindColourOnly(dst);
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom, GL_COLOR_BUFFER_BIT,
                     filter == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
-  attachedTarget_ = nullptr;  // the draw framebuffer's attachments changed
-  attachedDepth_ = nullptr;
   if (LevelMirror* m = MirrorOf(dst)) m->MarkGLNewer();
   return D3D_OK;
 }
@@ -393,9 +406,7 @@ HRESULT Device::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR
   const RECT r = rect ? *rect : WholeOf(Core(surface)->Desc());
   context_->Bind();
   context_->DrainDeletes();
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
-  AttachColour(GL_DRAW_FRAMEBUFFER, surface);
-  attachedTarget_ = nullptr;
+  BindColourOnly(surface);
   GLfloat c[4];
   ClearColour(Core(surface)->Desc().Format, colour, c);
   glEnable(GL_SCISSOR_TEST);

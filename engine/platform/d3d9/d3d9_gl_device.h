@@ -140,6 +140,9 @@ class Device final : public IDirect3DDevice9Ex {
   HRESULT Attached(HRESULT hr, IDirect3DSurface9** out);
   void Allocate(const GLImage& img, UINT levels, UINT w, UINT h);
   void AttachColour(GLenum binding, IDirect3DSurface9* s);
+  // The draw framebuffer with s alone on it: GL limits a clear or a blit to the
+  // smallest attachment, and a depth surface may be smaller than s.
+  void BindColourOnly(IDirect3DSurface9* s);
   void BindTarget();
   RECT TargetRect() const;
   RECT ViewportRect() const;

@@ -3,10 +3,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/d3d9/d3d9_core.h"
 #include "platform/d3d9/d3d9_gl.h"
+#include "platform/d3d9/d3d9_gl_internal.h"
 #include "platform/d3d9/gl_support.h"
 #include "platform/gdi/present_hooks.h"
 
@@ -481,6 +483,85 @@ TEST_F(GLScene, StretchRectAndColorFillMatchTheMemoryCore) {
   EXPECT_EQ(At(px, 3, 7, 8), 0x112233u);
   EXPECT_EQ(At(px, 4, 0, 8), 0x445566u);
   rt->Release();
+}
+
+TEST_F(GLScene, ColorFillCoversATargetLargerThanTheDepthSurface) {
+  // The depth surface is on the draw framebuffer from the last clear: GL would
+  // clip the fill to its 64 x 64 pixels.
+  for (D3DFORMAT f : {D3DFMT_D24X8, D3DFMT_D24S8}) {
+    SCOPED_TRACE(f);
+    ASSERT_EQ(dev->CreateDepthStencilSurface(64, 64, f, D3DMULTISAMPLE_NONE, 0, 0, &depth, nullptr), D3D_OK);
+    ASSERT_EQ(dev->SetDepthStencilSurface(depth), D3D_OK);
+    ASSERT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 0.5f, 0), D3D_OK);
+    IDirect3DSurface9* rt = nullptr;
+    ASSERT_EQ(dev->CreateRenderTarget(256, 256, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, 1, &rt, nullptr), D3D_OK);
+    ASSERT_EQ(dev->ColorFill(rt, nullptr, 0xFF00FF00u), D3D_OK);
+    const std::vector<uint32_t> px = Pixels(rt);
+    EXPECT_EQ(At(px, 10, 10, 256), 0x00FF00u);
+    EXPECT_EQ(At(px, 200, 200, 256), 0x00FF00u);
+    EXPECT_EQ(At(px, 255, 255, 256), 0x00FF00u);
+    // The next draw tests against the depth surface again: behind the cleared
+    // 0.5 it leaves the target as it was.
+    Untextured();
+    dev->SetRenderState(kZEnable, 1);
+    Draw(Quad(0, 0, kW, kH, 0xFFFF0000u, 0.7f), 0x44);
+    EXPECT_EQ(At(Pixels(), 5, 5), 0u);
+    dev->SetRenderState(kZEnable, 0);
+    ASSERT_EQ(dev->SetDepthStencilSurface(nullptr), D3D_OK);
+    rt->Release();
+    depth->Release();
+    depth = nullptr;
+  }
+}
+
+TEST_F(GLScene, AnErrorLeftOnTheContextFailsNoCreation) {
+  struct Case {
+    const char* what;
+    std::function<HRESULT(IUnknown**)> make;
+  };
+  auto surface = [](IUnknown** o, const std::function<HRESULT(IDirect3DSurface9**)>& make) {
+    IDirect3DSurface9* s = nullptr;
+    const HRESULT hr = make(&s);
+    *o = s;
+    return hr;
+  };
+  const Case cases[] = {
+      {"texture",
+       [&](IUnknown** o) {
+         IDirect3DTexture9* t = nullptr;
+         const HRESULT hr = dev->CreateTexture(16, 16, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &t, nullptr);
+         *o = t;
+         return hr;
+       }},
+      {"render target",
+       [&](IUnknown** o) {
+         return surface(o, [&](IDirect3DSurface9** s) {
+           return dev->CreateRenderTarget(16, 16, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, 1, s, nullptr);
+         });
+       }},
+      {"depth surface",
+       [&](IUnknown** o) {
+         return surface(o, [&](IDirect3DSurface9** s) {
+           return dev->CreateDepthStencilSurface(64, 64, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, 0, s, nullptr);
+         });
+       }},
+      {"plain surface",
+       [&](IUnknown** o) {
+         return surface(o, [&](IDirect3DSurface9** s) {
+           return dev->CreateOffscreenPlainSurface(16, 16, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, s, nullptr);
+         });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Another user of the context left an error unread.
+    ASSERT_NE(eglGetCurrentContext(), EGL_NO_CONTEXT);
+    glEnable(0xFFFF);
+    IUnknown* made = nullptr;
+    EXPECT_EQ(c.make(&made), D3D_OK);
+    EXPECT_NE(made, nullptr);
+    if (made) made->Release();
+  }
 }
 
 TEST_F(GLScene, CallsTakeTheContextBackFromWhoeverHasIt) {
