@@ -385,8 +385,8 @@ HRESULT IDirectSound::GetCaps(DSCAPS* caps) {
 
 namespace {
 
-// A buffer object on a new core; null when memory runs out.
-IDirectSoundBuffer* NewBuffer() {
+// A buffer object on a new core with these flags; null when memory runs out.
+IDirectSoundBuffer* NewBuffer(uint32_t flags) {
   auto* core = new (std::nothrow) DsBufferCore();
   auto* b = new (std::nothrow) IDirectSoundBuffer();
   if (!core || !b) {
@@ -394,6 +394,7 @@ IDirectSoundBuffer* NewBuffer() {
     delete b;
     return nullptr;
   }
+  core->flags = flags;
   b->core = core;
   return b;
 }
@@ -424,10 +425,9 @@ HRESULT IDirectSound::CreateSoundBuffer(const DSBUFFERDESC* desc, IDirectSoundBu
   if (!initialized) return DSERR_UNINITIALIZED;
   if (!level) return DSERR_PRIOLEVELNEEDED;
   if (Fault(DsOp::CreateSoundBuffer)) return DSERR_GENERIC;
-  IDirectSoundBuffer* b = NewBuffer();
+  IDirectSoundBuffer* b = NewBuffer(desc->dwFlags);
   if (!b) return DSERR_OUTOFMEMORY;
   DsBufferCore* core = b->core;
-  core->flags = desc->dwFlags;
   if (desc->dwFlags & DSBCAPS_PRIMARYBUFFER) {
     if (desc->dwBufferBytes != 0 || desc->lpwfxFormat) return Discard(b, DSERR_INVALIDPARAM);
     core->primary = 1;
@@ -455,10 +455,9 @@ HRESULT IDirectSound::DuplicateSoundBuffer(IDirectSoundBuffer* source, IDirectSo
   if (!src || src->primary) return DSERR_INVALIDCALL;
   if (!initialized) return DSERR_UNINITIALIZED;
   if (Fault(DsOp::DuplicateSoundBuffer)) return DSERR_GENERIC;
-  IDirectSoundBuffer* b = NewBuffer();
+  IDirectSoundBuffer* b = NewBuffer(src->flags);
   if (!b) return DSERR_OUTOFMEMORY;
   DsBufferCore* core = b->core;
-  core->flags = src->flags;
   core->format = src->format;
   core->bytes = src->bytes;
   core->data = src->data;
