@@ -28,11 +28,7 @@ auto& B = VertexBatch;
 
 void DrawPending() {
   const int kind = B.textureCount;
-  if (D3D9StateCache.fvf != kBatchFvf[kind]) {
-    D3D9DevSetFVF(kBatchFvf[kind]);
-    D3D9StateCache.fvf = kBatchFvf[kind];
-    D3D9StateCache.vertexDeclaration = nullptr;
-  }
+  UseD3D9Fvf(kBatchFvf[kind]);
   D3D9DevDrawPrimitiveUP(B.primitiveType, static_cast<UINT>(BatchPrimitiveCount(B.primitiveType, B.vertexCount)),
                          B.buffers[kind], static_cast<UINT>(kBatchStride[kind]));
 }
@@ -51,6 +47,13 @@ int BatchPrimitiveCount(int type, int n) {
     case 6: return n - 2;
     default: return 0;
   }
+}
+
+void UseD3D9Fvf(uint32_t fvf) {
+  if (D3D9StateCache.fvf == fvf) return;
+  D3D9DevSetFVF(fvf);
+  D3D9StateCache.fvf = fvf;
+  D3D9StateCache.vertexDeclaration = nullptr;
 }
 
 VertexBatchRecord VertexBatch = InitialBatch();

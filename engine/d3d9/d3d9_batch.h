@@ -43,6 +43,9 @@ extern uint32_t LastDrawKindFlags;
 
 // Primitives of n vertices of a D3DPRIMITIVETYPE (0 for an unknown type).
 int BatchPrimitiveCount(int type, int n);
+// Sets the flexible vertex format unless the state cache holds it; the cached
+// vertex declaration is then none.
+void UseD3D9Fvf(uint32_t fvf);
 // FlushVertexBatch (d3d9_layer.h): with fromLoaderThread not 0 the flush runs
 // on the main thread; -1 without a device.
 int FlushPendingVertices();

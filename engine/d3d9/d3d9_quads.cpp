@@ -67,15 +67,6 @@ uint8_t* PutQuad(uint8_t* v, float l, float t, float r, float b, float z, uint32
   return v;
 }
 
-constexpr uint32_t kFvfTex1 = 0x144, kFvfTex2 = 0x2C4;
-
-void UseFvf(uint32_t fvf) {
-  if (C.fvf == fvf) return;
-  D3D9DevSetFVF(fvf);
-  C.fvf = fvf;
-  C.vertexDeclaration = nullptr;
-}
-
 int RefuseBox() {
   ++BoxDrawRefusals;
   return -1;
@@ -158,7 +149,7 @@ int DrawD3D9VertexArray(const VertexArrayArgs* a) {
       v[5].u = v[1].u, v[5].v = vT;
     }
   }
-  UseFvf(kFvfTex1);
+  UseD3D9Fvf(kBatchFvf[1]);
   static_assert(sizeof(Vertex2D) == sizeof(BatchVertexTex1), "caller vertices are drawn as they are");
   D3D9DevDrawPrimitiveUP(a->primitive, static_cast<UINT>(BatchPrimitiveCount(a->primitive, a->count)), a->vertices,
                          sizeof(Vertex2D));
@@ -317,7 +308,7 @@ int DrawD3D9BlendGraphQuad(const int q[8], const GraphRecord* graph, const Graph
   const int count = VertexBatch.textureCount;
   if (count == 2 && blendGraph == nullptr) return RefuseGraph();
   if (count != 1 && count != 2) return 0;
-  UseFvf(count == 1 ? kFvfTex1 : kFvfTex2);
+  UseD3D9Fvf(kBatchFvf[count]);
   GraphDrawView b{};
   const bool pairBlend = count == 2 && DrawView(blendGraph, -1, b) && b.pieceCount == g.pieceCount;
   const double w = g.width, h = g.height;

@@ -157,6 +157,15 @@ class Device final : public IDirect3DDevice9Ex {
   GLuint FeedbackCopy(uint32_t unit);
   HRESULT DrawProgrammable(int32_t type, UINT count, const void* data, UINT stride, UINT vertices,
                            const void* indices, D3DFORMAT indexFormat);
+  // Shared by both draw paths: the target, the states and the program in use,
+  // with its target size and alpha reference set.
+  void UseDrawProgram(GLuint program, GLint target, GLint alphaRef);
+  // Vertices, then indices, in the one streaming buffer, its vertex array
+  // bound; the byte offset of the indices.
+  size_t StreamVertices(int32_t type, UINT count, const void* data, UINT stride, UINT vertices, const void* indices,
+                        D3DFORMAT indexFormat);
+  // Draws what StreamVertices put in; GL then holds the target's newer pixels.
+  void DrawStreamed(int32_t type, UINT count, const void* indices, D3DFORMAT indexFormat, size_t indexAt);
 
   std::shared_ptr<Context> context_;
   IDirect3DDevice9Ex* inner_;

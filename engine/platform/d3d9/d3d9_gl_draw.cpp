@@ -279,35 +279,17 @@ HRESULT Device::Draw(int32_t type, UINT count, const void* data, UINT stride, UI
   const Program* p = ProgramFor(key);
   if (!p) return D3DERR_INVALIDCALL;
 
-  BindTarget();
-  ApplyStates();
-  glUseProgram(p->program);
-  const RECT t = TargetRect();
-  glUniform2f(p->target, static_cast<float>(t.right), static_cast<float>(t.bottom));
+  UseDrawProgram(p->program, p->target, p->alphaRef);
   GLfloat c[4];
   Colour(rs_[kRsTextureFactor], c);
   glUniform4fv(p->factor, 1, c);
   GLfloat constants[kStages * 4];
   for (uint32_t i = 0; i < kStages; ++i) Colour(tss_[i][kTssConstant], constants + 4 * i);
   glUniform4fv(p->constants, kStages, constants);
-  glUniform1f(p->alphaRef, static_cast<float>(rs_[kRsAlphaRef] & 0xFF));
 
   for (uint32_t i = 0; i < key.stages.size(); ++i) BindStage(i);
 
-  // Vertices, then indices, in the one streaming buffer.
-  const size_t vertexBytes = static_cast<size_t>(vertices) * stride;
-  const size_t indexSize = indexFormat == D3DFMT_INDEX32 ? 4 : 2;
-  const size_t indexCount = indices ? VertexCount(type, count) : 0;
-  const size_t indexAt = (vertexBytes + 3) & ~size_t{3};
-  glBindVertexArray(vao_);
-  glBindBuffer(GL_ARRAY_BUFFER, stream_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexAt + indexCount * indexSize), nullptr, GL_STREAM_DRAW);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertexBytes), data);
-  if (indices) {
-    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(indexAt), static_cast<GLsizeiptr>(indexCount * indexSize),
-                    indices);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, stream_);
-  }
+  const size_t indexAt = StreamVertices(type, count, data, stride, vertices, indices, indexFormat);
   auto at = [](UINT o) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(o)); };
   const GLsizei st = static_cast<GLsizei>(stride);
   glEnableVertexAttribArray(0);
@@ -337,15 +319,47 @@ HRESULT Device::Draw(int32_t type, UINT count, const void* data, UINT stride, UI
       glDisableVertexAttribArray(loc);
     }
   }
+  DrawStreamed(type, count, indices, indexFormat, indexAt);
+  return D3D_OK;
+}
+
+void Device::UseDrawProgram(GLuint program, GLint target, GLint alphaRef) {
+  BindTarget();
+  ApplyStates();
+  glUseProgram(program);
+  const RECT t = TargetRect();
+  glUniform2f(target, static_cast<float>(t.right), static_cast<float>(t.bottom));
+  glUniform1f(alphaRef, static_cast<float>(rs_[kRsAlphaRef] & 0xFF));
+}
+
+size_t Device::StreamVertices(int32_t type, UINT count, const void* data, UINT stride, UINT vertices,
+                              const void* indices, D3DFORMAT indexFormat) {
+  const size_t vertexBytes = static_cast<size_t>(vertices) * stride;
+  const size_t indexSize = indexFormat == D3DFMT_INDEX32 ? 4 : 2;
+  const size_t indexCount = indices ? VertexCount(type, count) : 0;
+  const size_t indexAt = (vertexBytes + 3) & ~size_t{3};
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, stream_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexAt + indexCount * indexSize), nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertexBytes), data);
+  if (indices) {
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(indexAt), static_cast<GLsizeiptr>(indexCount * indexSize),
+                    indices);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, stream_);
+  }
+  return indexAt;
+}
+
+void Device::DrawStreamed(int32_t type, UINT count, const void* indices, D3DFORMAT indexFormat, size_t indexAt) {
   const GLsizei n = static_cast<GLsizei>(VertexCount(type, count));
   if (indices) {
-    glDrawElements(mode, n, indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, at(static_cast<UINT>(indexAt)));
+    glDrawElements(PrimitiveMode(type), n, indexFormat == D3DFMT_INDEX32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                   reinterpret_cast<const void*>(indexAt));
   } else {
-    glDrawArrays(mode, 0, n);
+    glDrawArrays(PrimitiveMode(type), 0, n);
   }
   glBindVertexArray(0);
   MirrorOf(target_)->MarkGLNewer();
-  return D3D_OK;
 }
 
 }  // namespace d3d9gl

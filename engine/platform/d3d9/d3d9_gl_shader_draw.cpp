@@ -236,12 +236,7 @@ HRESULT Device::DrawProgrammable(int32_t type, UINT count, const void* data, UIN
     return D3DERR_INVALIDCALL;
   }
 
-  BindTarget();
-  ApplyStates();
-  glUseProgram(p->program);
-  const RECT t = TargetRect();
-  glUniform2f(p->target, static_cast<float>(t.right), static_cast<float>(t.bottom));
-  glUniform1f(p->alphaRef, static_cast<float>(rs_[kRsAlphaRef] & 0xFF));
+  UseDrawProgram(p->program, p->target, p->alphaRef);
   // Each constant file goes when the program lacks its latest values.
   ConstantFiles& c = *constants_;
   for (int i = 0; i < kConstantFiles; ++i) {
@@ -272,20 +267,7 @@ HRESULT Device::DrawProgrammable(int32_t type, UINT count, const void* data, UIN
   }
   for (uint32_t i = 0; i < kStages; ++i) BindStage(i);
 
-  // Vertices, then indices, in the one streaming buffer.
-  const size_t vertexBytes = static_cast<size_t>(vertices) * stride;
-  const size_t indexSize = indexFormat == D3DFMT_INDEX32 ? 4 : 2;
-  const size_t indexCount = indices ? VertexCount(type, count) : 0;
-  const size_t indexAt = (vertexBytes + 3) & ~size_t{3};
-  glBindVertexArray(vao_);
-  glBindBuffer(GL_ARRAY_BUFFER, stream_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexAt + indexCount * indexSize), nullptr, GL_STREAM_DRAW);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertexBytes), data);
-  if (indices) {
-    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(indexAt), static_cast<GLsizeiptr>(indexCount * indexSize),
-                    indices);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, stream_);
-  }
+  const size_t indexAt = StreamVertices(type, count, data, stride, vertices, indices, indexFormat);
   auto at = [](size_t o) { return reinterpret_cast<const void*>(o); };
   // Inputs not given: white diffuse, zero specular, (0, 0, 0, 1) otherwise.
   for (GLuint i = 0; i < kAttrCount; ++i) {
@@ -316,20 +298,7 @@ HRESULT Device::DrawProgrammable(int32_t type, UINT count, const void* data, UIN
         break;
     }
   }
-  const GLsizei n = static_cast<GLsizei>(VertexCount(type, count));
-  const GLenum mode = type == 1   ? GL_POINTS
-                      : type == 2 ? GL_LINES
-                      : type == 3 ? GL_LINE_STRIP
-                      : type == 4 ? GL_TRIANGLES
-                      : type == 5 ? GL_TRIANGLE_STRIP
-                                  : GL_TRIANGLE_FAN;
-  if (indices) {
-    glDrawElements(mode, n, indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, at(indexAt));
-  } else {
-    glDrawArrays(mode, 0, n);
-  }
-  glBindVertexArray(0);
-  MirrorOf(target_)->MarkGLNewer();
+  DrawStreamed(type, count, indices, indexFormat, indexAt);
   return D3D_OK;
 }
 

@@ -34,6 +34,22 @@ class Forwarding : public I {
 
 #define DEV(name, args, expr) D3D9_CALL("Device", name, args, expr)
 
+// The calls of one shader stage: make, set, and its float, integer and boolean
+// constants.
+#define SHADER_CONSTANT(stage, kind, T)                                           \
+  HRESULT Set##stage##ShaderConstant##kind(UINT a, const T* d, UINT n) override { \
+    DEV("Set" #stage "ShaderConstant" #kind, .Int(a).Int(n),                      \
+        inner_->Set##stage##ShaderConstant##kind(a, d, n));                       \
+  }
+#define SHADER_STAGE(stage)                                                                         \
+  HRESULT Create##stage##Shader(const uint32_t* c, IDirect3D##stage##Shader9** out) override {      \
+    DEV("Create" #stage "Shader", , inner_->Create##stage##Shader(c, out));                         \
+  }                                                                                                 \
+  HRESULT Set##stage##Shader(IDirect3D##stage##Shader9* s) override {                               \
+    DEV("Set" #stage "Shader", .Object(s), inner_->Set##stage##Shader(s));                          \
+  }                                                                                                 \
+  SHADER_CONSTANT(stage, F, float) SHADER_CONSTANT(stage, I, int) SHADER_CONSTANT(stage, B, BOOL)
+
 class RecordingDevice final : public Forwarding<IDirect3DDevice9Ex> {
  public:
   using Forwarding::Forwarding;
@@ -153,36 +169,8 @@ class RecordingDevice final : public Forwarding<IDirect3DDevice9Ex> {
     DEV("SetVertexDeclaration", .Object(d), inner_->SetVertexDeclaration(d));
   }
   HRESULT SetFVF(uint32_t f) override { DEV("SetFVF", .Hex(f), inner_->SetFVF(f)); }
-  HRESULT CreateVertexShader(const uint32_t* c, IDirect3DVertexShader9** out) override {
-    DEV("CreateVertexShader", , inner_->CreateVertexShader(c, out));
-  }
-  HRESULT SetVertexShader(IDirect3DVertexShader9* s) override {
-    DEV("SetVertexShader", .Object(s), inner_->SetVertexShader(s));
-  }
-  HRESULT SetVertexShaderConstantF(UINT a, const float* d, UINT n) override {
-    DEV("SetVertexShaderConstantF", .Int(a).Int(n), inner_->SetVertexShaderConstantF(a, d, n));
-  }
-  HRESULT SetVertexShaderConstantI(UINT a, const int* d, UINT n) override {
-    DEV("SetVertexShaderConstantI", .Int(a).Int(n), inner_->SetVertexShaderConstantI(a, d, n));
-  }
-  HRESULT SetVertexShaderConstantB(UINT a, const BOOL* d, UINT n) override {
-    DEV("SetVertexShaderConstantB", .Int(a).Int(n), inner_->SetVertexShaderConstantB(a, d, n));
-  }
-  HRESULT CreatePixelShader(const uint32_t* c, IDirect3DPixelShader9** out) override {
-    DEV("CreatePixelShader", , inner_->CreatePixelShader(c, out));
-  }
-  HRESULT SetPixelShader(IDirect3DPixelShader9* s) override {
-    DEV("SetPixelShader", .Object(s), inner_->SetPixelShader(s));
-  }
-  HRESULT SetPixelShaderConstantF(UINT a, const float* d, UINT n) override {
-    DEV("SetPixelShaderConstantF", .Int(a).Int(n), inner_->SetPixelShaderConstantF(a, d, n));
-  }
-  HRESULT SetPixelShaderConstantI(UINT a, const int* d, UINT n) override {
-    DEV("SetPixelShaderConstantI", .Int(a).Int(n), inner_->SetPixelShaderConstantI(a, d, n));
-  }
-  HRESULT SetPixelShaderConstantB(UINT a, const BOOL* d, UINT n) override {
-    DEV("SetPixelShaderConstantB", .Int(a).Int(n), inner_->SetPixelShaderConstantB(a, d, n));
-  }
+  SHADER_STAGE(Vertex)
+  SHADER_STAGE(Pixel)
   HRESULT SetMaximumFrameLatency(UINT n) override {
     DEV("SetMaximumFrameLatency", .Int(n), inner_->SetMaximumFrameLatency(n));
   }

@@ -139,6 +139,16 @@ void MixRunStereo16(const uint8_t* p, int32_t* acc, int n, int32_t gl, int32_t g
   }
 }
 
+// At the end of the data a looping buffer goes on from its start (false); any
+// other stops, rewound (true).
+inline bool StopAtEnd(DsBufferCore* b) {
+  if (b->looping) return false;
+  b->playing = 0;
+  b->cursor = 0;
+  b->phase = 0;
+  return true;
+}
+
 void MixBuffer(DsBufferCore* b, int32_t* acc, int frames, int outChannels, uint32_t outRate) {
   const WAVEFORMATEX& f = b->format;
   const uint32_t block = f.nBlockAlign;
@@ -158,12 +168,7 @@ void MixBuffer(DsBufferCore* b, int32_t* acc, int frames, int outChannels, uint3
   uint32_t phase = b->phase;
   // A cursor set into a part frame at the end stands past the last whole frame.
   if (pos >= total) {
-    if (!b->looping) {
-      b->playing = 0;
-      b->cursor = 0;
-      b->phase = 0;
-      return;
-    }
+    if (StopAtEnd(b)) return;
     pos %= total;
   }
   // 16-bit voices at the mix rate into stereo: whole runs up to the buffer's end
@@ -179,12 +184,7 @@ void MixBuffer(DsBufferCore* b, int32_t* acc, int frames, int outChannels, uint3
       i += run;
       pos += static_cast<uint64_t>(run);
       if (pos >= total) {
-        if (!b->looping) {
-          b->playing = 0;
-          b->cursor = 0;
-          b->phase = 0;
-          return;
-        }
+        if (StopAtEnd(b)) return;
         pos = 0;
       }
     }
@@ -208,14 +208,8 @@ void MixBuffer(DsBufferCore* b, int32_t* acc, int frames, int outChannels, uint3
     pos += next >> 32;
     phase = static_cast<uint32_t>(next);
     if (pos >= total) {
-      if (b->looping) {
-        pos %= total;
-      } else {
-        b->playing = 0;
-        b->cursor = 0;
-        b->phase = 0;
-        return;
-      }
+      if (StopAtEnd(b)) return;
+      pos %= total;
     }
   }
   b->cursor = static_cast<uint32_t>(pos * block);
@@ -389,6 +383,41 @@ HRESULT IDirectSound::GetCaps(DSCAPS* caps) {
   return DS_OK;
 }
 
+namespace {
+
+// A buffer object on a new core with these flags; null when memory runs out.
+IDirectSoundBuffer* NewBuffer(uint32_t flags) {
+  auto* core = new (std::nothrow) DsBufferCore();
+  auto* b = new (std::nothrow) IDirectSoundBuffer();
+  if (!core || !b) {
+    delete core;
+    delete b;
+    return nullptr;
+  }
+  core->flags = flags;
+  b->core = core;
+  return b;
+}
+
+// Frees a buffer object not handed out; returns hr.
+HRESULT Discard(IDirectSoundBuffer* b, HRESULT hr) {
+  delete b->core;
+  delete b;
+  return hr;
+}
+
+// Hands out a secondary buffer; the mixer sees it from now on.
+HRESULT HandOut(IDirectSoundBuffer* b, IDirectSoundBuffer** out) {
+  {
+    std::lock_guard<std::mutex> hold(g_mix);
+    g_buffers.push_back(b->core);
+  }
+  *out = b;
+  return DS_OK;
+}
+
+}  // namespace
+
 HRESULT IDirectSound::CreateSoundBuffer(const DSBUFFERDESC* desc, IDirectSoundBuffer** out, void* outer) {
   if (!out) return DSERR_INVALIDPARAM;
   *out = nullptr;
@@ -396,51 +425,27 @@ HRESULT IDirectSound::CreateSoundBuffer(const DSBUFFERDESC* desc, IDirectSoundBu
   if (!initialized) return DSERR_UNINITIALIZED;
   if (!level) return DSERR_PRIOLEVELNEEDED;
   if (Fault(DsOp::CreateSoundBuffer)) return DSERR_GENERIC;
-  auto* core = new (std::nothrow) DsBufferCore();
-  auto* b = new (std::nothrow) IDirectSoundBuffer();
-  if (!core || !b) {
-    delete core;
-    delete b;
-    return DSERR_OUTOFMEMORY;
-  }
-  b->core = core;
-  core->flags = desc->dwFlags;
+  IDirectSoundBuffer* b = NewBuffer(desc->dwFlags);
+  if (!b) return DSERR_OUTOFMEMORY;
+  DsBufferCore* core = b->core;
   if (desc->dwFlags & DSBCAPS_PRIMARYBUFFER) {
-    if (desc->dwBufferBytes != 0 || desc->lpwfxFormat) {
-      delete core;
-      delete b;
-      return DSERR_INVALIDPARAM;
-    }
+    if (desc->dwBufferBytes != 0 || desc->lpwfxFormat) return Discard(b, DSERR_INVALIDPARAM);
     core->primary = 1;
     *out = b;
     return DS_OK;
   }
-  if (!desc->lpwfxFormat || !ValidPcm(*desc->lpwfxFormat)) {
-    delete core;
-    delete b;
-    return desc->lpwfxFormat ? DSERR_BADFORMAT : DSERR_INVALIDPARAM;
-  }
-  if (desc->dwBufferBytes < 4 || desc->dwBufferBytes > 0x0FFFFFFFu) {
-    delete core;
-    delete b;
-    return DSERR_INVALIDPARAM;
-  }
+  if (!desc->lpwfxFormat || !ValidPcm(*desc->lpwfxFormat))
+    return Discard(b, desc->lpwfxFormat ? DSERR_BADFORMAT : DSERR_INVALIDPARAM);
+  if (desc->dwBufferBytes < 4 || desc->dwBufferBytes > 0x0FFFFFFFu) return Discard(b, DSERR_INVALIDPARAM);
   core->format = *desc->lpwfxFormat;
   core->format.cbSize = 0;
   core->bytes = desc->dwBufferBytes;
   try {
     core->data = std::make_shared<std::vector<uint8_t>>(core->bytes, core->format.wBitsPerSample == 8 ? 0x80 : 0);
   } catch (const std::bad_alloc&) {
-    delete core;
-    delete b;
-    return DSERR_OUTOFMEMORY;
+    return Discard(b, DSERR_OUTOFMEMORY);
   }
-  {
-    std::lock_guard<std::mutex> hold(g_mix);
-    g_buffers.push_back(core);
-  }
-  *out = b;
-  return DS_OK;
+  return HandOut(b, out);
 }
 
 HRESULT IDirectSound::DuplicateSoundBuffer(IDirectSoundBuffer* source, IDirectSoundBuffer** out) {
@@ -450,24 +455,13 @@ HRESULT IDirectSound::DuplicateSoundBuffer(IDirectSoundBuffer* source, IDirectSo
   if (!src || src->primary) return DSERR_INVALIDCALL;
   if (!initialized) return DSERR_UNINITIALIZED;
   if (Fault(DsOp::DuplicateSoundBuffer)) return DSERR_GENERIC;
-  auto* core = new (std::nothrow) DsBufferCore();
-  auto* b = new (std::nothrow) IDirectSoundBuffer();
-  if (!core || !b) {
-    delete core;
-    delete b;
-    return DSERR_OUTOFMEMORY;
-  }
-  core->flags = src->flags;
+  IDirectSoundBuffer* b = NewBuffer(src->flags);
+  if (!b) return DSERR_OUTOFMEMORY;
+  DsBufferCore* core = b->core;
   core->format = src->format;
   core->bytes = src->bytes;
   core->data = src->data;
-  b->core = core;
-  {
-    std::lock_guard<std::mutex> hold(g_mix);
-    g_buffers.push_back(core);
-  }
-  *out = b;
-  return DS_OK;
+  return HandOut(b, out);
 }
 
 // ---- buffers ----
@@ -627,55 +621,56 @@ HRESULT IDirectSoundBuffer::SetCurrentPosition(uint32_t position) {
   return DS_OK;
 }
 
-HRESULT IDirectSoundBuffer::SetVolume(int32_t volume) {
-  if (!(core->flags & DSBCAPS_CTRLVOLUME)) return DSERR_CONTROLUNAVAIL;
-  if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX) return DSERR_INVALIDPARAM;
-  if (Fault(DsOp::SetVolume)) return DSERR_GENERIC;
+namespace {
+
+// A control the buffer was made with: the value checked, then set under the mixer lock.
+template <class T>
+HRESULT SetControl(DsBufferCore* core, uint32_t capability, bool inRange, DsOp op, T DsBufferCore::*field, T value) {
+  if (!(core->flags & capability)) return DSERR_CONTROLUNAVAIL;
+  if (!inRange) return DSERR_INVALIDPARAM;
+  if (Fault(op)) return DSERR_GENERIC;
   std::lock_guard<std::mutex> hold(g_mix);
-  core->volume = volume;
+  core->*field = value;
   return DS_OK;
+}
+
+template <class T, class Read>
+HRESULT GetControl(const DsBufferCore* core, uint32_t capability, T* out, Read read) {
+  if (!out) return DSERR_INVALIDPARAM;
+  if (!(core->flags & capability)) return DSERR_CONTROLUNAVAIL;
+  std::lock_guard<std::mutex> hold(g_mix);
+  *out = read(*core);
+  return DS_OK;
+}
+
+}  // namespace
+
+HRESULT IDirectSoundBuffer::SetVolume(int32_t volume) {
+  return SetControl(core, DSBCAPS_CTRLVOLUME, volume >= DSBVOLUME_MIN && volume <= DSBVOLUME_MAX, DsOp::SetVolume,
+                    &DsBufferCore::volume, volume);
 }
 
 HRESULT IDirectSoundBuffer::GetVolume(int32_t* volume) {
-  if (!volume) return DSERR_INVALIDPARAM;
-  if (!(core->flags & DSBCAPS_CTRLVOLUME)) return DSERR_CONTROLUNAVAIL;
-  std::lock_guard<std::mutex> hold(g_mix);
-  *volume = core->volume;
-  return DS_OK;
+  return GetControl(core, DSBCAPS_CTRLVOLUME, volume, [](const DsBufferCore& c) { return c.volume; });
 }
 
 HRESULT IDirectSoundBuffer::SetPan(int32_t pan) {
-  if (!(core->flags & DSBCAPS_CTRLPAN)) return DSERR_CONTROLUNAVAIL;
-  if (pan < DSBPAN_LEFT || pan > DSBPAN_RIGHT) return DSERR_INVALIDPARAM;
-  if (Fault(DsOp::SetPan)) return DSERR_GENERIC;
-  std::lock_guard<std::mutex> hold(g_mix);
-  core->pan = pan;
-  return DS_OK;
+  return SetControl(core, DSBCAPS_CTRLPAN, pan >= DSBPAN_LEFT && pan <= DSBPAN_RIGHT, DsOp::SetPan,
+                    &DsBufferCore::pan, pan);
 }
 
 HRESULT IDirectSoundBuffer::GetPan(int32_t* pan) {
-  if (!pan) return DSERR_INVALIDPARAM;
-  if (!(core->flags & DSBCAPS_CTRLPAN)) return DSERR_CONTROLUNAVAIL;
-  std::lock_guard<std::mutex> hold(g_mix);
-  *pan = core->pan;
-  return DS_OK;
+  return GetControl(core, DSBCAPS_CTRLPAN, pan, [](const DsBufferCore& c) { return c.pan; });
 }
 
 HRESULT IDirectSoundBuffer::SetFrequency(uint32_t frequency) {
-  if (!(core->flags & DSBCAPS_CTRLFREQUENCY)) return DSERR_CONTROLUNAVAIL;
-  if (frequency != 0 && (frequency < DSBFREQUENCY_MIN || frequency > DSBFREQUENCY_MAX)) return DSERR_INVALIDPARAM;
-  if (Fault(DsOp::SetFrequency)) return DSERR_GENERIC;
-  std::lock_guard<std::mutex> hold(g_mix);
-  core->frequency = frequency;
-  return DS_OK;
+  const bool inRange = frequency == 0 || (frequency >= DSBFREQUENCY_MIN && frequency <= DSBFREQUENCY_MAX);
+  return SetControl(core, DSBCAPS_CTRLFREQUENCY, inRange, DsOp::SetFrequency, &DsBufferCore::frequency, frequency);
 }
 
 HRESULT IDirectSoundBuffer::GetFrequency(uint32_t* frequency) {
-  if (!frequency) return DSERR_INVALIDPARAM;
-  if (!(core->flags & DSBCAPS_CTRLFREQUENCY)) return DSERR_CONTROLUNAVAIL;
-  std::lock_guard<std::mutex> hold(g_mix);
-  *frequency = core->frequency ? core->frequency : core->format.nSamplesPerSec;
-  return DS_OK;
+  return GetControl(core, DSBCAPS_CTRLFREQUENCY, frequency,
+                    [](const DsBufferCore& c) { return c.frequency ? c.frequency : c.format.nSamplesPerSec; });
 }
 
 // ---- the device list ----
