@@ -4,7 +4,6 @@
 // picture: where the window opens, how the picture fills it, and that a normal
 // run writes nothing to the terminal. A second copy ends with one line that says
 // why. Every process is ended by its pid, also when the test fails.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -305,20 +304,6 @@ struct ScreenCase {
 std::ostream& operator<<(std::ostream& os, const ScreenCase& c) { return os << c.name; }
 
 class RealScreenTest : public RealWindowTest, public ::testing::WithParamInterface<ScreenCase> {};
-
-// Threads of a process whose name starts with "llvmpipe" (Mesa's rasteriser).
-int RasteriserThreads(pid_t pid) {
-  int n = 0;
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  DIR* d = opendir(tasks.c_str());
-  if (!d) return -1;
-  while (dirent* e = readdir(d)) {
-    if (e->d_name[0] == '.') continue;
-    n += ReadFileBytes(tasks + "/" + e->d_name + "/comm").rfind("llvmpipe", 0) == 0;
-  }
-  closedir(d);
-  return n;
-}
 
 // The boot logo lights only the middle of the screen; the title picture fills
 // it. A window opens centred (kept inside the screen); full screen covers the

@@ -1,7 +1,6 @@
 // The default device: the GL renderer probed in a child process, software
 // rasterisers known by name, no GL thread left in the process where the
 // software renderer draws, and the one line that says which device draws.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,24 +15,6 @@
 #include "platform/os/os.h"
 
 namespace {
-
-// Threads of this process whose name starts with "llvmpipe" (Mesa's rasteriser).
-int RasteriserThreads() {
-  int n = 0;
-  DIR* d = opendir("/proc/self/task");
-  if (!d) return -1;
-  while (dirent* e = readdir(d)) {
-    if (e->d_name[0] == '.') continue;
-    char comm[64] = {};
-    if (std::FILE* f = std::fopen(("/proc/self/task/" + std::string(e->d_name) + "/comm").c_str(), "r")) {
-      if (!std::fgets(comm, sizeof comm, f)) comm[0] = 0;
-      std::fclose(f);
-    }
-    n += std::strncmp(comm, "llvmpipe", 8) == 0;
-  }
-  closedir(d);
-  return n;
-}
 
 std::vector<std::string> g_notices;
 int KeepNotice(const char* text) {
