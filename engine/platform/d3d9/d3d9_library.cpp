@@ -67,11 +67,11 @@ bool ProbeDecides() {
 }
 
 // The display-device line of a backend chosen at a load; the GL device by
-// name says its renderer once it has one.
+// name says its renderer once it has one, and the tests' recording device
+// says nothing.
 void NoteChoice(D3D9Backend backend) {
   if (!ProbeDecides()) {
     if (backend == D3D9Backend::None) NoteDisplayDevice("the software renderer draws (ZARVO_D3D=none)");
-    if (backend == D3D9Backend::Recording) NoteDisplayDevice("the recording device (ZARVO_D3D=recording)");
     return;
   }
   const std::string renderer = ProbedGLRendererName();

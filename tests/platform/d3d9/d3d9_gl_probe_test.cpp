@@ -100,7 +100,8 @@ TEST_F(DefaultDevice, OnASoftwareRasteriserNoGLThreadStays) {
   d3d->Release();
 }
 
-// Which device draws is said once per process, by the first load.
+// Which device draws is said once per process, by the first load; the tests'
+// recording device says nothing, so that the set-up's log stays as it was.
 TEST_F(DefaultDevice, TheChoiceIsSaidOnce) {
   struct Case {
     const char* env;
@@ -112,7 +113,7 @@ TEST_F(DefaultDevice, TheChoiceIsSaidOnce) {
              "GL draws, on \"Mesa Intel(R) UHD Graphics 620 (KBL GT2)\", an accelerated renderer"},
         Case{"auto", "", "GL is tried, as no GL renderer could be probed"},
         Case{"none", "llvmpipe", "the software renderer draws (ZARVO_D3D=none)"},
-        Case{"recording", "llvmpipe", "the recording device (ZARVO_D3D=recording)"}}) {
+        Case{"recording", "llvmpipe", nullptr}}) {
     SetGLProbeForTest(c.renderer, "");
     g_notices.clear();
     if (c.env)
@@ -120,6 +121,10 @@ TEST_F(DefaultDevice, TheChoiceIsSaidOnce) {
     else
       unsetenv("ZARVO_D3D");
     for (int load = 0; load < 2; ++load) FreeD3D9Library(LoadD3D9Library("d3d9.dll"));
+    if (!c.line) {
+      EXPECT_TRUE(g_notices.empty()) << c.env;
+      continue;
+    }
     ASSERT_EQ(g_notices.size(), 1u) << c.line;
     EXPECT_EQ(g_notices[0], std::string("Display device: ") + c.line + "\n");
   }
