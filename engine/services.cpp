@@ -18,6 +18,7 @@ namespace {
 
 void RegisterEngineServices() {
   SetPlatformLogWriter(&WriteLog);
+  SetPlatformNoticeWriter(&WriteLogNotice);
   RegisterGraphicsService(&kGraphicsServiceTable);
   RegisterDisplayService(&kDisplayServiceTable);
   SetDisplayDevice(d3d9layer::LayerDisplayDevice());

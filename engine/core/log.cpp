@@ -178,6 +178,15 @@ int WriteLog(const char* text) {
   return -1;
 }
 
+int WriteLogNotice(const char* text) {
+  WriteLog(text);
+  if (text && g_logOff.load() && DebugOutputOn()) {
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+  }
+  return -1;
+}
+
 int WriteLogF(const char* format, ...) {
   char buffer[1024];
   va_list ap;

@@ -177,6 +177,47 @@ TEST_F(LogSwitch, OffBeforeStartMakesNoFile) {
   RemoveFolder(folder);
 }
 
+// A notice is a log line while the log is on; while it is off it still
+// reaches standard error when ZARVO_DEBUG_OUTPUT=1, and the other lines do not.
+TEST_F(LogSwitch, NoticeReachesStandardErrorWhileTheLogIsOff) {
+  SetClockMode(ClockMode::Virtual);
+  SetVirtualClockStepNs(0);
+  LoadSysLibs();
+  const std::string folder = MakeTempFolder();
+  ASSERT_FALSE(folder.empty());
+  SetLogFolder(folder.c_str());
+  struct Case {
+    int logOn;
+    const char* debug;  // ZARVO_DEBUG_OUTPUT, null: unset
+    const char* file;   // Log.txt afterwards, null: none
+    const char* err;
+  };
+  for (const Case& c : {Case{1, nullptr, "0:line\r\n0:notice\r\n", ""},
+                        Case{1, "1", "0:line\r\n0:notice\r\n", "0:line\r\n0:notice\r\n"},
+                        Case{0, nullptr, nullptr, ""}, Case{0, "1", nullptr, "notice\n"}}) {
+    const std::string what = std::string(c.logOn ? "log on" : "log off") + (c.debug ? ", debug output" : "");
+    std::remove((folder + "/Log.txt").c_str());
+    SetLogEnabled(c.logOn);
+    ASSERT_EQ(StartLog(), 0);
+    if (c.debug)
+      setenv("ZARVO_DEBUG_OUTPUT", c.debug, 1);
+    else
+      unsetenv("ZARVO_DEBUG_OUTPUT");
+    ::testing::internal::CaptureStderr();
+    WriteLog("line\n");
+    WriteLogNotice("notice\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.err) << what;
+    if (c.file)
+      EXPECT_EQ(ReadFileBytes(folder + "/Log.txt"), c.file) << what;
+    else
+      EXPECT_FALSE(FileExists(folder + "/Log.txt")) << what;
+  }
+  unsetenv("ZARVO_DEBUG_OUTPUT");
+  SetLogEnabled(1);
+  SetLogFolder("");
+  RemoveFolder(folder);
+}
+
 TEST_F(LogSwitch, NothingBeforeStartUp) {
   // Before start-up winmm is not loaded and the folder is empty.
   const std::string folder = MakeTempFolder();

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <ostream>
 #include <string>
@@ -296,7 +297,8 @@ struct ScreenCase {
   int scaleWord;
   int x, y, width, height;         // the X window
   int pictureTop, pictureBottom;   // the rows the picture fills; black above and below
-  const char* d3d = nullptr;       // ZARVO_D3D; unset (the GL device) by default
+  const char* d3d = nullptr;       // ZARVO_D3D; unset by default
+  int rasteriserThreads = -1;      // Mesa's llvmpipe threads in the game: 0 none, 1 some, -1 either
 };
 
 std::ostream& operator<<(std::ostream& os, const ScreenCase& c) { return os << c.name; }
@@ -306,13 +308,15 @@ class RealScreenTest : public RealWindowTest, public ::testing::WithParamInterfa
 // The boot logo lights only the middle of the screen; the title picture fills
 // it. A window opens centred (kept inside the screen); full screen covers the
 // whole screen, the picture keeping its shape between black bars. Nothing is
-// written to the terminal. The software renderer draws the first three cases,
-// the GL device (a GLX context on the window, the default) the last three.
+// written to the terminal. The software renderer draws the first three cases
+// by name and the next two by default (on Mesa's llvmpipe, without a GL
+// context and so without its threads); the GL device (a GLX context on the
+// window) the last three.
 TEST_P(RealScreenTest, TheTitleShowsInAnSdlWindow) {
   const ScreenCase& c = GetParam();
   const std::string xvfb = FindOnPath("Xvfb");
   if (xvfb.empty()) GTEST_SKIP() << "no Xvfb on PATH: the real-window test needs the xvfb package (scripts/deps.sh)";
-  if (!c.d3d) ZARVO_NEED_GL();
+  if (c.d3d && std::strcmp(c.d3d, "gl") == 0) ZARVO_NEED_GL();
   const uint64_t start = RealMonotonicNs();
   ASSERT_NO_FATAL_FAILURE(WriteConfig(folder_ + "/system/config.hsd", c.window, c.scaleWord));
   ASSERT_NO_FATAL_FAILURE(StartServer(xvfb, c.screen, start));
@@ -328,6 +332,9 @@ TEST_P(RealScreenTest, TheTitleShowsInAnSdlWindow) {
   EXPECT_EQ(seen.LitPercent(0, c.pictureTop), 0);
   EXPECT_EQ(seen.LitPercent(c.pictureBottom, c.height), 0);
   EXPECT_EQ(ReadFileBytes(GameOut(0)), "");
+  const int threads = RasteriserThreads(games_[0].pid);
+  if (c.rasteriserThreads == 0) EXPECT_EQ(threads, 0);
+  if (c.rasteriserThreads == 1 && GLContextForTest()) EXPECT_GT(threads, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -335,9 +342,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ScreenCase{"Window", "1024x768", true, 0, 192, 144, 640, 480, 0, 480, "none"},
                       ScreenCase{"WindowAtScale2", "1280x1024", true, 3, 0, 32, 1280, 960, 0, 960, "none"},
                       ScreenCase{"FullScreen", "1280x1024", false, 0, 0, 0, 1280, 1024, 32, 992, "none"},
-                      ScreenCase{"WindowOnGL", "1024x768", true, 0, 192, 144, 640, 480, 0, 480},
-                      ScreenCase{"WindowAtScale2OnGL", "1280x1024", true, 3, 0, 32, 1280, 960, 0, 960},
-                      ScreenCase{"FullScreenOnGL", "1280x1024", false, 0, 0, 0, 1280, 1024, 32, 992}),
+                      ScreenCase{"WindowByDefault", "1024x768", true, 0, 192, 144, 640, 480, 0, 480, nullptr, 0},
+                      ScreenCase{"FullScreenByDefault", "1280x1024", false, 0, 0, 0, 1280, 1024, 32, 992, nullptr, 0},
+                      ScreenCase{"WindowOnGL", "1024x768", true, 0, 192, 144, 640, 480, 0, 480, "gl", 1},
+                      ScreenCase{"WindowAtScale2OnGL", "1280x1024", true, 3, 0, 32, 1280, 960, 0, 960, "gl", 1},
+                      ScreenCase{"FullScreenOnGL", "1280x1024", false, 0, 0, 0, 1280, 1024, 32, 992, "gl", 1}),
     [](const ::testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.name); });
 
 // The single-instance lock lives in the runtime folder, so a second copy on the

@@ -391,8 +391,10 @@ class IDirect3D9Ex : public IDirect3D9 {
 // ---------------------------------------------------------------------------
 // "d3d9.dll", loaded at run time. The device behind it is chosen by ZARVO_D3D,
 // read at each load: "recording" gives the recording device; "none" creators
-// that fail, so the layer falls back to the software renderer; "gl", unset and
-// any other value the GL device, whose creators fail without a GL context.
+// that fail, so the layer falls back to the software renderer; "gl" the GL
+// device, whose creators fail without a GL context; unset and any other value
+// the GL device where the GL renderer (probed once per process) is not a
+// software rasteriser, else as "none".
 
 struct D3D9Library;
 using PFN_Direct3DCreate9 = IDirect3D9* (*)(UINT sdkVersion);
@@ -405,8 +407,11 @@ void FreeD3D9Library(D3D9Library* library);
 void* GetD3D9LibraryProc(D3D9Library* library, const char* name);
 
 enum class D3D9Backend { None, Recording, GL };
-// The backend ZARVO_D3D names now.
+// The backend ZARVO_D3D names now (the probe's choice when it names none).
 D3D9Backend SelectedD3D9Backend();
+// Whether ZARVO_D3D names no device and the probe found a software rasteriser:
+// the software renderer draws, and its frames are shown without GL.
+bool D3D9SoftwareChosenByProbe();
 
 // Test switches.
 void SetD3D9LibraryRemoved(bool removed);

@@ -13,6 +13,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
@@ -21,10 +22,33 @@
 IDirect3D9Ex* CreateGLDirect3D();
 // Whether a context can be made (made once and kept in mind for the process).
 bool GLContextAvailable();
+// The renderer name of the last Direct3D object made; empty before the first.
+const char* LastGLRendererName();
+
+// The GL renderer that ZARVO_D3D unset rests on, probed once per process in a
+// child process (EGL on the SDL window's display, else Mesa's surfaceless
+// platform): Unknown when no GL 3.3 core context could be made there.
+enum class GLProbeAnswer { Accelerated, Software, Unknown };
+GLProbeAnswer ProbeGLRenderer();
+const char* ProbedGLRendererName();  // empty unless a context was made
+// A software rasteriser: Mesa's llvmpipe, softpipe or swrast, or a renderer or
+// EGL driver that names itself unaccelerated.
+bool IsSoftwareGLRenderer(const char* renderer, const char* driver);
+// The one line that says which device draws and why ("Display device: " line),
+// written once per process to the log, and to standard error with
+// ZARVO_DEBUG_OUTPUT=1 even while the log is off.
+void NoteDisplayDevice(const std::string& line);
 // Whether the Direct3D objects made from now report vertex and pixel shader
 // 2.0: on unless ZARVO_GL_SHADERS=0 (read at each CreateGLDirect3D), which
 // reports 1.1 / 1.4 and keeps the layer on the fixed-function stages.
 bool GLShaderModel2Reported();
+
+// Test switches: the probe's answer (renderer and EGL driver; an empty
+// renderer: no context could be made; null: probe again), which also lets the
+// display-device line be written again; and Mesa's surfaceless platform as if
+// it were missing.
+void SetGLProbeForTest(const char* renderer, const char* driver);
+void SetGLSurfacelessDisabledForTest(bool disabled);
 
 // Test access: GL names (textures, renderbuffers, framebuffers, buffers,
 // samplers, programs, vertex arrays) alive now, and whether the context is up.

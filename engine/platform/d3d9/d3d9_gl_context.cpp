@@ -25,6 +25,7 @@ namespace {
 std::atomic<size_t> g_names{0};
 std::weak_ptr<Context> g_context;
 int g_available = -1;  // -1 not tried yet
+bool g_noSurfaceless = false;
 
 struct EglState {
   EGLDisplay display = EGL_NO_DISPLAY;
@@ -160,7 +161,7 @@ bool Context::SetSwapInterval(int interval) {
 
 std::shared_ptr<Context> Context::Get() {
   if (auto c = g_context.lock()) return c;
-  if (g_available == 0) return nullptr;
+  if (g_available == 0 || g_noSurfaceless) return nullptr;
   auto egl = std::make_unique<Egl>();
   ReleaseSdlCurrent();
   if (!MakeEgl(egl.get())) {
@@ -269,5 +270,6 @@ bool GLContextAvailable() {
   if (d3d9gl::g_available < 0) d3d9gl::Context::Get();
   return d3d9gl::g_available == 1;
 }
+void SetGLSurfacelessDisabledForTest(bool disabled) { d3d9gl::g_noSurfaceless = disabled; }
 size_t D3D9GLLiveNameCount() { return d3d9gl::g_names; }
 bool D3D9GLContextLive() { return !d3d9gl::g_context.expired(); }

@@ -770,7 +770,12 @@ class Direct3D final : public IDirect3D9Ex {
     // On a desktop the device draws with a context of its own on the window;
     // headless, or where none can be made there, with the surfaceless one.
     std::shared_ptr<Context> context = Context::ForWindow(params.hDeviceWindow);
-    *out = new Device(context ? context : context_, inner, params);
+    if (!context) context = context_;
+    if (!context) {
+      inner->Release();
+      return D3DERR_NOTAVAILABLE;
+    }
+    *out = new Device(context, inner, params);
     return D3D_OK;
   }
 
@@ -786,11 +791,31 @@ void SetGLWindowReadBackForTest(std::vector<uint32_t>* out, int* width, int* hei
   d3d9gl::g_windowReadBack = {out, width, height};
 }
 
+namespace {
+std::string g_lastRenderer;
+}  // namespace
+
+const char* LastGLRendererName() { return g_lastRenderer.c_str(); }
+
 IDirect3D9Ex* CreateGLDirect3D() {
   std::shared_ptr<d3d9gl::Context> context = d3d9gl::Context::Get();
-  if (!context || !context->Bind()) return nullptr;
-  const D3D9Profile profile = d3d9gl::MakeGLProfile(d3d9gl::QueryGLInfo());
-  // Each call binds it again; a window's renderer may need the thread meanwhile.
-  context->Unbind();
+  d3d9gl::GLInfo info;
+  D3D9Profile profile;
+  if (context) {
+    if (!context->Bind()) return nullptr;
+    info = d3d9gl::QueryGLInfo();
+    profile = d3d9gl::MakeGLProfile(info);
+    // Each call binds it again; a window's renderer may need the thread meanwhile.
+    context->Unbind();
+  } else {
+    // Without the surfaceless platform (a vendor's driver) the capabilities
+    // come from a context on the game's window, let go at once: the device
+    // makes its own there.
+    std::shared_ptr<d3d9gl::Context> window = d3d9gl::Context::ForWindow(GetFirstLiveWindow());
+    if (!window) return nullptr;
+    info = d3d9gl::QueryGLInfo();
+    profile = d3d9gl::MakeGLProfile(info);
+  }
+  g_lastRenderer = info.renderer;
   return new d3d9gl::Direct3D(context, CreateCoreDirect3D(profile));
 }

@@ -1,9 +1,12 @@
-// "d3d9.dll": its creators hand out the device that ZARVO_D3D names.
+// "d3d9.dll": its creators hand out the device that ZARVO_D3D names, or, when
+// it names none, the GL device where the GL renderer is accelerated and no
+// device (the software renderer) where it is a software rasteriser.
 #include <strings.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/d3d9/d3d9_core.h"
 #include "platform/d3d9/d3d9_gl.h"
@@ -30,14 +33,23 @@ HRESULT CreateRecordingEx(UINT sdk, IDirect3D9Ex** out) {
 }
 
 // The GL device; without a context the creators fail.
+IDirect3D9Ex* MakeGL() {
+  IDirect3D9Ex* d3d = CreateGLDirect3D();
+  if (d3d)
+    NoteDisplayDevice(std::string("GL draws, on \"") + LastGLRendererName() + "\" (ZARVO_D3D=gl)");
+  else
+    NoteDisplayDevice("the software renderer draws: no GL 3.3 core context can be made (ZARVO_D3D=gl)");
+  return d3d;
+}
+
 IDirect3D9* CreateGL(UINT sdk) {
   if (sdk != D3D_SDK_VERSION) return nullptr;
-  return CreateGLDirect3D();
+  return MakeGL();
 }
 
 HRESULT CreateGLEx(UINT sdk, IDirect3D9Ex** out) {
   if (!out) return D3DERR_INVALIDCALL;
-  *out = sdk == D3D_SDK_VERSION ? CreateGLDirect3D() : nullptr;
+  *out = sdk == D3D_SDK_VERSION ? MakeGL() : nullptr;
   return *out ? D3D_OK : D3DERR_NOTAVAILABLE;
 }
 
@@ -48,18 +60,52 @@ HRESULT CreateNoneEx(UINT, IDirect3D9Ex** out) {
   return D3DERR_NOTAVAILABLE;
 }
 
+// ZARVO_D3D unset or another value than the three names: the probe decides.
+bool ProbeDecides() {
+  const char* v = std::getenv("ZARVO_D3D");
+  return !v || (std::strcmp(v, "gl") != 0 && std::strcmp(v, "none") != 0 && std::strcmp(v, "recording") != 0);
+}
+
+// The display-device line of a backend chosen at a load; the GL device by
+// name says its renderer once it has one, and the tests' recording device
+// says nothing.
+void NoteChoice(D3D9Backend backend) {
+  if (!ProbeDecides()) {
+    if (backend == D3D9Backend::None) NoteDisplayDevice("the software renderer draws (ZARVO_D3D=none)");
+    return;
+  }
+  const std::string renderer = ProbedGLRendererName();
+  switch (ProbeGLRenderer()) {
+    case GLProbeAnswer::Accelerated:
+      NoteDisplayDevice("GL draws, on \"" + renderer + "\", an accelerated renderer");
+      break;
+    case GLProbeAnswer::Software:
+      NoteDisplayDevice("the software renderer draws, as the GL renderer \"" + renderer +
+                        "\" is a software rasteriser (ZARVO_D3D=gl draws with it)");
+      break;
+    case GLProbeAnswer::Unknown:
+      NoteDisplayDevice("GL is tried, as no GL renderer could be probed");
+      break;
+  }
+}
+
 }  // namespace
 
 D3D9Backend SelectedD3D9Backend() {
   const char* v = std::getenv("ZARVO_D3D");
   if (v && std::strcmp(v, "recording") == 0) return D3D9Backend::Recording;
   if (v && std::strcmp(v, "none") == 0) return D3D9Backend::None;
-  return D3D9Backend::GL;  // "gl", unset and any other value
+  if (v && std::strcmp(v, "gl") == 0) return D3D9Backend::GL;
+  return ProbeGLRenderer() == GLProbeAnswer::Software ? D3D9Backend::None : D3D9Backend::GL;
 }
+
+bool D3D9SoftwareChosenByProbe() { return ProbeDecides() && ProbeGLRenderer() == GLProbeAnswer::Software; }
 
 D3D9Library* LoadD3D9Library(const char* name) {
   if (!name || strcasecmp(name, "d3d9.dll") != 0 || g_removed) return nullptr;
-  return new D3D9Library{SelectedD3D9Backend()};
+  const D3D9Backend backend = SelectedD3D9Backend();
+  NoteChoice(backend);
+  return new D3D9Library{backend};
 }
 
 void FreeD3D9Library(D3D9Library* library) { delete library; }

@@ -1,10 +1,12 @@
 // The SDL output of the presentation stand-in: one renderer on the window's
-// SDL_Window and one streaming texture of the source size.
+// SDL_Window and one streaming texture of the source size. SDL picks the
+// renderer, but for the software one where the probe found GL unaccelerated.
 #include <SDL.h>
 
 #include <cstdio>
 #include <cstring>
 
+#include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/ddraw.h"
 #include "platform/gdi/present.h"
 #include "platform/gdi/present_internal.h"
@@ -38,7 +40,14 @@ SDL_Renderer* RendererFor(SDL_Window* sw) {
     g_out.windowId = id;
   }
   if (g_out.renderer || g_out.failed) return g_out.renderer;
-  SDL_Renderer* r = SDL_CreateRenderer(sw, -1, 0);
+  SDL_Renderer* r = nullptr;
+  if (D3D9SoftwareChosenByProbe()) {
+    // GL is a software rasteriser: SDL's software renderer, and a window
+    // surface of its own (not a GL texture), so that no GL context is made.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    r = SDL_CreateRenderer(sw, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (!r) r = SDL_CreateRenderer(sw, -1, 0);
   if (!r) r = SDL_CreateRenderer(sw, -1, SDL_RENDERER_SOFTWARE);
   if (!r) {
     g_out.failed = true;

@@ -35,6 +35,9 @@ void SwitchToThread();
 // (dropped until then).
 void SetPlatformLogWriter(int (*writer)(const char* text));
 void PlatformLog(const char* text);
+// A line that also reaches the debugger output while the log is off.
+void SetPlatformNoticeWriter(int (*writer)(const char* text));
+void PlatformNotice(const char* text);
 
 struct SYSTEMTIME {
   uint16_t wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;

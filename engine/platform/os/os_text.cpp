@@ -134,10 +134,17 @@ bool SetCurrentFolder(const char* path) { return path && chdir(path) == 0; }
 
 namespace {
 std::atomic<int (*)(const char*)> g_logWriter{nullptr};
+std::atomic<int (*)(const char*)> g_noticeWriter{nullptr};
 }  // namespace
 
 void SetPlatformLogWriter(int (*writer)(const char* text)) { g_logWriter.store(writer); }
 
 void PlatformLog(const char* text) {
   if (int (*writer)(const char*) = g_logWriter.load()) writer(text);
+}
+
+void SetPlatformNoticeWriter(int (*writer)(const char* text)) { g_noticeWriter.store(writer); }
+
+void PlatformNotice(const char* text) {
+  if (int (*writer)(const char*) = g_noticeWriter.load()) writer(text);
 }

@@ -156,6 +156,8 @@ WindowObject* FirstLiveWindow() {
 
 bool IsLiveWindow(HWND w) { return FindWindowObject(w) != nullptr; }
 
+HWND GetFirstLiveWindow() { return FirstLiveWindow(); }
+
 RECT FrameInsets(DWORD style, DWORD exStyle) {
   RECT r = {0, 0, 0, 0};
   if (IsFullScreenStyle(style, exStyle)) return r;

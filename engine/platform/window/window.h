@@ -439,6 +439,8 @@ BOOL GetWindowPresentRect(HWND window, RECT* out);
 BOOL GetDisplayWorkArea(HWND window, RECT* out);
 BOOL IsWindowFullScreen(HWND window);
 void* GetNativeWindow(HWND window);  // SDL_Window* or NULL
+// The first window made that still lives (the game's own), or NULL.
+HWND GetFirstLiveWindow();
 // Instance lock file of a window class (SDL backend).
 const char* GetInstanceLockPath(const char* className, char* out, size_t size);
 // Headless knobs: desktop size and depth; the largest client size the

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/d3d9/d3d9.h"
 #include "platform/window/window_backend.h"
 
 namespace {
@@ -160,9 +161,9 @@ class SdlBackend final : public WindowBackend {
     }
     std::string title = CodePageToUtf8(932, w->title.c_str());
     SDL_Window* sw = nullptr;
-    const char* d3d = std::getenv("ZARVO_D3D");
-    // Made for OpenGL unless the display device is named as one without GL.
-    if (!d3d || (std::strcmp(d3d, "none") != 0 && std::strcmp(d3d, "recording") != 0))
+    // Made for OpenGL when the GL device is to draw: on a software rasteriser
+    // even the window's visual would start the rasteriser's threads.
+    if (SelectedD3D9Backend() == D3D9Backend::GL)
       sw = SDL_CreateWindow(title.c_str(), x, y, cw, ch, flags | SDL_WINDOW_OPENGL);
     if (!sw) sw = SDL_CreateWindow(title.c_str(), x, y, cw, ch, flags);
     if (!sw) return false;

@@ -519,25 +519,36 @@ INSTANTIATE_TEST_SUITE_P(Devices, CoreDevice, ::testing::Values(D3D9Backend::Rec
 TEST(D3D9Library, BackendAndRemovalDecideTheCreators) {
   struct Case {
     const char* env;  // null: unset
+    const char* renderer;  // the probe's answer: "" none, null the accelerated one
     bool removed;
     bool loads;
     bool creates;
     bool gl = false;  // the GL device's row
   };
+  const char* const kFast = "Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)";
+  const char* const kSoft = "llvmpipe (LLVM 15.0.6, 128 bits)";
   const bool gl = GLContextForTest();
-  // "gl", unset and any other value give the GL device.
-  for (const Case& c : {Case{"recording", false, true, true}, Case{"none", false, true, false},
-                        Case{"gl", false, true, gl, true}, Case{nullptr, false, true, gl, true},
-                        Case{"direct3d", false, true, gl, true}, Case{"recording", true, false, false}}) {
+  // "gl" gives the GL device on any renderer; unset and any other value give
+  // it where the probe found an accelerated renderer or none at all, and no
+  // device where it found a software rasteriser.
+  for (const Case& c : {Case{"recording", kSoft, false, true, true}, Case{"none", kFast, false, true, false},
+                        Case{"gl", kSoft, false, true, gl, true}, Case{nullptr, kFast, false, true, gl, true},
+                        Case{nullptr, "", false, true, gl, true}, Case{nullptr, kSoft, false, true, false},
+                        Case{"direct3d", kFast, false, true, gl, true}, Case{"direct3d", kSoft, false, true, false},
+                        Case{"recording", kSoft, true, false, false}}) {
     // Without GL for the tests (the sanitizer stage) the GL rows are left out.
     if (c.gl && !gl) continue;
     ResetD3D9Recorder();
+    SetGLProbeForTest(c.renderer, "");
     if (c.env)
       setenv("ZARVO_D3D", c.env, 1);
     else
       unsetenv("ZARVO_D3D");
     SetD3D9LibraryRemoved(c.removed);
-    const std::string what = std::string(c.env ? c.env : "unset") + (c.removed ? " removed" : "");
+    const std::string what =
+        std::string(c.env ? c.env : "unset") + " on \"" + c.renderer + "\"" + (c.removed ? " removed" : "");
+    EXPECT_EQ(D3D9SoftwareChosenByProbe(), !c.gl && c.renderer == kSoft && (!c.env || !std::strcmp(c.env, "direct3d")))
+        << what;
     D3D9Library* lib = LoadD3D9Library("D3D9.DLL");
     ASSERT_EQ(lib != nullptr, c.loads) << what;
     if (!lib) continue;
@@ -553,6 +564,7 @@ TEST(D3D9Library, BackendAndRemovalDecideTheCreators) {
     if (ex) ex->Release();
     FreeD3D9Library(lib);
   }
+  SetGLProbeForTest(nullptr, nullptr);
   SetD3D9LibraryRemoved(false);
   EXPECT_EQ(LoadD3D9Library("d3d8.dll"), nullptr);
   // A profile without Ex has no Ex entry.

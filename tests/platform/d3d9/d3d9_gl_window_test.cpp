@@ -310,6 +310,30 @@ TEST_F(GLWindow, WindowIsHandedBetweenTheRendererAndTheDevice) {
   ExpectPicture(out, ow, oh, RECT{0, 0, 160, 120});
 }
 
+// A vendor's driver without Mesa's surfaceless platform: the capabilities come
+// from a context on the game's window, none is kept for the Direct3D object,
+// and the device draws with its own context there. Without a window there is
+// no device.
+TEST_F(GLWindow, WithoutSurfacelessTheDeviceIsMadeOnTheWindow) {
+  SetGLSurfacelessDisabledForTest(true);
+  EXPECT_EQ(CreateGLDirect3D(), nullptr);
+  HWND window = OpenWindow(0, 2 * kW, 2 * kH);
+  ASSERT_TRUE(SDL_GetWindowFlags(static_cast<SDL_Window*>(GetNativeWindow(window))) & SDL_WINDOW_OPENGL);
+  ASSERT_NO_FATAL_FAILURE(OpenDevice(window));
+  SetGLSurfacelessDisabledForTest(false);
+  EXPECT_FALSE(D3D9GLContextLive());
+  EXPECT_STRNE(LastGLRendererName(), "");
+  D3DCAPS9 caps{};
+  ASSERT_EQ(d3d_->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
+  EXPECT_GE(caps.MaxTextureWidth, 2048u);
+  EXPECT_GE(caps.PixelShaderVersion & 0xFFFF, 0x200u);
+  int ow = 0, oh = 0;
+  const std::vector<uint32_t> out = PresentAndRead(&ow, &oh);
+  ExpectPicture(out, ow, oh, RECT{0, 0, 2 * kW, 2 * kH});
+  EXPECT_EQ(GetPresentRendererName(), nullptr);
+  EXPECT_EQ(GetLastPresentedFrame().shown, 1);
+}
+
 // A window not made for OpenGL: the device draws with the surfaceless context
 // and its frames are shown by the renderer, which that context must not block.
 TEST_F(GLWindow, WindowWithoutOpenGLShowsTheFrameThroughTheRenderer) {

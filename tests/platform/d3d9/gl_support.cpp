@@ -1,6 +1,9 @@
 #include "platform/d3d9/gl_support.h"
 
+#include <dirent.h>
+
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -20,6 +23,24 @@ bool GLContextForTest() {
 bool GLRequiredForTest() {
   const char* v = std::getenv("ZARVO_REQUIRE_GL");
   return v && std::strcmp(v, "1") == 0;
+}
+
+int RasteriserThreads(int pid) {
+  const std::string tasks = pid ? "/proc/" + std::to_string(pid) + "/task" : "/proc/self/task";
+  DIR* d = opendir(tasks.c_str());
+  if (!d) return -1;
+  int n = 0;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    char comm[64] = {};
+    if (std::FILE* f = std::fopen((tasks + "/" + e->d_name + "/comm").c_str(), "r")) {
+      if (!std::fgets(comm, sizeof comm, f)) comm[0] = 0;
+      std::fclose(f);
+    }
+    n += std::strncmp(comm, "llvmpipe", 8) == 0;
+  }
+  closedir(d);
+  return n;
 }
 
 namespace gltest {

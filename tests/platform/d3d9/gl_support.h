@@ -12,6 +12,9 @@
 // Mesa's libraries loaded to the end of the program, so leak reports name them).
 bool GLContextForTest();
 bool GLRequiredForTest();
+// Threads of process pid (0: this one) named as Mesa's llvmpipe rasteriser's; -1
+// when the process cannot be read.
+int RasteriserThreads(int pid = 0);
 
 // LeakSanitizer lines for Mesa's own allocations, kept to the end of a
 // program: its EGL and GL libraries, the dispatch layers and the drivers
