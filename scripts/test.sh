@@ -116,12 +116,12 @@ step build configure_build build -DZARVO_BENCH=ON
 step tests run_tests build -j "$jobs" --timeout 600
 
 stage "address + undefined sanitizers"
-step build configure_build build-asan -DZARVO_SANITIZE=address
+step build configure_build build-asan -DZARVO_SANITIZE=address -DZARVO_DATA_FROM="$PWD/build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 step tests run_tests build-asan -j "$jobs" --timeout 900
 
 stage "thread sanitizer, threaded tests"
-step build configure_build build-tsan -DZARVO_SANITIZE=thread -DZARVO_THREAD_TESTS_ONLY=ON
+step build configure_build build-tsan -DZARVO_SANITIZE=thread -DZARVO_THREAD_TESTS_ONLY=ON -DZARVO_UNITY=ON
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 step tests run_tests build-tsan -j "$jobs" -L mt --timeout 900 --no-tests=ignore
 

@@ -15,7 +15,6 @@ namespace assetgen {
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr float kRate = static_cast<float>(kSampleRate);
 
 enum Wave { kSine, kSquare, kSaw, kTriangle, kNoise };

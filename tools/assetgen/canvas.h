@@ -11,6 +11,8 @@ namespace assetgen {
 struct Colour {
   float r, g, b;  // 0 to 1
 };
+inline constexpr float kPi = 3.14159265f;
+inline constexpr Colour kWhite{1.0f, 1.0f, 1.0f};
 Colour Mix(Colour a, Colour b, float t);
 Colour Scale(Colour c, float k);
 Colour Hsv(float hue_deg, float sat, float val);

@@ -9,9 +9,6 @@ namespace assetgen {
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-const Colour kWhite{1.0f, 1.0f, 1.0f};
-
 float Mid(const Canvas& c) { return static_cast<float>(c.cell_w()) * 0.5f; }
 
 }  // namespace

@@ -8,9 +8,6 @@ namespace assetgen {
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-const Colour kWhite{1.0f, 1.0f, 1.0f};
-
 Point Rot(Point p, Point centre, float deg) {
   const float a = deg * kPi / 180.0f, s = std::sin(a), co = std::cos(a);
   const float dx = p.x - centre.x, dy = p.y - centre.y;

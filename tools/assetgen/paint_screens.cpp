@@ -10,8 +10,6 @@ namespace assetgen {
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-const Colour kWhite{1.0f, 1.0f, 1.0f};
 const Colour kInk{0.12f, 0.08f, 0.16f};
 const Colour kSkin{1.0f, 0.86f, 0.74f};
 

@@ -84,10 +84,6 @@ class Finder {
   int chain_;
 };
 
-void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; i++) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 }  // namespace
 
 std::vector<uint8_t> PackLz(const uint8_t* data, size_t size, int level) {

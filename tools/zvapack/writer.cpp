@@ -8,6 +8,11 @@
 #include "zvapack.h"
 
 namespace zvapack {
+
+void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
+  for (int i = 0; i < 4; i++) v[at + i] = static_cast<uint8_t>(x >> (8 * i));
+}
+
 namespace {
 
 constexpr uint32_t kAttrArchive = 0x20;
@@ -15,9 +20,6 @@ constexpr uint32_t kAttrArchive = 0x20;
 void Put16(std::vector<uint8_t>& v, size_t at, uint32_t x) {
   v[at] = static_cast<uint8_t>(x);
   v[at + 1] = static_cast<uint8_t>(x >> 8);
-}
-void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
-  for (int i = 0; i < 4; i++) v[at + i] = static_cast<uint8_t>(x >> (8 * i));
 }
 void PutTime(std::vector<uint8_t>& v, size_t at, const FILETIME& t) {
   Put32(v, at, t.dwLowDateTime);

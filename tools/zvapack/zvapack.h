@@ -14,6 +14,9 @@ namespace zvapack {
 
 enum class Packing { Auto, Store, Pack };
 
+// Stores x little-endian in v[at] to v[at + 3].
+void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x);
+
 // One file or folder. Names are code page 932 bytes (case kept); the root's name
 // is not written.
 struct Node {
