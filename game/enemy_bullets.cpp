@@ -78,12 +78,6 @@ void SetVelocity(ObjRecord* r, double heading, double speed) {
   r->bullet_vel_y = speed * std::sin(rad);
 }
 
-void Move(ObjRecord* r) {
-  const double rad = r->heading * kPi / 180.0;
-  r->x += std::cos(rad) * r->speed;
-  r->y += std::sin(rad) * r->speed;
-}
-
 // The spawn ease of scale and alpha.
 void Ease(ObjRecord* r) {
   r->scale += r->scale_step;
@@ -185,11 +179,11 @@ bool SecondPhase(ObjRecord* r) {
       r->speed = r->speed_limit2;
       r->state.value = 2;
     }
-    Move(r);
+    heading_step(r);
     return OffField(r);
   }
   if (r->state.value == 2) {
-    Move(r);
+    heading_step(r);
     return OffField(r);
   }
   return false;
@@ -203,7 +197,7 @@ bool AccStep(ObjRecord* r) {
     r->speed = r->speed_limit1;
     end = true;
   }
-  Move(r);
+  heading_step(r);
   Ease(r);
   r->state.timer += 1;
   if (end) {
@@ -217,7 +211,7 @@ bool AccStep(ObjRecord* r) {
 bool RdrStep(ObjRecord* r) {
   if (r->state.value != 0) return SecondPhase(r);
   r->speed += r->speed_rate1;
-  Move(r);
+  heading_step(r);
   Ease(r);
   const bool off = OffField(r);
   r->state.timer += 1;
@@ -239,7 +233,7 @@ bool CrvStep(ObjRecord* r) {
       add_clamp_max(&r->speed, r->speed_rate1, r->speed_limit1);
     else
       add_clamp_min(&r->speed, r->speed_rate1, r->speed_limit1);
-    Move(r);
+    heading_step(r);
     Ease(r);
     r->state.timer += 1;
     if (r->state.timer >= r->phase_len1) {
@@ -249,7 +243,7 @@ bool CrvStep(ObjRecord* r) {
     return false;
   }
   if (r->state.value == 1) {
-    Move(r);
+    heading_step(r);
     return OffField(r);
   }
   return false;

@@ -11,6 +11,12 @@ void polar_step(ObjRecord* r) {
   r->move_y += std::sin(rad) * r->move_speed;
 }
 
+void heading_step(ObjRecord* r) {
+  const double rad = r->heading * kPi / 180.0;
+  r->x += std::cos(rad) * r->speed;
+  r->y += std::sin(rad) * r->speed;
+}
+
 double lane_x(double i) { return 210.0 + 23.0 * i; }
 double lane_y(double j) { return 240.0 + 26.0 * j; }
 

@@ -8,6 +8,8 @@ struct ObjRecord;
 constexpr double kPi = 3.14159265359;
 
 void polar_step(ObjRecord* r);
+// Moves x, y by speed along heading.
+void heading_step(ObjRecord* r);
 double lane_x(double i);
 double lane_y(double j);
 double rand_range(double range, double base);

@@ -37,12 +37,6 @@ bool Common(ObjRecord* r, int kind, int variant, int max_variant, const char* ta
 
 int SmallSprite(int variant) { return 65 + 4 * variant; }
 
-void Move(ObjRecord* r) {
-  const double rad = r->heading * kPi / 180.0;
-  r->x += std::cos(rad) * r->speed;
-  r->y += std::sin(rad) * r->speed;
-}
-
 bool IsLarge(const ObjRecord* r) { return r->kind >= EN_TA; }
 
 // A kill request becomes the death: explosion, burst, a point and the fade.
@@ -103,20 +97,20 @@ bool ZaStep(ObjRecord* r) {
 bool ZbStep(ObjRecord* r) {
   switch (r->state.value) {
     case 0:
-      Move(r);
+      heading_step(r);
       r->state.timer += 1;
       if (r->state.timer >= r->phase_len1) NextState(r, 1);
       return false;
     case 1: {
       r->heading += r->turn_rate;
-      Move(r);
+      heading_step(r);
       const bool off = is_off_field(r, -32.0);
       r->state.timer += 1;
       if (r->state.timer >= r->phase_len2) NextState(r, 2);
       return off;
     }
     case 2:
-      Move(r);
+      heading_step(r);
       r->state.timer += 1;
       return is_off_field(r, -32.0);
     default:
@@ -127,14 +121,14 @@ bool ZbStep(ObjRecord* r) {
 bool BrakeStep(ObjRecord* r) {
   switch (r->state.value) {
     case 0:
-      Move(r);
+      heading_step(r);
       r->state.timer += 1;
       if (r->state.timer >= r->phase_len1) NextState(r, 1);
       return false;
     case 1:
       r->speed += r->accel;
       if (r->speed < 0.0) r->speed = 0.0;
-      Move(r);
+      heading_step(r);
       r->state.timer += 1;
       if (r->state.timer >= r->phase_len2) NextState(r, 2);
       return false;
@@ -147,7 +141,7 @@ bool BrakeStep(ObjRecord* r) {
     case 3:
       r->speed += r->accel;
       if (r->speed > 2.0) r->speed = 2.0;
-      Move(r);
+      heading_step(r);
       r->state.timer += 1;
       return is_off_field(r, -32.0);
     default:

@@ -44,7 +44,7 @@ opt=-O0
 if [ "$seconds" -gt 0 ]; then opt=-O1; fi
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS_DEBUG="$opt -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="$opt -gline-tables-only" \
-  -DZARVO_FUZZ=ON -DZARVO_BENCH=OFF >/dev/null
+  -DZARVO_FUZZ=ON -DZARVO_BENCH=OFF -DZARVO_UNITY=ON >/dev/null
 targets=()
 for name in "${names[@]}"; do targets+=("fuzz_$name"); done
 cmake --build "$dir" -j "$jobs" --target "${targets[@]}"

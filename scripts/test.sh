@@ -112,11 +112,11 @@ configure_build() {  # configure_build <dir> <cmake options...>
 }
 
 stage "normal (RelWithDebInfo)"
-step build configure_build build -DZARVO_BENCH=ON
+step build configure_build build -DZARVO_BENCH=ON -DZARVO_UNITY=ON -DZARVO_DEBUG_INFO=-g1
 step tests run_tests build -j "$jobs" --timeout 600
 
 stage "address + undefined sanitizers"
-step build configure_build build-asan -DZARVO_SANITIZE=address -DZARVO_DATA_FROM="$PWD/build"
+step build configure_build build-asan -DZARVO_SANITIZE=address -DZARVO_DATA_FROM="$PWD/build" -DZARVO_UNITY=ON
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 step tests run_tests build-asan -j "$jobs" --timeout 900
 

@@ -4,17 +4,12 @@
 #include <vector>
 
 #include "core/base.h"
+#include "core/bytes.h"
 #include "core/diskfile.h"
 #include "core/log.h"
 #include "core/memory.h"
 
 namespace {
-
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 FILETIME FileTimeAt(const uint8_t* p) {
   FILETIME ft;

@@ -51,8 +51,6 @@ void EnsureLock() {
   FreeUnreferencedArchives();
 }
 
-bool IsSep(char c) { return c == '/' || c == '\\'; }
-
 void UpperAscii(char* s) {
   const int charSet = GetCharSet();
   for (; *s != 0; s++) {
@@ -91,7 +89,7 @@ size_t LastSegment(const char* path) {
       i++;
       continue;
     }
-    if (IsSep(path[i])) start = i + 1;
+    if (IsPathSep(path[i])) start = i + 1;
   }
   return start;
 }
@@ -182,7 +180,7 @@ int FullPaths(const char* path, char* own, char* upper) {
   char cwd[FILE_PATH_MAX];
   if (FsGetCurrentDir(cwd, sizeof(cwd)) == 0) {
     // No current folder: absolute paths still resolve.
-    if (!path || !IsSep(path[0])) return -1;
+    if (!path || !IsPathSep(path[0])) return -1;
     StrCopy(cwd, "/");
   }
   if (MakeFullPath(path, own, cwd) != 0) return -1;
@@ -243,7 +241,7 @@ int MapPathToArchive(const char* path, int* slotOut, char* archivePath, char* in
   int slot = -1;
   size_t folderLen = 0;
 
-  if (g_cacheLen != 0 && std::strncmp(full, g_cachePath, g_cacheLen) == 0 && IsSep(full[g_cacheLen])) {
+  if (g_cacheLen != 0 && std::strncmp(full, g_cachePath, g_cacheLen) == 0 && IsPathSep(full[g_cacheLen])) {
     slot = OpenSharedAt(g_cacheSlot, g_cachePath, g_cacheOwnPath, ARCHIVE_MODE_STREAM, 0);
     if (slot < 0) return -1;
     g_cacheSlot = slot;
@@ -252,10 +250,10 @@ int MapPathToArchive(const char* path, int* slotOut, char* archivePath, char* in
     // From the root down: the shortest folder first. The empty segment before
     // the first separator is the root itself.
     const int charSet = GetCharSet();
-    size_t i = IsSep(full[0]) ? 1 : 0;
+    size_t i = IsPathSep(full[0]) ? 1 : 0;
     while (full[i] != 0) {
       const size_t start = i;
-      while (full[i] != 0 && !IsSep(full[i]))
+      while (full[i] != 0 && !IsPathSep(full[i]))
         i += (IsLeadByte(static_cast<uint8_t>(full[i]), charSet) && full[i + 1] != 0) ? 2 : 1;
       if (full[i] == 0 || i == start) return -1;  // the file name, or an empty segment
       if (i + 1 + extLen >= FILE_PATH_MAX) return -1;

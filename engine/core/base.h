@@ -62,6 +62,8 @@ inline int DoubleToInt(double v) {
   return static_cast<int>(v);
 }
 inline int FloatToInt(float v) { return DoubleToInt(static_cast<double>(v)); }
+// v saturated to the int range.
+inline int ClampToInt(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int>(v); }
 void Float4ToInt4(const float in[4], int out[4]);
 void Double4ToInt4(const double in[4], int out[4]);
 float SqrtF(float v);

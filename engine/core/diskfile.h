@@ -12,6 +12,9 @@ struct DiskFile;
 
 constexpr uint32_t DISK_FILE_CACHE_SIZE = 0x20000;
 
+// A path separator: '/' or '\\'.
+inline bool IsPathSep(char c) { return c == '/' || c == '\\'; }
+
 // cacheFlag or asyncFlag starts a file-access thread for the object; reserved is
 // not read. NULL on failure.
 DiskFile* DiskFileOpen(const char* path, int cacheFlag, int reserved, int asyncFlag);

@@ -68,8 +68,6 @@ struct FileHandleRecord {
 
 int CreateFileHandleRecord(HandleHead*) { return 0; }
 
-bool IsSep(char c) { return c == '/' || c == '\\'; }
-
 // Whether the last byte of s[0..len) is the second byte of a double-byte character.
 bool EndsInDoubleByte(const char* s, size_t len) {
   int charSet = GetCharSet();
@@ -234,7 +232,7 @@ struct PathOut {
         i += 2;
         continue;
       }
-      if (IsSep(buf[i])) cut = i;
+      if (IsPathSep(buf[i])) cut = i;
       i++;
     }
     if (cut < len) {
@@ -266,11 +264,11 @@ int MakeFullPath(const char* path, char* out, const char* base) {
     o.Append(base, baseLen);
   } else {
     const char* p = path;
-    if (IsSep(*p)) {
+    if (IsPathSep(*p)) {
       // From the root: any run of leading separators names it.
-      while (IsSep(*p)) p++;
+      while (IsPathSep(*p)) p++;
     } else {
-      if (baseLen > 0 && IsSep(base[baseLen - 1]) && !EndsInDoubleByte(base, baseLen)) baseLen--;
+      if (baseLen > 0 && IsPathSep(base[baseLen - 1]) && !EndsInDoubleByte(base, baseLen)) baseLen--;
       o.Append(base, baseLen);
     }
     int charSet = GetCharSet();
@@ -280,7 +278,7 @@ int MakeFullPath(const char* path, char* out, const char* base) {
         p += 2;
         continue;
       }
-      if (!IsSep(*p)) {
+      if (!IsPathSep(*p)) {
         p++;
         continue;
       }

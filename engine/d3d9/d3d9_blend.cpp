@@ -159,7 +159,6 @@ constexpr std::array<Template, kStageTemplateCount> kTemplates = MakeTemplates()
 // ---------------------------------------------------------------------------
 // Sending
 
-auto& C = D3D9StateCache;
 auto& Cur = D3D9CurrentBlend;
 bool g_inWhiteTexture = false;
 

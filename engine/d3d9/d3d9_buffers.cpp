@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/asyncload.h"
+#include "core/bytes.h"
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/memory.h"
@@ -40,11 +41,6 @@ DeviceHandleKindInfo GetDeviceHandleKindInfo(int kind) {
 namespace d3d9layer {
 
 namespace {
-
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 
 void FreeCallerCode(const void* code, int freeCode) {
   if (freeCode && code) TrackedFree(const_cast<void*>(code));

@@ -17,8 +17,6 @@ D3DFORMAT DepthFormat = D3DFMT_UNKNOWN;
 
 namespace {
 
-UINT Adapter() { return D3D9Creation.adapterOverride ? D3D9Creation.adapter : 0; }
-
 // What happens when no candidate of a slot fits.
 enum class NoneFits { Fatal, Slot0, Slot3, Slot4, Store0 };
 

@@ -113,8 +113,6 @@ D3DFORMAT FormatForDepth(int depth) {
   return D3DFMT_X8R8G8B8;
 }
 
-UINT Adapter() { return D3D9Creation.adapterOverride ? D3D9Creation.adapter : 0; }
-
 }  // namespace
 
 int CreateD3D9Device() {

@@ -5,6 +5,7 @@
 #include "d3d9/d3d9_batch.h"
 #include "d3d9/d3d9_blend.h"
 #include "d3d9/d3d9_state3d.h"
+#include "d3d9/d3d9_states.h"
 
 namespace d3d9layer {
 
@@ -13,9 +14,6 @@ const DeviceFrontEndRecords* FrontEndRecords = nullptr;
 namespace {
 
 using namespace drawkind;
-auto& C = D3D9StateCache;
-constexpr int kShadeFlat = 1, kShadeGouraud = 2;
-constexpr uint32_t kAddressClamp = 3;
 
 DeviceDrawSettings ResetSettings() {
   DeviceDrawSettings s{};

@@ -6,27 +6,15 @@
 #include "d3d9/d3d9_batch.h"
 #include "d3d9/d3d9_blend.h"
 #include "d3d9/d3d9_state3d.h"
+#include "d3d9/d3d9_states.h"
 
 namespace d3d9layer {
 
 namespace {
 
 using namespace d3dv;
-auto& C = D3D9StateCache;
-auto& S = D3D9SceneCache;
 
-constexpr int32_t kRsZEnable = 7, kRsShadeMode = 9, kRsCullMode = 22, kRsFogEnable = 28, kRsSpecularEnable = 29,
-                  kRsFogColor = 34, kRsFogStart = 36, kRsFogEnd = 37, kRsLighting = 137, kRsFogVertexMode = 140;
-constexpr int32_t kSampAddress[3] = {1, 2, 3};
-constexpr int32_t kSampFilter[3] = {5, 6, 7};  // mag, min, mip
-constexpr uint32_t kCullNone = 1, kShadeFlat = 1, kFillSolid = 3, kCmpLessEqual = 4, kAddressClamp = 3;
-constexpr uint32_t kTexfAnisotropic = 3;
-
-uint32_t Bits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
+constexpr int32_t kSampFilter[3] = {kSampMagFilter, kSampMinFilter, kSampMipFilter};
 
 }  // namespace
 
@@ -66,7 +54,7 @@ int InitD3D9DrawStates() {
   } direct[] = {{kRsCullMode, kCullNone},        {kRsLighting, 1},        {kRsShadeMode, kShadeFlat},
                 {kRsDitherEnable, 0},            {kRsSpecularEnable, 1},  {kRsAmbientMaterialSource, 0},
                 {kRsNormalizeNormals, 1},        {kRsFogEnable, 0},       {kRsFogVertexMode, 0},
-                {kRsFogColor, 0},                {kRsFogStart, Bits(0.0f)}, {kRsFogEnd, Bits(1.0f)}};
+                {kRsFogColor, 0},                {kRsFogStart, FloatBits(0.0f)}, {kRsFogEnd, FloatBits(1.0f)}};
   for (const auto& d : direct) D3D9DevSetRenderState(d.state, d.value);
   D3D9DevGetMaterial(&S.material);
 

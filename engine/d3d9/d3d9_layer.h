@@ -101,6 +101,8 @@ struct D3D9CreationSettings {
   int fpuPreserve;
 };
 extern D3D9CreationSettings D3D9Creation;
+// The adapter the device is made on.
+inline UINT Adapter() { return D3D9Creation.adapterOverride ? D3D9Creation.adapter : 0; }
 
 // The screen mode the layer reads and, where the set-up says so, writes: the
 // display device's DisplayScreen, which graphics fills before the set-up.
@@ -199,8 +201,11 @@ struct D3D9StateCacheRecord {
   IDirect3DSurface9* renderTargets[kD3D9RenderTargetCount];
 };
 extern D3D9StateCacheRecord D3D9StateCache;
+inline D3D9StateCacheRecord& C = D3D9StateCache;  // the state code's short name
 // While 1 every setter sends its value even when it equals the cached one.
 extern int ForceStateResend;
+// Whether a setter may skip a value: it equals the cached one and no resend is forced.
+inline bool Unchanged(bool equal) { return equal && !ForceStateResend; }
 // The setters set display.h's DrawStatesChanged where a draw must re-apply the
 // draw-kind states.
 

@@ -12,6 +12,7 @@
 #include "d3d9/d3d9_draw.h"
 #include "d3d9/d3d9_shader.h"
 #include "d3d9/d3d9_state3d.h"
+#include "d3d9/d3d9_states.h"
 #include "d3d9/texture_image.h"
 #include "types/rect.h"
 
@@ -19,8 +20,6 @@ namespace d3d9layer {
 
 namespace {
 
-auto& C = D3D9StateCache;
-constexpr int kTriangleList = 4;
 constexpr uint32_t kUntextured = drawkind::kVertexColour;
 
 // A channel of a packed screen colour as 0-255, as the front-end unpacks it.
@@ -160,8 +159,6 @@ int DrawD3D9VertexArray(const VertexArrayArgs* a) {
 // Graphs on free quads
 
 namespace {
-
-constexpr int kTriangleStrip = 5;
 
 // The front-end hands its blend graph to the device as the blend texture.
 bool BlendGraphSet() { return C.blendTexture != nullptr; }

@@ -8,6 +8,7 @@
 #include "d3d9/d3d9_blend.h"
 #include "d3d9/d3d9_layer.h"
 #include "d3d9/d3d9_state3d.h"
+#include "d3d9/d3d9_states.h"
 
 namespace d3d9layer {
 
@@ -16,22 +17,10 @@ int ForceStateResend = 0;
 
 namespace {
 
-auto& C = D3D9StateCache;
-
-constexpr int32_t kRsZEnable = 7, kRsFillMode = 8, kRsShadeMode = 9, kRsZWriteEnable = 14, kRsCullMode = 22,
-                  kRsZFunc = 23, kRsSpecularEnable = 29, kRsLighting = 137, kRsDepthBias = 195;
-constexpr int32_t kRsFogEnable = 28, kRsFogColor = 34, kRsFogStart = 36, kRsFogEnd = 37, kRsFogDensity = 38,
-                  kRsFogVertexMode = 140;
 constexpr int kFogNone = 0, kFogExp = 1, kFogExp2 = 2, kFogLinear = 3;
-constexpr uint32_t kCullNone = 1, kCullCw = 2, kCullCcw = 3;
-constexpr int32_t kSampAddress[3] = {1, 2, 3};
-constexpr int32_t kSampMagFilter = 5, kSampMinFilter = 6, kSampMipFilter = 7, kSampMaxAnisotropy = 10;
-constexpr uint32_t kTexfAnisotropic = 3;
-constexpr int32_t kTriangleStrip = 5;
 constexpr uint32_t kFvfScreenTex1 = 0x144;
 constexpr int kGridIndexCapacity = 1000;
 
-bool Unchanged(bool equal) { return equal && !ForceStateResend; }
 void FlushUnlessForced() {
   if (!ForceStateResend) FlushVertexBatch(0);
 }
@@ -83,12 +72,6 @@ void CloseOpenScene() {
     D3D9DevEndScene();
     D3D9SceneOpen = 0;
   }
-}
-
-uint32_t Bits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
 }
 
 void WriteConstants(int type, int first, const void* data, int count) {
@@ -165,12 +148,12 @@ int SetD3D9FogStartEnd(float start, float end) {
   FlushVertexBatch(0);
   if (start != C.fogStart || ForceStateResend) {
     C.fogStart = start;
-    D3D9DevSetRenderState(kRsFogStart, Bits(start));
+    D3D9DevSetRenderState(kRsFogStart, FloatBits(start));
     WriteFogConstants();
   }
   if (end != C.fogEnd || ForceStateResend) {
     C.fogEnd = end;
-    D3D9DevSetRenderState(kRsFogEnd, Bits(end));
+    D3D9DevSetRenderState(kRsFogEnd, FloatBits(end));
     WriteFogConstants();
   }
   return 0;
@@ -182,7 +165,7 @@ int SetD3D9FogDensity(float density) {
   FlushVertexBatch(0);
   C.fogDensity = density;
   WriteFogConstants();
-  return D3D9DevSetRenderState(kRsFogDensity, Bits(density)) == D3D_OK ? 0 : -1;
+  return D3D9DevSetRenderState(kRsFogDensity, FloatBits(density)) == D3D_OK ? 0 : -1;
 }
 
 namespace {

@@ -16,7 +16,6 @@ ShaderHandleResolver ResolveShaderHandle = ShaderHandleObject;
 
 namespace {
 
-auto& S = D3D9SceneCache;
 constexpr int kVertexFloat = 0, kVertexBool = 2, kPixelFloat = 3;
 constexpr int32_t kTsTexture0 = 16;
 constexpr uint32_t kMcsMaterial = 0, kMcsColor1 = 1, kMcsColor2 = 2;
@@ -83,8 +82,6 @@ void WriteLightConstants(int i) {
   WriteColour(kPixelFloat, 10 + 3 * i, l.Specular);
   WriteColour(kPixelFloat, 11 + 3 * i, ambient);
 }
-
-bool Unchanged(bool equal) { return equal && !ForceStateResend; }
 
 int SetSourceState(int32_t& cached, int flag, int32_t state, uint32_t sent) {
   if (!HasD3D9Device()) return 0;

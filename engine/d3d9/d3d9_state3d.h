@@ -27,6 +27,7 @@ struct D3D9SceneCacheRecord {
   int32_t builtinPixelShader;  // the pixel shader is one of the built-in ones
 };
 extern D3D9SceneCacheRecord D3D9SceneCache;
+inline D3D9SceneCacheRecord& S = D3D9SceneCache;  // the state code's short name
 
 int SetD3D9DiffuseMaterialSource(int flag);
 int SetD3D9SpecularMaterialSource(int flag);

@@ -20,7 +20,7 @@ struct NetworkState {
 };
 
 NetworkState g_net;
-std::atomic<int> g_started{0};
+std::atomic<int> g_networkStarted{0};
 std::atomic<int> g_plainStream{0};
 std::atomic<int> g_autoDeleteOff{0};
 
@@ -277,7 +277,7 @@ Handle CreateConnectionHandle() {
 }  // namespace
 
 int InitNetwork() {
-  if (g_started.load()) return -1;
+  if (g_networkStarted.load()) return -1;
   if (!IsSysLibLoaded(SYSLIB_WS2_32)) {
     WriteLog("ws2_32.dll が読み込まれていないためネットワーク機能を開始できません\n");
     return -1;
@@ -293,14 +293,14 @@ int InitNetwork() {
     return -1;
   }
   g_net = NetworkState{};
-  g_started.store(1);
+  g_networkStarted.store(1);
   return 0;
 }
 
 int EndNetwork() {
-  if (!g_started.load()) return 0;
+  if (!g_networkStarted.load()) return 0;
   WriteLog("ネットワーク関連の終了処理を行います \n");
-  g_started.store(0);
+  g_networkStarted.store(0);
   EndHandleKind(KindNetwork);
   g_net = NetworkState{};
   g_plainStream.store(0);
@@ -310,7 +310,7 @@ int EndNetwork() {
   return 0;
 }
 
-int IsNetworkStarted() { return g_started.load(); }
+int IsNetworkStarted() { return g_networkStarted.load(); }
 
 int SetNetWorkPlainStream(int flag) {
   g_plainStream.store(flag ? 1 : 0);
@@ -323,7 +323,7 @@ int SetNetWorkAutoDeleteOff(int flag) {
 }
 
 int ListenNetWork(int port, const NetIPv4* address) {
-  if (!g_started.load() || port < 0 || port > 65535) return -1;
+  if (!g_networkStarted.load() || port < 0 || port > 65535) return -1;
   KindLock lock;
   if (RecordOf(g_net.listenHandle)) return -1;
   const Handle handle = CreateHandle(KindNetwork, -1);
@@ -363,7 +363,7 @@ int ListenNetWork(int port, const NetIPv4* address) {
 }
 
 int StopListenNetWork() {
-  if (!g_started.load()) return -1;
+  if (!g_networkStarted.load()) return -1;
   KindLock lock;
   if (!RecordOf(g_net.listenHandle)) return -1;
   DeleteHandle(g_net.listenHandle);
@@ -372,7 +372,7 @@ int StopListenNetWork() {
 }
 
 int GetListenNetWorkPort() {
-  if (!g_started.load()) return -1;
+  if (!g_networkStarted.load()) return -1;
   KindLock lock;
   NetworkRecord* r = RecordOf(g_net.listenHandle);
   if (!r) return -1;
@@ -383,7 +383,7 @@ int GetListenNetWorkPort() {
 }
 
 Handle ConnectNetWork(NetIPv4 ip, int port) {
-  if (!g_started.load() || port <= 0 || port > 65535) return -1;
+  if (!g_networkStarted.load() || port <= 0 || port > 65535) return -1;
   KindLock lock;
   const Handle handle = CreateConnectionHandle();
   if (handle < 0) return -1;
@@ -415,7 +415,7 @@ Handle ConnectNetWork(NetIPv4 ip, int port) {
 }
 
 Handle GetNewAcceptNetWork() {
-  if (!g_started.load()) return -1;
+  if (!g_networkStarted.load()) return -1;
   KindLock lock;
   HandleKindManager* m = GetHandleKindManager(KindNetwork);
   // The list runs newest first: walk it from the tail for the oldest.
@@ -430,7 +430,7 @@ Handle GetNewAcceptNetWork() {
 }
 
 int GetNetWorkConnectState(Handle handle) {
-  if (!g_started.load()) return -1;
+  if (!g_networkStarted.load()) return -1;
   KindLock lock;
   NetworkRecord* r = RecordOf(handle);
   if (!r || r->error) return -1;
@@ -438,7 +438,7 @@ int GetNetWorkConnectState(Handle handle) {
 }
 
 int NetWorkSend(Handle handle, const void* data, int size) {
-  if (!g_started.load()) return -1;
+  if (!g_networkStarted.load()) return -1;
   KindLock lock;
   NetworkRecord* r = UsableRecord(handle, "NetWorkSend");
   if (!r) return -1;
@@ -468,21 +468,21 @@ int NetWorkSend(Handle handle, const void* data, int size) {
 }
 
 int GetNetWorkDataLength(Handle handle) {
-  if (!g_started.load()) return -1;
+  if (!g_networkStarted.load()) return -1;
   KindLock lock;
   NetworkRecord* r = RecordOf(handle);
   return r ? r->recvCompleted : -1;
 }
 
 int GetNetWorkSendDataLength(Handle handle) {
-  if (!g_started.load()) return -1;
+  if (!g_networkStarted.load()) return -1;
   KindLock lock;
   NetworkRecord* r = RecordOf(handle);
   return r ? r->sendRing.stored : -1;
 }
 
 int NetWorkRecv(Handle handle, void* dest, int size) {
-  if (!g_started.load()) return -1;
+  if (!g_networkStarted.load()) return -1;
   KindLock lock;
   NetworkRecord* r = RecordOf(handle);
   if (!r || size < 0 || size > r->recvCompleted || (size > 0 && !dest)) return -1;
@@ -493,7 +493,7 @@ int NetWorkRecv(Handle handle, void* dest, int size) {
 }
 
 int CloseNetWork(Handle handle) {
-  if (!g_started.load()) return -1;
+  if (!g_networkStarted.load()) return -1;
   KindLock lock;
   NetworkRecord* r = RecordOf(handle);
   if (!r) return -1;
@@ -502,7 +502,7 @@ int CloseNetWork(Handle handle) {
 }
 
 int HandleSocketEvent(uintptr_t socket, int event, int error) {
-  if (!g_started.load()) return 0;
+  if (!g_networkStarted.load()) return 0;
   KindLock lock;
   HandleKindManager* m = GetHandleKindManager(KindNetwork);
   NetworkRecord* r = nullptr;
@@ -554,7 +554,7 @@ int HandleSocketEvent(uintptr_t socket, int event, int error) {
 }
 
 int AcceptNetWork() {
-  if (!g_started.load()) return -1;
+  if (!g_networkStarted.load()) return -1;
   KindLock lock;
   NetworkRecord* listener = RecordOf(g_net.listenHandle);
   if (!listener) return -1;
@@ -588,7 +588,7 @@ int AcceptNetWork() {
 }
 
 int RecvSocket(Handle handle) {
-  if (!g_started.load()) return -1;
+  if (!g_networkStarted.load()) return -1;
   KindLock lock;
   if (g_net.inRecv) return -1;
   g_net.inRecv = 1;
@@ -599,7 +599,7 @@ int RecvSocket(Handle handle) {
 }
 
 int SendSocket(Handle handle) {
-  if (!g_started.load()) return -1;
+  if (!g_networkStarted.load()) return -1;
   KindLock lock;
   if (g_net.inSend) return -1;
   g_net.inSend = 1;
@@ -623,7 +623,7 @@ LRESULT HandleSocketMessage(HWND, UINT, WPARAM wParam, LPARAM lParam) {
 }
 
 int PumpNetworkMessages(int deleteClosed) {
-  if (!g_started.load()) return 0;
+  if (!g_networkStarted.load()) return 0;
   KindLock lock;
   if (deleteClosed) {
     HandleKindManager* m = GetHandleKindManager(KindNetwork);

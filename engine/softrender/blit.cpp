@@ -1,5 +1,4 @@
 // BlitMemImg: validation, clipping, the per-call set-up and the choice of the loop.
-#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -24,8 +23,6 @@ const LoopTableSet<BlitCtx> kBlitTables = {
          nullptr, &kBlit32Pal10, &kBlit32Pal11},
     },
 };
-
-int ClampToInt(int64_t v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v); }
 
 }  // namespace
 

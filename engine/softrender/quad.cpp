@@ -4,12 +4,6 @@
 
 #include "softrender/softrender.h"
 
-namespace {
-
-int ClampToInt(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int>(v); }
-
-}  // namespace
-
 void RasterizeMemImgQuad(MEMIMG* dst, const MEMIMG* src, const int corners[8], int trans, const MEMIMG* blendImage) {
   if (!dst || !src || !corners) return;
   // The box with the rotated blit's margins: 2 left and top, 4 right and bottom.

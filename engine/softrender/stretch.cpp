@@ -32,7 +32,7 @@ const LoopTableSet<StretchCtx> kStretchTables = {
 // The stepping multiplies destination distances by 65536 in 32 bits and needs every
 // quotient above 0: rectangle sides stay below 32768, source sides at most 65536.
 constexpr int64_t kMaxRectSide = 32767;
-constexpr int64_t kMaxSourceSide = 65536;
+constexpr int64_t kMaxStretchSourceSide = 65536;
 
 // One axis after clipping: the first source index drawn, its error term and the
 // source indices read, from the unclipped start at distance `off`.
@@ -86,7 +86,7 @@ void StretchBlitMemImg(MEMIMG* dst, const MEMIMG* src, const int rect[4], int tr
     return;
   }
   if (W <= 0 || H <= 0) return;
-  if (w > kMaxRectSide || h > kMaxRectSide || W > kMaxSourceSide || H > kMaxSourceSide) {
+  if (w > kMaxRectSide || h > kMaxRectSide || W > kMaxStretchSourceSide || H > kMaxStretchSourceSide) {
     WriteLogF("拡大縮小描画の矩形( %lld x %lld )か元画像( %lld x %lld )が大きすぎるので描画しません",
               static_cast<long long>(w), static_cast<long long>(h), static_cast<long long>(W),
               static_cast<long long>(H));

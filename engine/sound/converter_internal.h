@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/bytes.h"
 #include "sound/converter.h"
 
 namespace converter {
@@ -11,12 +12,6 @@ inline int64_t Tell(SoundConverter* c) { return c->funcs.tell(c->stream); }
 inline int Seek(SoundConverter* c, int64_t pos) { return c->funcs.seek(c->stream, pos, 0); }
 // The stream's size (it is left at its end); -1 when it cannot be told.
 int64_t StreamSize(SoundConverter* c);
-
-inline uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 // Walks RIFF WAVE up to the data chunk: sets the format position and size and
 // the data start and size (cut to the bytes present); the stream is left at the

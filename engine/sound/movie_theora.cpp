@@ -18,7 +18,7 @@ std::atomic<int64_t> g_theoraCodedBytesCap{kImageMaxBytes};
 
 namespace {
 
-constexpr int kReadChunk = 4096;
+constexpr int kOggReadChunk = 4096;
 constexpr int kIndexStep = 1000;
 
 // The thread's waits are real-time: under the virtual clock Sleep would move the
@@ -36,9 +36,9 @@ void SetState(TheoraPlayer* p, int state) {
 void WaitForChange(TheoraPlayer* p) { WaitOsEvent(p->changed, INFINITE); }
 
 int ReadTheoraData(TheoraPlayer* p) {
-  char* buffer = ogg_sync_buffer(&p->sync, kReadChunk);
+  char* buffer = ogg_sync_buffer(&p->sync, kOggReadChunk);
   if (!buffer) return 0;
-  const uint32_t n = p->files.read(buffer, 1, kReadChunk, p->file);
+  const uint32_t n = p->files.read(buffer, 1, kOggReadChunk, p->file);
   ogg_sync_wrote(&p->sync, static_cast<long>(n));
   return static_cast<int>(n);
 }

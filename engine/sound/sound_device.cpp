@@ -1,7 +1,5 @@
 // Start and end of the sound output, the sound thread, and the soft-sound and
 // music calls that the rest of the engine makes (nothing creates those kinds).
-#include <time.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -31,12 +29,6 @@ void LogText(const char* format, ...) {
 }
 
 // The sound thread keeps real time whatever clock the engine runs on.
-void SleepRealMs(int ms) {
-  timespec ts{ms / 1000, (ms % 1000) * 1000000L};
-  while (nanosleep(&ts, &ts) != 0) {
-  }
-}
-
 void ReleaseDevice() {
   SetAudioRendererDevice(nullptr);
   g_sound.device->Release();

@@ -28,21 +28,6 @@ void SetRgb8Channels(ColorFormat* f, uint32_t alphaMask) {
   f->alphaMask = alphaMask;
 }
 
-// Lowest set bit and the length of the run of set bits from there upwards.
-void MaskRun(uint32_t mask, uint8_t* shift, uint8_t* width) {
-  if (mask == 0) {
-    *shift = 0;
-    *width = 0;
-    return;
-  }
-  int s = 0;
-  while (!((mask >> s) & 1)) s++;
-  int w = 0;
-  while (s + w < 32 && ((mask >> (s + w)) & 1)) w++;
-  *shift = static_cast<uint8_t>(s);
-  *width = static_cast<uint8_t>(w);
-}
-
 uint32_t DepthBits(int bitDepth) {
   if (bitDepth >= 32) return 0xFFFFFFFFu;
   if (bitDepth <= 0) return 0;
@@ -54,8 +39,6 @@ uint32_t NarrowInto(int c, int width, int shift) {
   if (width <= 0 || width > 8 || shift > 31) return 0;
   return (static_cast<uint32_t>(c & 255) >> (8 - width)) << shift;
 }
-
-uint32_t Field(uint32_t value, uint32_t mask, int shift) { return shift > 31 ? 0 : (value & mask) >> shift; }
 
 // A field widened to 8 bits by c x 255 / (2^width - 1); a 0-bit channel gives 0.
 int Widen8(uint32_t c, int width) {
@@ -172,10 +155,10 @@ uint32_t MatchColorValue(const ColorFormat* f, int r, int g, int b, uint8_t a) {
 }
 
 int DecodeColorValue(const ColorFormat* f, uint32_t value, int* r, int* g, int* b, int* a) {
-  const uint32_t rv = Field(value, f->redMask, f->redShift);
-  const uint32_t gv = Field(value, f->greenMask, f->greenShift);
-  const uint32_t bv = Field(value, f->blueMask, f->blueShift);
-  const uint32_t av = Field(value, f->alphaMask, f->alphaShift);
+  const uint32_t rv = MaskedField(value, f->redMask, f->redShift);
+  const uint32_t gv = MaskedField(value, f->greenMask, f->greenShift);
+  const uint32_t bv = MaskedField(value, f->blueMask, f->blueShift);
+  const uint32_t av = MaskedField(value, f->alphaMask, f->alphaShift);
   if (f->redWidth == 8 && f->greenWidth == 8 && f->blueWidth == 8) {
     if (r) *r = static_cast<int>(rv);
     if (g) *g = static_cast<int>(gv);

@@ -37,3 +37,22 @@ int SetColorFormatFromMasks(ColorFormat* f, int bitDepth, uint32_t redMask, uint
 void UpdateFixedBits(ColorFormat* f);
 uint32_t MatchColorValue(const ColorFormat* f, int r, int g, int b, uint8_t a);
 int DecodeColorValue(const ColorFormat* f, uint32_t value, int* r, int* g, int* b, int* a);
+
+// Lowest set bit and the length of the run of set bits from there upwards.
+inline void MaskRun(uint32_t mask, uint8_t* shift, uint8_t* width) {
+  if (mask == 0) {
+    *shift = 0;
+    *width = 0;
+    return;
+  }
+  int s = 0;
+  while (!((mask >> s) & 1)) s++;
+  int w = 0;
+  while (s + w < 32 && ((mask >> (s + w)) & 1)) w++;
+  *shift = static_cast<uint8_t>(s);
+  *width = static_cast<uint8_t>(w);
+}
+// The field under mask moved down by shift; 0 for a shift past bit 31.
+inline uint32_t MaskedField(uint32_t value, uint32_t mask, int shift) {
+  return shift > 31 ? 0 : (value & mask) >> shift;
+}

@@ -12,7 +12,7 @@
 #include "stage/stage_trace.h"
 #include "texts.h"
 
-namespace {
+namespace boss_b {
 
 constexpr int kVolleySound = 19;
 constexpr int kEmitterSound = 15;
@@ -126,9 +126,9 @@ const BossDef kBossB = {
     EN_BSB, 121, 1.0, 24.0, 5, 0.0, 4, 4, kBossBName, kIntro, 3, kDefeat, 9, Phase, IntroEnd, false, kBarHps,
 };
 
-}  // namespace
+}  // namespace boss_b
 
-void EN_BSB_n(ObjRecord* r) { boss_create(r, kBossB); }
-void EN_BSB_m(ObjRecord* r) { boss_run(r, kBossB); }
+void EN_BSB_n(ObjRecord* r) { boss_create(r, boss_b::kBossB); }
+void EN_BSB_m(ObjRecord* r) { boss_run(r, boss_b::kBossB); }
 // Kind 7 belongs to B's family, but nothing makes a record of it.
 void EN_BSB2_m(ObjRecord*) {}

@@ -13,7 +13,7 @@
 #include "stage_state.h"
 #include "texts.h"
 
-namespace {
+namespace boss_c {
 
 constexpr int kVolleySound = 19;
 constexpr int kEmitterSound = 15;
@@ -157,9 +157,9 @@ const BossDef kBossC = {
     EN_BSC, 125, 0.8, 24.0, 5, 1500.0, 2, 4, kBossCName, kIntro, 8, kDefeat, 4, Phase, StartMusic, false,
 };
 
-}  // namespace
+}  // namespace boss_c
 
-void EN_BSC_n(ObjRecord* r) { boss_create(r, kBossC); }
-void EN_BSC_m(ObjRecord* r) { boss_run(r, kBossC); }
+void EN_BSC_n(ObjRecord* r) { boss_create(r, boss_c::kBossC); }
+void EN_BSC_m(ObjRecord* r) { boss_run(r, boss_c::kBossC); }
 // No record of this kind is ever made.
 void EN_BSC2_m(ObjRecord*) {}

@@ -13,7 +13,7 @@
 #include "texts.h"
 #include "zarvo.h"
 
-namespace {
+namespace boss_d {
 
 constexpr int kVolleySound = 19;
 
@@ -207,7 +207,7 @@ const BossDef kBossD = {
     EN_BSD, 129, 1.0, 40.0, 5, kBarHps[0], 6, 4, kBossDName, kIntro, 8, kDefeat, 6, Phase, IntroEnd, false, kBarHps,
 };
 
-}  // namespace
+}  // namespace boss_d
 
-void EN_BSD_n(ObjRecord* r) { boss_create(r, kBossD); }
-void EN_BSD_m(ObjRecord* r) { boss_run(r, kBossD); }
+void EN_BSD_n(ObjRecord* r) { boss_create(r, boss_d::kBossD); }
+void EN_BSD_m(ObjRecord* r) { boss_run(r, boss_d::kBossD); }

@@ -13,7 +13,7 @@
 #include "texts.h"
 #include "zarvo.h"
 
-namespace {
+namespace boss_e {
 
 constexpr int kVolleySound = 19;
 // Scratch f64 entries of the phases' turning angles.
@@ -271,9 +271,9 @@ const BossDef kBossE = {
     .leave_frames = 180,
 };
 
-}  // namespace
+}  // namespace boss_e
 
-void EN_BSE_n(ObjRecord* r) { boss_create(r, kBossE); }
-void EN_BSE_m(ObjRecord* r) { boss_run(r, kBossE); }
+void EN_BSE_n(ObjRecord* r) { boss_create(r, boss_e::kBossE); }
+void EN_BSE_m(ObjRecord* r) { boss_run(r, boss_e::kBossE); }
 // The kind-15 script of this boss's family: no record of that kind is ever made.
 void EN_BSE2_m(ObjRecord*) {}

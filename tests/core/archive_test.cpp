@@ -15,7 +15,9 @@
 
 namespace {
 
-using namespace archtest;
+using archtest::Build, archtest::EntryNamed, archtest::File, archtest::FileData, archtest::FilesOf,
+      archtest::Folder, archtest::Get32, archtest::Noise, archtest::Pattern, archtest::Put16, archtest::Put32,
+      archtest::ReadEntry, archtest::SampleTree, archtest::TempDir, archtest::Text, archtest::Version;
 using zvapack::Packing;
 
 // ---- LZ ----

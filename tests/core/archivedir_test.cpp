@@ -12,7 +12,8 @@
 
 namespace {
 
-using namespace archtest;
+using archtest::Build, archtest::EntryNamed, archtest::File, archtest::Folder, archtest::Noise,
+      archtest::Pattern, archtest::TempDir, archtest::Text, archtest::Version;
 using zvapack::Packing;
 
 // Root: A.PNG, A.B.PNG, AB.PNG, b.txt, GRP/ (Sub/ (X.PNG), Y.PNG), kana folder.

@@ -13,7 +13,8 @@
 
 namespace {
 
-using namespace archtest;
+using archtest::Build, archtest::File, archtest::Folder, archtest::Pattern, archtest::TempDir, archtest::Text,
+      archtest::Version;
 
 TEST(ArchiveFilesThreaded, OpensReadsAndSearchesAtOnce) {
   TempDir dir;

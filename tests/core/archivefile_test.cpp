@@ -14,7 +14,8 @@
 
 namespace {
 
-using namespace archtest;
+using archtest::Build, archtest::File, archtest::Folder, archtest::Pattern, archtest::TempDir, archtest::Text,
+      archtest::Version;
 
 class ArchiveFiles : public ::testing::Test {
  protected:

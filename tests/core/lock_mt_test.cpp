@@ -20,12 +20,12 @@ void WaitForWaiters(int n, WaitSite where = WaitSite::current()) {
 }
 
 // The order in which threads got the lock; written only while holding it.
-std::string g_order;
+std::string g_lockOrder;
 
 std::thread Taker(char name, const std::function<void()>& whileHeld = {}) {
   return std::thread([name, whileHeld] {
     AcquireApiLock();
-    g_order += name;
+    g_lockOrder += name;
     if (whileHeld) whileHeld();
     ReleaseApiLock();
   });
@@ -33,7 +33,7 @@ std::thread Taker(char name, const std::function<void()>& whileHeld = {}) {
 
 class ApiLock : public ::testing::Test {
  protected:
-  void SetUp() override { g_order.clear(); }
+  void SetUp() override { g_lockOrder.clear(); }
 };
 
 TEST_F(ApiLock, HandedOnInArrivalOrder) {
@@ -49,13 +49,13 @@ TEST_F(ApiLock, HandedOnInArrivalOrder) {
   WaitForWaiters(2);
   std::thread c = Taker('C');
   WaitForWaiters(3);
-  EXPECT_EQ(g_order, "");
+  EXPECT_EQ(g_lockOrder, "");
   ReleaseApiLock();
   a.join();
   b.join();
   c.join();
   e.join();
-  EXPECT_EQ(g_order, "ABCE");
+  EXPECT_EQ(g_lockOrder, "ABCE");
   EXPECT_EQ(GetApiLockWaitCount(), 0);
 }
 
@@ -99,7 +99,7 @@ TEST_F(ApiLock, FullTablePollsUntilASlotFrees) {
   a.join();
   b.join();
   c.join();
-  EXPECT_EQ(g_order, "ABC");
+  EXPECT_EQ(g_lockOrder, "ABC");
 }
 
 TEST_F(ApiLock, DestroyedAndMadeAgain) {
@@ -114,7 +114,7 @@ TEST_F(ApiLock, DestroyedAndMadeAgain) {
   DestroyApiLock();  // kept while a thread waits
   ReleaseApiLock();
   b.join();
-  EXPECT_EQ(g_order, "AB");
+  EXPECT_EQ(g_lockOrder, "AB");
   DestroyApiLock();
 }
 

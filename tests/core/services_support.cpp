@@ -4,7 +4,7 @@
 
 #include "core/system.h"
 
-namespace {
+namespace services_support {
 
 std::string g_trace;
 
@@ -221,7 +221,7 @@ ZARVO_SERVICES(FAKE_TABLE)
 #undef FAKE_TABLE
 #undef FAKE_SLOT
 
-}  // namespace
+}  // namespace services_support
 
 FakeServiceState& FakeServices() {
   static FakeServiceState s;
@@ -233,14 +233,14 @@ FakeGraphicsState& FakeGraphics() {
   return g;
 }
 
-const std::string& ServiceTrace() { return g_trace; }
-void ClearServiceTrace() { g_trace.clear(); }
+const std::string& ServiceTrace() { return services_support::g_trace; }
+void ClearServiceTrace() { services_support::g_trace.clear(); }
 
 void InstallFakeServices() {
   FakeServices() = FakeServiceState{};
   FakeGraphics() = FakeGraphicsState{};
   ClearServiceTrace();
-#define REGISTER_FAKE(Table, member, SLOTS) Register##Table(&kFake##Table);
+#define REGISTER_FAKE(Table, member, SLOTS) Register##Table(&services_support::kFake##Table);
   ZARVO_SERVICES(REGISTER_FAKE)
 #undef REGISTER_FAKE
 }

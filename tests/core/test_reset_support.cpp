@@ -41,7 +41,7 @@ std::vector<std::pair<std::string, std::string>> EngineEnvironment() {
 }
 
 // After each test: the ZARVO_* environment, the service tables and the display
-// device the program started with, the window and screen settings of a program
+// device the program started with (in software mode), the window and screen settings of a program
 // that has not started (no quit asked), a running virtual clock, every system library present, an empty
 // input script, and the input, handle, log, memory, clock and processor
 // settings a fresh process has, so that the next test of the same process does
@@ -63,6 +63,7 @@ class StateReset : public ::testing::EmptyTestEventListener {
     RegisterScreenLogService(&startup_.screenLog);
     RegisterNetworkService(&startup_.network);
     SetDisplayDevice(display_);
+    hardwareMode = 0;  // an engine ended on a device leaves the flag up
     g_win = WindowRunState{};
     ClearQuitMirror();
     g_winSettings = WindowSettings{};

@@ -12,7 +12,7 @@
 
 namespace L = d3d9layer;
 
-namespace {
+namespace d3d9_init_test {
 
 TextureAddressSettingsRec g_address;
 int32_t g_filterShaders[kFilterShaderHandleCount];
@@ -193,4 +193,4 @@ TEST_F(D3D9InitTest, ANewDeviceForgetsTheShadersFvfAndMaterialSourcesOfTheOld) {
   ExpectInOrder(Take(), {Rs(145, "0x1"), Rs(146, "0x2"), "SetFVF(0x44) = S_OK"});
 }
 
-}  // namespace
+}  // namespace d3d9_init_test

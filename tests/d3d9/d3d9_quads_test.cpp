@@ -363,8 +363,8 @@ class D3D9UserShaderDrawTest : public D3D9QuadsTest {
   }
   void TearDown() override {
     Unbind();
-    L::ResolveGraphTexture = nullptr;
-    L::ResolveShaderHandle = nullptr;
+    L::ResolveGraphTexture = L::GraphFirstPieceTexture;
+    L::ResolveShaderHandle = L::ShaderHandleObject;
     D3D9QuadsTest::TearDown();
   }
   void Unbind() {

@@ -11,9 +11,9 @@
 #include "d3d9/d3d9_layer_fixture.h"
 #include "zvapack.h"
 
-using namespace d3d9layer;
+namespace d3d9_shader_test {
 
-namespace {
+using namespace d3d9layer;
 
 std::string ReadSource(const std::string& relative) {
   const std::string path = std::string(ZARVO_FIXTURES) + "/../../engine/d3d9/shaders/" + relative;
@@ -208,10 +208,6 @@ TEST_F(ShaderArchiveTest, BadBlobsFailTheLoadAndKeepNothing) {
   d3d9layer::SetBuiltinShaderBlobs(nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(d3d9layer::LoadBuiltinShaderArchives(), 1);
 }
-
-}  // namespace
-
-namespace {
 
 namespace L = d3d9layer;
 
@@ -485,4 +481,4 @@ TEST_F(BuiltinShaderTest, VolumeTexelsHoldTheFullValueColourOfTwiceTheirPosition
   v->UnlockBox(0);
 }
 
-}  // namespace
+}  // namespace d3d9_shader_test

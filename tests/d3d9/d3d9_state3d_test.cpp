@@ -15,7 +15,7 @@
 
 namespace L = d3d9layer;
 
-namespace {
+namespace d3d9_state3d_test {
 
 class D3D9State3DTest : public D3D9LayerTest {
  protected:
@@ -231,4 +231,4 @@ TEST_F(D3D9State3DTest, UserShadersGoThroughTheHandleResolver) {
   L::ReleaseD3D9Object(vs);
 }
 
-}  // namespace
+}  // namespace d3d9_state3d_test

@@ -24,7 +24,7 @@
 #include "platform/d3d9/gl_support.h"
 #include "zarvo.h"
 
-namespace {
+namespace gl_scene_test {
 
 constexpr int kW = 256, kH = 128, kCell = 32;
 
@@ -373,4 +373,4 @@ TEST_F(GLSceneTest, EveryCellMatchesTheSoftwareRenderer) {
   }
 }
 
-}  // namespace
+}  // namespace gl_scene_test

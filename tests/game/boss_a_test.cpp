@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr double kEps = 1e-9;
-
 class BossATest : public BossTest {
  protected:
   void SetUp() override {

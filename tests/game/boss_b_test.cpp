@@ -22,9 +22,7 @@
 #include "texts.h"
 #include "zarvo.h"
 
-namespace {
-
-constexpr double kEps = 1e-9;
+namespace boss_b_test {
 
 class BossBTest : public BossTest {
  protected:
@@ -592,4 +590,4 @@ TEST_F(BossBPictureTest, FirstRingOfBarOne) {
   WriteBuildFile(picture::seen.png, "boss_b_ring.png");
 }
 
-}  // namespace
+}  // namespace boss_b_test

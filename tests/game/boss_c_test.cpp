@@ -15,9 +15,7 @@
 #include "stage/boss_volleys.h"
 #include "texts.h"
 
-namespace {
-
-constexpr double kEps = 1e-9;
+namespace boss_c_test {
 
 class BossCTest : public BossTest {
  protected:
@@ -621,4 +619,4 @@ TEST(BossCText, PagesFillTheirLinesOnly) {
   }
 }
 
-}  // namespace
+}  // namespace boss_c_test

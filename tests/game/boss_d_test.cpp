@@ -15,9 +15,7 @@
 #include "texts.h"
 #include "zarvo.h"
 
-namespace {
-
-constexpr double kEps = 1e-9;
+namespace boss_d_test {
 
 // What the boss was before one of its frames ran.
 struct Before {
@@ -654,4 +652,4 @@ TEST_F(BossDTest, RadarVolleyAsAPicture) {
   WriteBuildFile(RgbPng(px, kW, kH), "boss_d_radar.png");
 }
 
-}  // namespace
+}  // namespace boss_d_test

@@ -15,9 +15,7 @@
 #include "texts.h"
 #include "zarvo.h"
 
-namespace {
-
-constexpr double kEps = 1e-9;
+namespace boss_e_test {
 
 // Bullet arguments in the trace: ET_STR_n (size, colour, x, y, heading, speed),
 // ET_CRV_n (curve frames, colour, x, y, heading, speed, rate, turn, limit).
@@ -786,4 +784,4 @@ TEST_F(StageTest, EndlessPassesFightBossEWithRoundTwoFromTheSecond) {
   EXPECT_EQ(G().quit_flag, 0) << G().exit_tag;
 }
 
-}  // namespace
+}  // namespace boss_e_test

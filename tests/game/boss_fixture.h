@@ -19,6 +19,9 @@ struct BossCall {
   StageEvent e;
 };
 
+// Tolerance for the headings and positions the bosses compute.
+constexpr double kEps = 1e-9;
+
 class BossTest : public WorldTest {
  protected:
   static constexpr double kPlayerX = 210.0;

@@ -11,7 +11,7 @@
 #include "graphics/screen/screenimg.h"
 #include "softrender/softrender.h"
 
-namespace {
+namespace main_data_test {
 
 uint32_t ScreenPixel(int x, int y) {
   const MEMIMG& s = ScreenMemImg;
@@ -100,4 +100,4 @@ TEST_F(GameDataTest, BootTitleAndHighScorePictures) {
   EXPECT_EQ(seen.hiscore_rest, 0);
 }
 
-}  // namespace
+}  // namespace main_data_test

@@ -32,8 +32,11 @@ while [ ! -s "$capture" ]; do
   sleep 0.1
 done
 # SIGKILL: with SDL's audio open, SDL turns SIGTERM into a quit event that a
-# headless run never reads.
+# headless run never reads. The shell may report the killed job as soon as it
+# reaps it, before the wait: its own standard error goes quiet first (the
+# program keeps the one it started with).
+exec 2>/dev/null
 kill -KILL "$pid"
-wait "$pid" 2>/dev/null
+wait "$pid"
 pid=
 exit 0

@@ -11,8 +11,6 @@ namespace {
 
 void RunCases(const std::vector<RowCase>& cases) { RunRowCases(cases, 4); }
 
-constexpr uint32_t Cell(uint32_t alpha, uint32_t colour) { return (alpha << 16) | colour; }
-
 TEST(Blit16Rules, CopyAndWeights) {
   RunCases({
       {"blend weight 255 stops short", {.format = 0, .blendByte = 255}, {0x001F}, {0x0000}, {0x001E}},

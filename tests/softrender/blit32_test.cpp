@@ -9,10 +9,10 @@
 
 namespace {
 
-void RunCases(const std::vector<RowCase>& cases) { RunRowCases(cases, 8); }
+void RunBlit32Cases(const std::vector<RowCase>& cases) { RunRowCases(cases, 8); }
 
 TEST(Blit32Rules, TransparencyAndCopies) {
-  RunCases({
+  RunBlit32Cases({
       {"colour key compares the whole word", {.trans = 1, .transValue = 0x00123456},
        {0x01123456, 0x00123456}, {0x55667788, 0x55667788}, {0x01123456, 0x55667788}},
       {"trans 2 counts as on", {.trans = 2, .transValue = 0x00123456}, {0x00123456}, {7}, {7}},
@@ -33,7 +33,7 @@ TEST(Blit32Rules, TransparencyAndCopies) {
 }
 
 TEST(Blit32Rules, AlphaBlend) {
-  RunCases({
+  RunBlit32Cases({
       {"halving at 128", {.mode = 1, .param = 128}, {0x00010101}, {0x80010101}, {0x00000000}},
       {"halving at 128, MMX pair", {.mode = 1, .param = 128, .mmx = 1}, {0x00010101, 0x00FF00FF, 0x00808080},
        {0x80010101, 0xFF0000FF, 0x00FFFFFF}, {0x00000000, 0x007F00FE, 0x00BFBFBF}},
@@ -52,7 +52,7 @@ TEST(Blit32Rules, AlphaBlend) {
 }
 
 TEST(Blit32Rules, AddAndSubtract) {
-  RunCases({
+  RunBlit32Cases({
       {"add, scaled source 0 clears the top byte", {.mode = 2, .param = 254}, {0x00010101}, {0xAB345678},
        {0x00345678}},
       {"add, p = 200", {.mode = 2, .param = 200}, {0x00FF8040}, {0x00102030}, {0x00D88462}},
@@ -85,7 +85,7 @@ TEST(Blit32Rules, AddAndSubtract) {
 }
 
 TEST(Blit32Rules, MultiplyAndInvert) {
-  RunCases({
+  RunBlit32Cases({
       {"multiply, alpha 0 with trans on turns black", {.alpha = 1, .mode = 4, .trans = 1}, {0x00FFFFFF},
        {0x77808080}, {0x77000000}},
       {"multiply", {.mode = 4}, {0x00808080}, {0x77808080}, {0x77404040}},

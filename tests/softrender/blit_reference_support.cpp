@@ -2,16 +2,14 @@
 #include <cmath>
 
 #include "softrender/blit_reference.h"
+#include "softrender/reference_math.h"
 
 namespace {
 
 using i64 = int64_t;
 
-i64 FloorDiv(i64 a, i64 b) {  // b > 0
-  i64 q = a / b;
-  if (a % b != 0 && a < 0) --q;
-  return q;
-}
+using refmath::FloorDiv, refmath::Load, refmath::Store;
+
 i64 Pow2(int bits) { return i64(1) << bits; }
 i64 Prod(i64 k, i64 j) { return FloorDiv(k * j, 255); }
 
@@ -20,15 +18,6 @@ int RampWeight(int border, int range, int b) {
   const i64 offset = ((step + 256) * border) / 256;
   const i64 v = (256 * i64(b)) / (range + 1) + 256 - offset;
   return int(std::clamp<i64>(v, 0, 255));
-}
-
-uint32_t Load(const uint8_t* p, int bytes) {
-  uint32_t v = 0;
-  for (int i = 0; i < bytes; ++i) v |= uint32_t(p[i]) << (8 * i);
-  return v;
-}
-void Store(uint8_t* p, int bytes, uint32_t v) {
-  for (int i = 0; i < bytes; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
 int SourceBytes(const MemImgBody* b) {

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr int kModes[] = {0, 1, 2, 3, 4, 10, 11};
-constexpr int kParams[] = {0, 1, 127, 128, 254, 255};
+constexpr int kFlatParams[] = {0, 1, 127, 128, 254, 255};
 
 // The first differing byte of two snapshots, or an empty text when they agree.
 std::string FirstDifference(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want) {
@@ -79,7 +79,7 @@ TEST_P(FlatDifferential, RectanglesMatchTheReferenceModel) {
   rng_.seed(4242 + format);
   std::set<FillLoopFn> used;
   for (int mode : kModes) {
-    for (int param : kParams) {
+    for (int param : kFlatParams) {
       for (int rep = 0; rep < 24; ++rep) {
         const int w = Rand(4) == 0 ? Range(17, 45) : Range(1, 9), h = Range(1, 6);
         SentinelTarget t(format, w, h, 2);
@@ -110,7 +110,7 @@ TEST_P(FlatDifferential, LinesMatchTheReferenceModel) {
   rng_.seed(777 + format);
   std::set<LineLoopFn> used;
   for (int mode : kModes) {
-    for (int param : kParams) {
+    for (int param : kFlatParams) {
       for (int rep = 0; rep < 48; ++rep) {
         const int w = Range(1, 14), h = Range(1, 12);
         SentinelTarget t(format, w, h, 2);

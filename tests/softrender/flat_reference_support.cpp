@@ -4,24 +4,13 @@
 
 #include "core/base.h"
 #include "softrender/blit_reference.h"
+#include "softrender/reference_math.h"
 
 namespace {
 
 using i64 = int64_t;
 
-i64 FloorDiv(i64 a, i64 b) {  // b > 0
-  i64 q = a / b;
-  if (a % b != 0 && a < 0) --q;
-  return q;
-}
-uint32_t Load(const uint8_t* p, int bytes) {
-  uint32_t v = 0;
-  for (int i = 0; i < bytes; ++i) v |= uint32_t(p[i]) << (8 * i);
-  return v;
-}
-void Store(uint8_t* p, int bytes, uint32_t v) {
-  for (int i = 0; i < bytes; ++i) p[i] = uint8_t(v >> (8 * i));
-}
+using refmath::FloorDiv, refmath::Load, refmath::Store;
 
 // Channels: index 0, 1, 2 = blue, green, red; 5:6:5 fields of 5, 6, 5 bits.
 struct Chans {

@@ -11,17 +11,14 @@
 
 namespace {
 
-constexpr uint32_t Cell(uint32_t alpha, uint32_t colour) { return (alpha << 16) | colour; }
-constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return (r << 11) | (g << 5) | b; }
-
 // Every case is drawn by the rotated blit.
-void RunCases(std::vector<RowCase> cases, int digits = 8) {
+void RunRotateCases(std::vector<RowCase> cases, int digits = 8) {
   for (RowCase& c : cases) c.s.rotate = 1;
   RunRowCases(cases, digits);
 }
 
 TEST(Rotate32Rules, PackedAddAndSubtract) {
-  RunCases({
+  RunRotateCases({
       {"128 + 128 saturates, carry into the fourth byte", {.mode = 2, .param = 255}, {0x00808080}, {0x00808080},
        {0x01FFFFFF}},
       {"green 1 + green 1 keeps the low bit", {.mode = 2, .param = 255}, {0x00000100}, {0x00000100}, {0x00000100}},
@@ -40,7 +37,7 @@ TEST(Rotate32Rules, PackedAddAndSubtract) {
 }
 
 TEST(Rotate32Rules, AlphaKeysAndWeights) {
-  RunCases({
+  RunRotateCases({
       {"multiply turns alpha 0 black under trans", {.alpha = 1, .mode = 4, .trans = 1}, {0x00FFFFFF}, {0xAB808080},
        {0xAB000000}},
       {"multiply turns alpha 0 black with trans off", {.alpha = 1, .mode = 4}, {0x00FFFFFF}, {0xAB808080},
@@ -67,7 +64,7 @@ TEST(Rotate32Rules, AlphaKeysAndWeights) {
 }
 
 TEST(Rotate16Rules, PackedAddAndSubtract) {
-  RunCases({
+  RunRotateCases({
       {"16,32,16 + 16,32,16", {.format = 0, .mode = 2, .param = 255}, {Rgb(16, 32, 16)}, {Rgb(16, 32, 16)},
        {Rgb(31, 63, 31)}},
       {"red 1 + red 1", {.format = 0, .mode = 2, .param = 255}, {Rgb(1, 0, 0)}, {Rgb(1, 0, 0)}, {Rgb(1, 0, 0)}},
@@ -87,7 +84,7 @@ TEST(Rotate16Rules, PackedAddAndSubtract) {
 }
 
 TEST(Rotate16Rules, AlphaKeysAndWeights) {
-  RunCases({
+  RunRotateCases({
       {"p 128 goes through the delta row: 31 over 0", {.format = 0, .mode = 1, .param = 128}, {Rgb(31, 0, 0)},
        {0}, {Rgb(15, 0, 0)}},
       {"p 128 goes through the delta row: 0 over 31", {.format = 0, .mode = 1, .param = 128}, {0},

@@ -97,6 +97,11 @@ struct RowCase {
 // Draws every case through BlitRow and compares; pixels are shown with hexDigits digits.
 void RunRowCases(const std::vector<RowCase>& cases, int hexDigits);
 
+// A 5:6:5 alpha-source pixel: alpha above the colour.
+constexpr uint32_t Cell(uint32_t alpha, uint32_t colour) { return (alpha << 16) | colour; }
+// A 5:6:5 colour from its fields.
+constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return (r << 11) | (g << 5) | b; }
+
 // The log lines written while the object lives ("Log.txt" in a fresh folder).
 class LogCapture {
  public:

@@ -13,9 +13,6 @@ void RunStretchCases(std::vector<RowCase> cases, int hexDigits) {
   RunRowCases(cases, hexDigits);
 }
 
-constexpr uint32_t Cell(uint32_t alpha, uint32_t colour) { return (alpha << 16) | colour; }
-constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return (r << 11) | (g << 5) | b; }
-
 TEST(StretchRules, CopyAndAlpha32) {
   RunStretchCases(
       {

@@ -11,10 +11,7 @@
 #include "softrender/softrender_fixture.h"
 #include "softrender/stretch_select.h"
 
-namespace {
-
-constexpr uint32_t Cell(uint32_t alpha, uint32_t colour) { return (alpha << 16) | colour; }
-constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return (r << 11) | (g << 5) | b; }
+namespace stretch_test {
 
 struct Kind {
   int format, palette, alpha;
@@ -554,4 +551,4 @@ TEST(StretchBounds, BlendImageMustCoverThePixelsRead) {
   EXPECT_EQ(log.Count("ブレンドイメージ( 3 x 2 )が描画範囲( 4 x 2 )を覆っていないので描画しません"), 2) << log.Text();
 }
 
-}  // namespace
+}  // namespace stretch_test

@@ -6,28 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "assetgen.h"
+#include "core/archive_support.h"
 #include "res_table.h"
 
 namespace {
 
 std::string DataPath(const char* file) { return std::string(ZARVO_BINARY_DIR) + "/data/" + file; }
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::vector<uint8_t> out;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return out;
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-  std::fclose(f);
-  return out;
-}
 
 uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
@@ -37,7 +26,7 @@ uint16_t U16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint
 // The samples of a canonical 44-byte-header WAV: mono, 16-bit, 44.1 kHz PCM.
 // Any other layout is a failure.
 std::vector<int16_t> ReadWav(const char* file) {
-  const std::vector<uint8_t> b = ReadFile(DataPath(file));
+  const std::vector<uint8_t> b = archtest::ReadFileBytes(DataPath(file));
   std::vector<int16_t> s;
   EXPECT_GE(b.size(), 44u) << file;
   if (b.size() < 44) return s;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/archive.h"
+#include "core/archive_support.h"
 #include "core/archivedir.h"
 #include "graphics/image/baseimage.h"
 #include "graphics/image/imagefront.h"
@@ -25,17 +26,6 @@
 namespace {
 
 const std::string kData = std::string(ZARVO_BINARY_DIR) + "/data";
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::vector<uint8_t> out;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return out;
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-  std::fclose(f);
-  return out;
-}
 
 void WriteText(const std::string& path, const std::string& text) {
   FILE* f = std::fopen(path.c_str(), "wb");
@@ -91,17 +81,17 @@ TEST_F(DataFolder, ASecondRunGivesTheSameBytesAndLeavesThePlayersFilesAlone) {
 
   std::set<std::string> written;
   for (const std::string& f : Expected()) {
-    const std::vector<uint8_t> mine = ReadFile(root_ + "/" + f);
+    const std::vector<uint8_t> mine = archtest::ReadFileBytes(root_ + "/" + f);
     EXPECT_FALSE(mine.empty()) << f;
-    EXPECT_TRUE(mine == ReadFile(kData + "/" + f)) << f << " differs between two runs";
+    EXPECT_TRUE(mine == archtest::ReadFileBytes(kData + "/" + f)) << f << " differs between two runs";
     written.insert(f);
   }
   for (const char* folder : {"grp", "se", "bgm"})
     for (const std::string& name : List(root_ + "/" + folder))
       EXPECT_EQ(written.count(std::string(folder) + "/" + name), 1u) << folder << "/" << name << " is not in the tables";
-  const std::vector<uint8_t> config = ReadFile(root_ + "/system/config.hsd");
+  const std::vector<uint8_t> config = archtest::ReadFileBytes(root_ + "/system/config.hsd");
   EXPECT_EQ(std::string(config.begin(), config.end()), "the player's configuration");
-  const std::vector<uint8_t> rec = ReadFile(root_ + "/rec.hsd");
+  const std::vector<uint8_t> rec = archtest::ReadFileBytes(root_ + "/rec.hsd");
   EXPECT_EQ(std::string(rec.begin(), rec.end()), "the player's record");
   EXPECT_EQ(List(root_ + "/system"), std::set<std::string>{"config.hsd"});
   // The build's own folder has an empty system/ and no record.
@@ -131,7 +121,7 @@ TEST(DataArchives, HoldEveryFileOfTheirFolder) {
       CloseArchiveEntry(&r);
     }
     CloseArchive(&st);
-    EXPECT_TRUE(!bytes.empty() && bytes == ReadFile(kData + "/" + f)) << f;
+    EXPECT_TRUE(!bytes.empty() && bytes == archtest::ReadFileBytes(kData + "/" + f)) << f;
   }
 }
 #endif

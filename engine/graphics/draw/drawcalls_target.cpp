@@ -17,11 +17,6 @@
 
 namespace {
 
-uint32_t BrightRGB() {
-  const DrawSettingsRec& s = DrawSettings;
-  return static_cast<uint32_t>(s.bright[2]) << 16 | static_cast<uint32_t>(s.bright[1]) << 8 | s.bright[0];
-}
-
 // What the emulation keeps between its two halves.
 uint32_t g_emulationBright = 0xFFFFFF;
 int g_emulationParam = 255;

@@ -75,11 +75,6 @@ namespace {
 
 int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
-uint32_t BrightRGB() {
-  return static_cast<uint32_t>(DrawSettings.bright[2]) << 16 | static_cast<uint32_t>(DrawSettings.bright[1]) << 8 |
-         DrawSettings.bright[0];
-}
-
 void UpdateDiffuse() {
   if (!hardwareMode) return;
   DrawSettings.diffuse = ComputeDiffuseColor();

@@ -111,3 +111,8 @@ int IsGraphicsSetUp();
 inline bool IsBrightWhite() {
   return DrawSettings.bright[0] == 255 && DrawSettings.bright[1] == 255 && DrawSettings.bright[2] == 255;
 }
+// The brightness as 0x00RRGGBB.
+inline uint32_t BrightRGB() {
+  return static_cast<uint32_t>(DrawSettings.bright[2]) << 16 | static_cast<uint32_t>(DrawSettings.bright[1]) << 8 |
+         DrawSettings.bright[0];
+}

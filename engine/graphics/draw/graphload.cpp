@@ -13,6 +13,7 @@
 #include "core/services.h"
 #include "core/winproc.h"
 #include "graphics/image/dxt.h"
+#include "graphics/draw/drawsettings.h"
 #include "graphics/draw/graph.h"
 #include "graphics/draw/graphmovie.h"
 #include "graphics/image/imagefront.h"
@@ -35,12 +36,6 @@ void ResetGraphLoadOptions() {
 }
 
 namespace {
-
-// Graphs exist between graphics start-up and end: the graph kind is set up.
-bool GraphicsStarted() {
-  const HandleKindManager* m = GetHandleKindManager(KindGraph);
-  return m != nullptr && m->initialized;
-}
 
 void WaitIfInactive() {
   if (!IsAsyncLoadThread()) WaitWhileInactive();
@@ -210,7 +205,7 @@ int MakeAlphaFromTransColor(const BaseImage* colour, uint32_t transColor, BaseIm
 
 int SetUpGraphForImage(const GraphCreateSettings* settings, int handle, const BaseImage* colour,
                        const BaseImage* alpha, int flag, int allowLoading) {
-  if (!GraphicsStarted()) return -1;
+  if (!IsGraphicsSetUp()) return -1;  // graphs exist between graphics start-up and end
   WaitIfInactive();
   if (alpha != nullptr && (alpha->width != colour->width || alpha->height != colour->height)) return -1;
   const bool alphaBits = colour->format.alphaWidth != 0;

@@ -9,6 +9,7 @@
 #include "d3d9/display.h"
 #include "platform/d3d9/d3d9.h"  // D3DLOCKED_RECT, D3DPOOL
 #include "graphics/image/dxt.h"
+#include "graphics/draw/drawsettings.h"
 #include "graphics/draw/graph.h"
 #include "graphics/draw/graphload.h"
 #include "graphics/draw/memimg_transfer.h"
@@ -16,11 +17,6 @@
 #include "platform/os/os.h"
 
 namespace {
-
-bool GraphicsStarted() {
-  const HandleKindManager* m = GetHandleKindManager(KindGraph);
-  return m != nullptr && m->initialized;
-}
 
 // Header copies of the pair, decoded into images of their own when the graph
 // cannot take the blocks; the caller's images are never changed.
@@ -199,7 +195,7 @@ int HardwareTransfer(GraphRecord* g, const int rect[4], int dstX, int dstY, cons
 
 int TransferImageToGraphCore(int handle, const int srcRect[4], int dstX, int dstY, const BaseImage* colour,
                              const BaseImage* alpha, int trans, int wholeImage, int allowLoading) {
-  if (!GraphicsStarted() || colour == nullptr) return -1;
+  if (!IsGraphicsSetUp() || colour == nullptr) return -1;
   GraphRecord* g = GetGraphRecord(handle, allowLoading);
   if (g == nullptr || g->orig == nullptr) return -1;
   if (hardwareMode) FlushVertexBatch(0);

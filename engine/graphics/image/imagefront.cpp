@@ -50,16 +50,6 @@ bool MasksFit(const uint32_t masks[3], int bitDepth) {
   return bitDepth == 32 || (all >> bitDepth) == 0;
 }
 
-void MaskRun(uint32_t mask, uint8_t* shift, uint8_t* width) {
-  int s = 0, w = 0;
-  if (mask) {
-    while (!(mask >> s & 1)) s++;
-    while (s + w < 32 && (mask >> (s + w) & 1)) w++;
-  }
-  *shift = static_cast<uint8_t>(s);
-  *width = static_cast<uint8_t>(w);
-}
-
 }  // namespace
 
 int LoadImageWithSettings(const ImageLoadSettings* settings, const char* fileName, const void* memData,

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/base.h"
+#include "core/bytes.h"
 #include "core/log.h"
 #include "core/memory.h"
 #include "graphics/image/pngjpeg.h"
@@ -19,12 +20,6 @@ int g_userLoaderCount = 0;
 constexpr ImageLoaderFn kBuiltinImageLoaders[] = {LoadBmpImage,  LoadJpegImage, LoadPngImage,
                                                   LoadBgraImage, LoadTgaImage,  LoadDdsImage};
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
 uint8_t* Alloc(int64_t bytes) {
   if (bytes <= 0) return nullptr;
   return static_cast<uint8_t*>(TrackedAlloc(static_cast<size_t>(bytes), __FILE__, __LINE__));
@@ -37,14 +32,14 @@ void Free(void* p) {
   if (p) TrackedFree(p);
 }
 
-int Seek(ImageStream* s, int64_t offset, int origin) { return s->funcs.seek(s->value, offset, origin); }
-int64_t Tell(ImageStream* s) { return s->funcs.tell(s->value); }
+int SeekStream(ImageStream* s, int64_t offset, int origin) { return s->funcs.seek(s->value, offset, origin); }
+int64_t TellStream(ImageStream* s) { return s->funcs.tell(s->value); }
 
 // Total length of the stream, the position left at 0; -1 when it cannot be had.
 int64_t StreamLength(ImageStream* s) {
-  if (Seek(s, 0, 2) != 0) return -1;
-  const int64_t length = Tell(s);
-  if (Seek(s, 0, 0) != 0) return -1;
+  if (SeekStream(s, 0, 2) != 0) return -1;
+  const int64_t length = TellStream(s);
+  if (SeekStream(s, 0, 0) != 0) return -1;
   return length;
 }
 
@@ -153,7 +148,7 @@ int LoadBmp(ImageStream* st, BaseImage* out, DibInfoBlock* block) {
   if (bitCount <= 8) {
     const size_t paletteBytes = (size_t{1} << bitCount) * 4;
     if (h.biSize > 40) {
-      if (static_cast<int64_t>(h.biSize) > length - 14 || Seek(st, 14 + static_cast<int64_t>(h.biSize), 0) != 0)
+      if (static_cast<int64_t>(h.biSize) > length - 14 || SeekStream(st, 14 + static_cast<int64_t>(h.biSize), 0) != 0)
         return -1;
       if (ReadImageStream(st, colors, paletteBytes) != 0) return -1;
     } else if (ReadImageStream(st, colors + 4, paletteBytes - 4) != 0) {
@@ -168,7 +163,7 @@ int LoadBmp(ImageStream* st, BaseImage* out, DibInfoBlock* block) {
   if (h.biHeight == 0 || h.biHeight < -kImageMaxSide || h.biHeight > kImageMaxSide) return -1;
   const int rows = h.biHeight < 0 ? -h.biHeight : h.biHeight;
   const bool bottomUp = h.biHeight > 0;
-  if (offBits > length || Seek(st, offBits, 0) != 0) return -1;
+  if (offBits > length || SeekStream(st, offBits, 0) != 0) return -1;
   const int64_t available = length - offBits;
   const int64_t srcStride = (static_cast<int64_t>(bitCount) * width + 31) / 32 * 4;
 
@@ -300,13 +295,13 @@ int LoadTga(ImageStream* st, BaseImage* out, uint8_t** work) {
   const int64_t length = StreamLength(st);
   if (length < 0) return -1;
   bool footer = false;
-  if (length >= 26 && Seek(st, length - 26, 0) == 0) {
+  if (length >= 26 && SeekStream(st, length - 26, 0) == 0) {
     uint8_t f[26];
     if (ReadImageStream(st, f, sizeof(f)) == 0)
       footer = std::memcmp(f + 8, "TRUEVISION-XFILE", 16) == 0 && Le32(f) == 0;
   }
   uint8_t h[18];
-  if (Seek(st, 0, 0) != 0 || ReadImageStream(st, h, sizeof(h)) != 0) return -1;
+  if (SeekStream(st, 0, 0) != 0 || ReadImageStream(st, h, sizeof(h)) != 0) return -1;
   const int idLength = h[0];
   const int mapType = h[1];
   const int type = h[2];
@@ -324,7 +319,7 @@ int LoadTga(ImageStream* st, BaseImage* out, uint8_t** work) {
   if (width < 1 || height < 1 || width > 0x2000 || height > 0x2000) return -1;
   if (depth != 16 && depth != 24 && depth != 32) return -1;
   if (paletted && (pixelBits != 8 || mapFirst + mapLength > 256)) return -1;
-  if (Seek(st, 18 + idLength, 0) != 0) return -1;
+  if (SeekStream(st, 18 + idLength, 0) != 0) return -1;
 
   const int bpp = depth / 8;
   ColorFormat format;
@@ -362,7 +357,7 @@ int LoadTga(ImageStream* st, BaseImage* out, uint8_t** work) {
     if (ReadImageStream(st, palette + mapFirst * bpp, static_cast<size_t>(mapLength) * bpp) != 0) return -1;
   } else if (mapType == 1 && mapLength > 0) {
     // A colour map before true-colour pixels is skipped.
-    if (Seek(st, Tell(st) + static_cast<int64_t>(mapLength) * ((mapEntryBits + 7) / 8), 0) != 0) return -1;
+    if (SeekStream(st, TellStream(st) + static_cast<int64_t>(mapLength) * ((mapEntryBits + 7) / 8), 0) != 0) return -1;
   }
 
   // Decoded elements: index bytes for the paletted types, pixels for the others.
@@ -621,10 +616,10 @@ int MakeAlphaFileName(const char* name, char* out, size_t outSize) {
 // ---- stream helpers ----
 
 int64_t GetImageStreamRemaining(ImageStream* stream) {
-  const int64_t position = Tell(stream);
-  if (position < 0 || Seek(stream, 0, 2) != 0) return -1;
-  const int64_t end = Tell(stream);
-  if (Seek(stream, position, 0) != 0 || end < position) return -1;
+  const int64_t position = TellStream(stream);
+  if (position < 0 || SeekStream(stream, 0, 2) != 0) return -1;
+  const int64_t end = TellStream(stream);
+  if (SeekStream(stream, position, 0) != 0 || end < position) return -1;
   return end - position;
 }
 

@@ -16,10 +16,10 @@ static_assert(std::endian::native == std::endian::little, "four-pixel steps load
 
 namespace {
 
-std::atomic<int> g_mmxOverride{-1};
+std::atomic<int> g_convertMmxOverride{-1};
 
 bool UseFourPixelSteps() {
-  const int mode = g_mmxOverride.load(std::memory_order_relaxed);
+  const int mode = g_convertMmxOverride.load(std::memory_order_relaxed);
   return mode < 0 ? ProcessorHasMmx() : mode != 0;
 }
 
@@ -80,8 +80,6 @@ inline void WriteRaw(uint8_t* p, int bpp, uint32_t v) {
 }
 
 inline uint32_t PaletteEntry(const ColorFormat& f, uint32_t index) { return Read32(f.palette[index & 255]); }
-
-inline uint32_t Field(uint32_t v, uint32_t mask, int shift) { return shift > 31 ? 0 : (v & mask) >> shift; }
 
 inline uint32_t ColourMasks(const ColorFormat& f) { return f.redMask | f.greenMask | f.blueMask; }
 inline uint32_t AllMasks(const ColorFormat& f) { return ColourMasks(f) | f.alphaMask; }
@@ -419,11 +417,11 @@ int GeneralRule(const Job& j) {
   if (j.keyToAlpha) {
     uint32_t k = MatchColorValue(&S, (j.key >> 16) & 255, (j.key >> 8) & 255, j.key & 255, 255);
     if (srcPal) k = PaletteEntry(S, k);
-    kr = Field(k, S.redMask, S.redShift);
-    kg = Field(k, S.greenMask, S.greenShift);
-    kb = Field(k, S.blueMask, S.blueShift);
+    kr = MaskedField(k, S.redMask, S.redShift);
+    kg = MaskedField(k, S.greenMask, S.greenShift);
+    kb = MaskedField(k, S.blueMask, S.blueShift);
   }
-  const uint32_t fullAlpha = D.alphaWidth ? Field(D.alphaMask, D.alphaMask, D.alphaShift) : 0;
+  const uint32_t fullAlpha = D.alphaWidth ? MaskedField(D.alphaMask, D.alphaMask, D.alphaShift) : 0;
 
   // The alpha field comes from the source's alpha only on the rescaling branch.
   const bool alphaFromSrcChannel =
@@ -463,9 +461,9 @@ int GeneralRule(const Job& j) {
 
       if (j.colourKey && (srcPal ? index : (v & AllMasks(S))) == keyPixel) continue;
 
-      const uint32_t r = Field(v, S.redMask, S.redShift);
-      const uint32_t g = Field(v, S.greenMask, S.greenShift);
-      const uint32_t b = Field(v, S.blueMask, S.blueShift);
+      const uint32_t r = MaskedField(v, S.redMask, S.redShift);
+      const uint32_t g = MaskedField(v, S.greenMask, S.greenShift);
+      const uint32_t b = MaskedField(v, S.blueMask, S.blueShift);
 
       uint64_t a;
       uint32_t srcAlpha = 0;
@@ -473,13 +471,13 @@ int GeneralRule(const Job& j) {
         a = (r == kr && g == kg && b == kb) ? 0 : fullAlpha;
       } else if (j.alphaFromImage) {
         if (alphaPal) alphaPixel = PaletteEntry(A, alphaPixel);
-        a = RescaleAlpha(Field(alphaPixel, A.redMask, A.redShift), A.redWidth, D.alphaWidth);
+        a = RescaleAlpha(MaskedField(alphaPixel, A.redMask, A.redShift), A.redWidth, D.alphaWidth);
       } else if (S.alphaWidth == 0) {
         a = fullAlpha;
       } else if (D.alphaWidth == 0) {
         a = 0;
       } else {
-        srcAlpha = Field(v, S.alphaMask, S.alphaShift);
+        srcAlpha = MaskedField(v, S.alphaMask, S.alphaShift);
         a = RescaleAlpha(srcAlpha, S.alphaWidth, D.alphaWidth);
       }
       if (j.alphaFromRed) a = r;
@@ -548,7 +546,7 @@ bool SameLayout(const ColorFormat& a, const ColorFormat& b) {
 
 }  // namespace
 
-void SetPixelConvertMmxOverride(int mode) { g_mmxOverride.store(mode < 0 ? -1 : (mode ? 1 : 0)); }
+void SetPixelConvertMmxOverride(int mode) { g_convertMmxOverride.store(mode < 0 ? -1 : (mode ? 1 : 0)); }
 
 int ConvertPixelRect(const ConvertPixelRectArgs& args) {
   if (!args.dst || !args.src || !args.dstFormat || !args.srcFormat) {

@@ -22,7 +22,7 @@
 
 namespace {
 
-void Free(void* p) {
+void FreeIfSet(void* p) {
   if (p) TrackedFree(p);
 }
 
@@ -310,8 +310,8 @@ int LoadPngImage(ImageStream* stream, BaseImage* out) {
   PngBlocks blocks = {nullptr, nullptr};
   int result = -1;
   if (setjmp(png_jmpbuf(png)) == 0) result = DecodePng(png, info, stream, &blocks, out);
-  Free(blocks.rows);
-  Free(blocks.pixels);
+  FreeIfSet(blocks.rows);
+  FreeIfSet(blocks.pixels);
   png_destroy_read_struct(&png, &info, nullptr);
   return result;
 }
@@ -329,7 +329,7 @@ int LoadJpegImage(ImageStream* stream, BaseImage* out) {
     jpeg_create_decompress(&cinfo);
     result = DecodeJpeg(&cinfo, stream, &pixels, out);
   }
-  Free(pixels);
+  FreeIfSet(pixels);
   jpeg_destroy_decompress(&cinfo);
   return result;
 }

@@ -15,13 +15,6 @@ using UINT = uint32_t;
 using ULONG = uint32_t;
 using D3DCOLOR = uint32_t;
 
-constexpr D3DFORMAT MakeFourCC(char a, char b, char c, char d) {
-  return static_cast<D3DFORMAT>(static_cast<uint32_t>(static_cast<uint8_t>(a)) |
-                                static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8 |
-                                static_cast<uint32_t>(static_cast<uint8_t>(c)) << 16 |
-                                static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24);
-}
-
 constexpr D3DFORMAT D3DFMT_R8G8B8 = 20;
 constexpr D3DFORMAT D3DFMT_R3G3B2 = 27;
 constexpr D3DFORMAT D3DFMT_A8 = 28;
@@ -49,11 +42,11 @@ constexpr D3DFORMAT D3DFMT_A16B16G16R16F = 113;
 constexpr D3DFORMAT D3DFMT_R32F = 114;
 constexpr D3DFORMAT D3DFMT_G32R32F = 115;
 constexpr D3DFORMAT D3DFMT_A32B32G32R32F = 116;
-constexpr D3DFORMAT D3DFMT_DXT1 = MakeFourCC('D', 'X', 'T', '1');
-constexpr D3DFORMAT D3DFMT_DXT2 = MakeFourCC('D', 'X', 'T', '2');
-constexpr D3DFORMAT D3DFMT_DXT3 = MakeFourCC('D', 'X', 'T', '3');
-constexpr D3DFORMAT D3DFMT_DXT4 = MakeFourCC('D', 'X', 'T', '4');
-constexpr D3DFORMAT D3DFMT_DXT5 = MakeFourCC('D', 'X', 'T', '5');
+constexpr D3DFORMAT D3DFMT_DXT1 = static_cast<D3DFORMAT>(MakeFourCC('D', 'X', 'T', '1'));
+constexpr D3DFORMAT D3DFMT_DXT2 = static_cast<D3DFORMAT>(MakeFourCC('D', 'X', 'T', '2'));
+constexpr D3DFORMAT D3DFMT_DXT3 = static_cast<D3DFORMAT>(MakeFourCC('D', 'X', 'T', '3'));
+constexpr D3DFORMAT D3DFMT_DXT4 = static_cast<D3DFORMAT>(MakeFourCC('D', 'X', 'T', '4'));
+constexpr D3DFORMAT D3DFMT_DXT5 = static_cast<D3DFORMAT>(MakeFourCC('D', 'X', 'T', '5'));
 
 // The format's name without the "D3DFMT_" prefix ("?" for one we do not know).
 const char* D3DFormatName(D3DFORMAT format);
@@ -68,7 +61,6 @@ constexpr HRESULT D3DERR_DEVICENOTRESET = static_cast<HRESULT>(0x88760869u);
 constexpr HRESULT D3DERR_NOTAVAILABLE = static_cast<HRESULT>(0x8876086Au);
 constexpr HRESULT D3DERR_OUTOFVIDEOMEMORY = static_cast<HRESULT>(0x8876017Cu);
 constexpr HRESULT D3DERR_INVALIDCALL = static_cast<HRESULT>(0x8876086Cu);
-constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 
 enum D3DDEVTYPE : int32_t { D3DDEVTYPE_HAL = 1, D3DDEVTYPE_REF = 2, D3DDEVTYPE_SW = 3 };
 enum D3DPOOL : int32_t { D3DPOOL_DEFAULT = 0, D3DPOOL_MANAGED = 1, D3DPOOL_SYSTEMMEM = 2, D3DPOOL_SCRATCH = 3 };

@@ -30,10 +30,10 @@ Recorder& R() {
   return *r;
 }
 
-std::atomic<bool> g_active{false};   // faults, charges or loss are set
+std::atomic<bool> g_hooksActive{false};  // faults, charges or loss are set
 std::atomic<bool> g_logging{false};
 
-void UpdateActive(Recorder& r) { g_active = !r.faults.empty() || !r.charges.empty() || r.lost; }
+void UpdateActive(Recorder& r) { g_hooksActive = !r.faults.empty() || !r.charges.empty() || r.lost; }
 
 bool Matches(const std::string& key, const D3D9CallSite& site) {
   if (key == site.method) return true;
@@ -102,7 +102,9 @@ std::string D3D9LiveObjectList() {
   return out;
 }
 
-bool D3D9CallHooksIdle() { return !g_active.load(std::memory_order_relaxed) && !g_logging.load(std::memory_order_relaxed); }
+bool D3D9CallHooksIdle() {
+  return !g_hooksActive.load(std::memory_order_relaxed) && !g_logging.load(std::memory_order_relaxed);
+}
 bool D3D9CallLogOn() { return g_logging.load(std::memory_order_relaxed); }
 
 HRESULT BeginD3D9Call(const D3D9CallSite& site) {

@@ -10,7 +10,7 @@
 namespace {
 
 std::mutex g_deviceLock;
-IDirectSound* g_device = nullptr;  // a reference
+IDirectSound* g_soundDevice = nullptr;  // a reference
 
 class AudioRenderer final : public D_CBaseRenderer, public IBasicAudio {
  public:
@@ -45,18 +45,18 @@ class AudioRenderer final : public D_CBaseRenderer, public IBasicAudio {
     std::lock_guard<std::mutex> l(bufferLock_);
     if (buffer_) return;
     std::lock_guard<std::mutex> d(g_deviceLock);
-    if (!g_device) return;
+    if (!g_soundDevice) return;
     size_ = format_.nAvgBytesPerSec / format_.nBlockAlign * format_.nBlockAlign;
     DSBUFFERDESC desc{};
     desc.dwSize = 36;
     desc.dwFlags = DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN | DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_GLOBALFOCUS;
     desc.dwBufferBytes = size_;
     desc.lpwfxFormat = &format_;
-    if (g_device->CreateSoundBuffer(&desc, &buffer_, nullptr) != DS_OK) {
+    if (g_soundDevice->CreateSoundBuffer(&desc, &buffer_, nullptr) != DS_OK) {
       buffer_ = nullptr;
       return;
     }
-    device_ = g_device;
+    device_ = g_soundDevice;
     device_->AddRef();
     written_ = played_ = 0;
     lastCursor_ = 0;
@@ -205,8 +205,8 @@ class AudioRenderer final : public D_CBaseRenderer, public IBasicAudio {
 void SetAudioRendererDevice(IDirectSound* device) {
   std::lock_guard<std::mutex> l(g_deviceLock);
   if (device) device->AddRef();
-  if (g_device) g_device->Release();
-  g_device = device;
+  if (g_soundDevice) g_soundDevice->Release();
+  g_soundDevice = device;
 }
 
 IBaseFilter* CreateAudioRendererFilter() {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/bytes.h"
 #include "platform/dshow/dshow_registry.h"
 
 namespace {
@@ -14,9 +15,6 @@ constexpr uint32_t kMaxChunk = 256u << 20;
 constexpr int kMaxHeaderChunks = 4096;
 
 constexpr uint32_t Id(const char (&s)[5]) { return MakeFourCC(s[0], s[1], s[2], s[3]); }
-
-uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 bool ReadExact(const AviRead& read, int64_t pos, int32_t n, uint8_t* out) { return read(pos, n, out) == n; }
 

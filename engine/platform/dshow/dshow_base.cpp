@@ -16,7 +16,7 @@ ULONG D_CUnknown::NonDelegatingRelease() {
   return n;
 }
 
-HRESULT GetInterface(IUnknown* iface, void** out) {
+HRESULT GetInterface(dshow::IUnknown* iface, void** out) {
   if (!out) return E_POINTER;
   *out = iface;
   iface->AddRef();

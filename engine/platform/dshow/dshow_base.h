@@ -15,8 +15,6 @@
 #include "platform/dshow/dshow.h"
 #include "platform/os/os.h"
 
-using dshow::IUnknown;
-
 // ---- reference counting ----
 class D_INonDelegatingUnknown {
  public:
@@ -49,7 +47,7 @@ class D_CUnknown : public D_INonDelegatingUnknown {
   ULONG Release() override { return NonDelegatingRelease(); }
 
 // Hands out iface with a reference.
-HRESULT GetInterface(IUnknown* iface, void** out);
+HRESULT GetInterface(dshow::IUnknown* iface, void** out);
 
 // ---- media types ----
 class D_CMediaType : public AM_MEDIA_TYPE {

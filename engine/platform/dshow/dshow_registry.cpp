@@ -21,7 +21,7 @@ const MediaRegistryEntry kEntries[] = {
     {CLSID_FileSource, "MPEG Audio File", 0x600000, nullptr, IsMpegAudioSignature, MEDIASUBTYPE_MPEG1Audio},
 };
 
-std::mutex g_lock;
+std::mutex g_registryLock;
 std::vector<GUID> g_disabled;
 const MediaRegistryEntry* g_extra = nullptr;
 size_t g_extraCount = 0;
@@ -80,7 +80,7 @@ class FileSource final : public PullSourceFilter {
 }  // namespace
 
 std::vector<const MediaRegistryEntry*> GetMediaRegistry() {
-  std::lock_guard<std::mutex> l(g_lock);
+  std::lock_guard<std::mutex> l(g_registryLock);
   std::vector<const MediaRegistryEntry*> out;
   for (const MediaRegistryEntry& e : kEntries) {
     if (std::find(g_disabled.begin(), g_disabled.end(), e.clsid) == g_disabled.end()) out.push_back(&e);
@@ -91,20 +91,20 @@ std::vector<const MediaRegistryEntry*> GetMediaRegistry() {
 }
 
 void SetMediaRegistryDisabled(const GUID& clsid, bool disabled) {
-  std::lock_guard<std::mutex> l(g_lock);
+  std::lock_guard<std::mutex> l(g_registryLock);
   auto it = std::find(g_disabled.begin(), g_disabled.end(), clsid);
   if (disabled && it == g_disabled.end()) g_disabled.push_back(clsid);
   if (!disabled && it != g_disabled.end()) g_disabled.erase(it);
 }
 
 void SetMediaRegistryExtra(const MediaRegistryEntry* entries, size_t count) {
-  std::lock_guard<std::mutex> l(g_lock);
+  std::lock_guard<std::mutex> l(g_registryLock);
   g_extra = entries;
   g_extraCount = entries ? count : 0;
 }
 
 void ResetMediaRegistryHooks() {
-  std::lock_guard<std::mutex> l(g_lock);
+  std::lock_guard<std::mutex> l(g_registryLock);
   g_disabled.clear();
   g_extra = nullptr;
   g_extraCount = 0;

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <new>
 #include <strings.h>
-#include <time.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -24,12 +23,6 @@ std::atomic<uint64_t> g_framesMixed{0};
 std::vector<int32_t> g_acc;  // under g_mix
 std::atomic<bool> g_mixTiming{false};
 std::atomic<uint64_t> g_mixCpuNs{0};
-
-uint64_t ThreadCpuNs() {
-  timespec ts;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
-}
 
 std::mutex g_ctl;  // faults, profile, device flag
 int g_faultNth[static_cast<int>(DsOp::Count)];
@@ -79,7 +72,7 @@ int32_t Gain(int32_t hundredthsDb) {
 }
 
 // Q16 gains of 0..65536 on 16-bit samples: the products stay within 32 bits.
-inline int16_t Le16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
+inline int16_t Sample16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
 
 #if defined(__SSE2__)
 // (v x g) >> 16 for a gain g of 0..65536, in 16-bit lanes: with gs = g mod 65536
@@ -120,7 +113,7 @@ void MixRunMono16(const uint8_t* p, int32_t* acc, int n, int32_t gl, int32_t gr)
   }
 #endif
   for (; i < n; ++i) {
-    const int32_t v = Le16(p + 2 * i);
+    const int32_t v = Sample16(p + 2 * i);
     acc[2 * i] += (v * gl) >> 16;
     acc[2 * i + 1] += (v * gr) >> 16;
   }
@@ -134,8 +127,8 @@ void MixRunStereo16(const uint8_t* p, int32_t* acc, int n, int32_t gl, int32_t g
     AddInterleaved(acc + 2 * i, gain.Apply(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * i))));
 #endif
   for (; i < n; ++i) {
-    acc[2 * i] += (Le16(p + 4 * i) * gl) >> 16;
-    acc[2 * i + 1] += (Le16(p + 4 * i + 2) * gr) >> 16;
+    acc[2 * i] += (Sample16(p + 4 * i) * gl) >> 16;
+    acc[2 * i + 1] += (Sample16(p + 4 * i + 2) * gr) >> 16;
   }
 }
 

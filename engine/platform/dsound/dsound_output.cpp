@@ -39,12 +39,6 @@ uint64_t MonotonicNs() {
 }
 
 // Real time, whatever clock the engine runs on.
-void SleepRealMs(int ms) {
-  timespec ts{ms / 1000, (ms % 1000) * 1000000L};
-  while (nanosleep(&ts, &ts) != 0) {
-  }
-}
-
 void NullThreadMain() {
   std::vector<uint8_t> scratch;
   uint64_t start = MonotonicNs();

@@ -36,7 +36,7 @@ struct GdiDc {
 // A stock font stands for "no font selected".
 uint32_t g_stockFont = 0x53544F43;
 
-std::mutex g_lock;
+std::mutex g_gdiLock;
 std::unordered_map<void*, std::shared_ptr<GdiFont>> g_fonts;
 std::unordered_map<void*, std::unique_ptr<GdiDc>> g_dcs;
 std::unique_ptr<GlyphSource> g_systemSource;
@@ -115,7 +115,7 @@ GdiDc* FindDc(HDC dc) {
 }  // namespace
 
 void SetGlyphSourceForTests(GlyphSource* source) {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_gdiLock);
   g_override = source;
 }
 
@@ -132,7 +132,7 @@ HFONT CreateFontA(int height, int width, int escapement, int orientation, int we
   if (weight <= 0) weight = FW_NORMAL;
   if (weight > 1000) weight = 1000;
 
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_gdiLock);
   GlyphSource* source = Source();
   if (source == nullptr) return nullptr;
   std::unique_ptr<GlyphFace> opened = source->OpenFace(family, lang, weight >= 600 ? 1 : 0);
@@ -182,12 +182,12 @@ HFONT CreateFontA(int height, int width, int escapement, int orientation, int we
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_gdiLock);
   return g_fonts.erase(object) != 0 ? 1 : 0;
 }
 
 HDC CreateCompatibleDC(HDC) {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_gdiLock);
   auto dc = std::make_unique<GdiDc>();
   void* key = dc.get();
   g_dcs.emplace(key, std::move(dc));
@@ -195,12 +195,12 @@ HDC CreateCompatibleDC(HDC) {
 }
 
 BOOL DeleteDC(HDC dc) {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_gdiLock);
   return g_dcs.erase(dc) != 0 ? 1 : 0;
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_gdiLock);
   GdiDc* d = FindDc(dc);
   if (d == nullptr) return nullptr;
   std::shared_ptr<GdiFont> next;
@@ -215,7 +215,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
 }
 
 BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics) {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_gdiLock);
   GdiDc* d = FindDc(dc);
   if (d == nullptr || !d->font || metrics == nullptr) return 0;
   *metrics = d->font->tm;
@@ -234,7 +234,7 @@ DWORD GetGlyphOutlineA(HDC dc, UINT ch, UINT format, GLYPHMETRICS* metrics, DWOR
     default: return GDI_ERROR;
   }
   if (matrix == nullptr || metrics == nullptr || !IsIdentity(matrix) || ch > 0xFFFF) return GDI_ERROR;
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_gdiLock);
   GdiDc* d = FindDc(dc);
   if (d == nullptr || !d->font) return GDI_ERROR;
   GdiFont& f = *d->font;
@@ -290,7 +290,7 @@ int EnumFontFamiliesExA(HDC dc, LOGFONTA* font, FONTENUMPROCA proc, LPARAM param
   if (!FaceNameToUtf8(face, &family)) return 1;
   std::vector<std::string> names;
   {
-    std::lock_guard<std::mutex> hold(g_lock);
+    std::lock_guard<std::mutex> hold(g_gdiLock);
     GlyphSource* source = Source();
     if (source != nullptr) names = source->ListFullNames(family, lang);
   }

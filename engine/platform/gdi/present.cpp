@@ -1,6 +1,5 @@
 #include "platform/gdi/present.h"
 
-#include <time.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -13,6 +12,7 @@
 #include "platform/gdi/capture.h"
 #include "platform/gdi/present_hooks.h"
 #include "platform/gdi/present_internal.h"
+#include "platform/os/os.h"
 
 namespace {
 
@@ -26,12 +26,6 @@ struct PresentState {
 PresentState g_present;
 std::atomic<bool> g_timing{false};
 std::atomic<uint64_t> g_cpuNs{0};
-
-uint64_t ThreadCpuNs() {
-  timespec ts;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
-}
 
 // One channel of a bit-field pixel, widened to 8 bits: narrower channels by
 // c x 255 / (2^width - 1) truncated, wider ones keep their top 8 bits.

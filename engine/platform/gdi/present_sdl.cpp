@@ -23,23 +23,23 @@ struct SdlOutput {
   char name[32] = {};
 };
 
-SdlOutput g_out;
+SdlOutput g_sdl;
 
 bool WindowAlive(Uint32 id) { return id != 0 && SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetWindowFromID(id) != nullptr; }
 
-void Forget() { g_out = SdlOutput{}; }
+void Forget() { g_sdl = SdlOutput{}; }
 
 // The renderer of sw, made on first use; null when none can be made (said once).
 SDL_Renderer* RendererFor(SDL_Window* sw) {
   const Uint32 id = SDL_GetWindowID(sw);
-  if (g_out.windowId != id) {
+  if (g_sdl.windowId != id) {
     // A renderer of another window: destroyed while that window lives; a window
     // already gone took its renderer's use with it, so it is only forgotten.
-    if (g_out.renderer && WindowAlive(g_out.windowId)) EndSdlOutput();
+    if (g_sdl.renderer && WindowAlive(g_sdl.windowId)) EndSdlOutput();
     Forget();
-    g_out.windowId = id;
+    g_sdl.windowId = id;
   }
-  if (g_out.renderer || g_out.failed) return g_out.renderer;
+  if (g_sdl.renderer || g_sdl.failed) return g_sdl.renderer;
   SDL_Renderer* r = nullptr;
   if (D3D9SoftwareChosenByProbe()) {
     // GL is a software rasteriser: SDL's software renderer, and a window
@@ -50,24 +50,24 @@ SDL_Renderer* RendererFor(SDL_Window* sw) {
   if (!r) r = SDL_CreateRenderer(sw, -1, 0);
   if (!r) r = SDL_CreateRenderer(sw, -1, SDL_RENDERER_SOFTWARE);
   if (!r) {
-    g_out.failed = true;
+    g_sdl.failed = true;
     std::fprintf(stderr, "zarvo: no SDL renderer for the window (%s); frames are only kept\n", SDL_GetError());
     return nullptr;
   }
   SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(r, &info) == 0 && info.name) std::snprintf(g_out.name, sizeof g_out.name, "%s", info.name);
-  g_out.renderer = r;
+  if (SDL_GetRendererInfo(r, &info) == 0 && info.name) std::snprintf(g_sdl.name, sizeof g_sdl.name, "%s", info.name);
+  g_sdl.renderer = r;
   return r;
 }
 
 SDL_Texture* TextureOf(int width, int height) {
-  if (g_out.texture && g_out.textureW == width && g_out.textureH == height) return g_out.texture;
-  if (g_out.texture) SDL_DestroyTexture(g_out.texture);
-  g_out.texture = SDL_CreateTexture(g_out.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
-  g_out.textureW = g_out.texture ? width : 0;
-  g_out.textureH = g_out.texture ? height : 0;
-  if (g_out.texture) SDL_SetTextureScaleMode(g_out.texture, SDL_ScaleModeNearest);
-  return g_out.texture;
+  if (g_sdl.texture && g_sdl.textureW == width && g_sdl.textureH == height) return g_sdl.texture;
+  if (g_sdl.texture) SDL_DestroyTexture(g_sdl.texture);
+  g_sdl.texture = SDL_CreateTexture(g_sdl.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+  g_sdl.textureW = g_sdl.texture ? width : 0;
+  g_sdl.textureH = g_sdl.texture ? height : 0;
+  if (g_sdl.texture) SDL_SetTextureScaleMode(g_sdl.texture, SDL_ScaleModeNearest);
+  return g_sdl.texture;
 }
 
 }  // namespace
@@ -78,9 +78,9 @@ bool ShowFrameOnWindow(HWND window, const uint32_t* pixels, int width, int heigh
   if (!sw || !SDL_WasInit(SDL_INIT_VIDEO)) return false;
   SDL_Renderer* r = RendererFor(sw);
   if (!r) return false;
-  if (g_out.vsync != vsync) {
+  if (g_sdl.vsync != vsync) {
     SDL_RenderSetVSync(r, vsync);
-    g_out.vsync = vsync;
+    g_sdl.vsync = vsync;
   }
   SDL_Texture* t = TextureOf(width, height);
   if (!t) return false;
@@ -105,12 +105,12 @@ bool ShowFrameOnWindow(HWND window, const uint32_t* pixels, int width, int heigh
 }
 
 void EndSdlOutput() {
-  if (g_out.renderer && WindowAlive(g_out.windowId)) {
-    if (g_out.texture) SDL_DestroyTexture(g_out.texture);
-    SDL_DestroyRenderer(g_out.renderer);
+  if (g_sdl.renderer && WindowAlive(g_sdl.windowId)) {
+    if (g_sdl.texture) SDL_DestroyTexture(g_sdl.texture);
+    SDL_DestroyRenderer(g_sdl.renderer);
   }
   Forget();
 }
 
-const char* SdlOutputRendererName() { return g_out.renderer ? g_out.name : nullptr; }
-int SdlOutputVSync() { return g_out.vsync < 0 ? 0 : g_out.vsync; }
+const char* SdlOutputRendererName() { return g_sdl.renderer ? g_sdl.name : nullptr; }
+int SdlOutputVSync() { return g_sdl.vsync < 0 ? 0 : g_sdl.vsync; }

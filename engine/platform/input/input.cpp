@@ -73,8 +73,6 @@ void CopyName(char* dst, size_t size, const char* src) {
   dst[n] = 0;
 }
 
-int16_t Invert(int v) { return static_cast<int16_t>(v <= -32767 ? 32767 : -v); }
-
 // How a game controller looks as a joystick: X, Y, triggers on Z, Rx, Ry;
 // buttons A, B, X, Y, LB, RB, Back, Start, LS, RS; the D-pad as the hat.
 int ControllerPov(WORD b) {
@@ -88,10 +86,10 @@ int ControllerPov(WORD b) {
 void ControllerAsJoystick(const XINPUT_GAMEPAD& g, JoystickReading* r) {
   std::memset(r, 0, sizeof *r);
   r->axes[0] = g.sThumbLX;
-  r->axes[1] = Invert(g.sThumbLY);
+  r->axes[1] = InvertAxis(g.sThumbLY);
   r->axes[2] = (static_cast<int>(g.bLeftTrigger) - static_cast<int>(g.bRightTrigger)) * 32767 / 255;
   r->axes[3] = g.sThumbRX;
-  r->axes[4] = Invert(g.sThumbRY);
+  r->axes[4] = InvertAxis(g.sThumbRY);
   static const WORD kButtons[10] = {XINPUT_GAMEPAD_A, XINPUT_GAMEPAD_B, XINPUT_GAMEPAD_X,
                                     XINPUT_GAMEPAD_Y, XINPUT_GAMEPAD_LEFT_SHOULDER, XINPUT_GAMEPAD_RIGHT_SHOULDER,
                                     XINPUT_GAMEPAD_BACK, XINPUT_GAMEPAD_START, XINPUT_GAMEPAD_LEFT_THUMB,

@@ -8,6 +8,9 @@
 constexpr int INPUT_PAD_MAX = 32;
 constexpr int INPUT_NAME_MAX = 128;
 
+// An axis turned over within 16 bits (-32768 gives 32767).
+inline int16_t InvertAxis(int v) { return static_cast<int16_t>(v <= -32767 ? 32767 : -v); }
+
 struct InputPadInfo {
   uint32_t id;  // stays with the pad while it is attached
   int controller;  // 1: a game controller (an XInput pad)

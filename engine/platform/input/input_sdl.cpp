@@ -109,8 +109,6 @@ struct OpenPad {
   bool seen;
 };
 
-int16_t Invert(int v) { return static_cast<int16_t>(v <= -32767 ? 32767 : -v); }
-
 class SdlInputBackend final : public InputBackend {
  public:
   const char* Name() const override { return "sdl"; }
@@ -181,9 +179,9 @@ class SdlInputBackend final : public InputBackend {
     SDL_GameController* gc = p->controller;
     std::memset(out, 0, sizeof *out);
     out->sThumbLX = SDL_GameControllerGetAxis(gc, SDL_CONTROLLER_AXIS_LEFTX);
-    out->sThumbLY = Invert(SDL_GameControllerGetAxis(gc, SDL_CONTROLLER_AXIS_LEFTY));
+    out->sThumbLY = InvertAxis(SDL_GameControllerGetAxis(gc, SDL_CONTROLLER_AXIS_LEFTY));
     out->sThumbRX = SDL_GameControllerGetAxis(gc, SDL_CONTROLLER_AXIS_RIGHTX);
-    out->sThumbRY = Invert(SDL_GameControllerGetAxis(gc, SDL_CONTROLLER_AXIS_RIGHTY));
+    out->sThumbRY = InvertAxis(SDL_GameControllerGetAxis(gc, SDL_CONTROLLER_AXIS_RIGHTY));
     out->bLeftTrigger = Trigger(SDL_GameControllerGetAxis(gc, SDL_CONTROLLER_AXIS_TRIGGERLEFT));
     out->bRightTrigger = Trigger(SDL_GameControllerGetAxis(gc, SDL_CONTROLLER_AXIS_TRIGGERRIGHT));
     static const struct {

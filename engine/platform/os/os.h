@@ -29,6 +29,10 @@ BOOL QueryPerformanceCounter(int64_t* count);
 BOOL QueryPerformanceFrequency(int64_t* freq);
 void Sleep(DWORD ms);
 void SwitchToThread();
+// Sleeps ms of real time in either clock mode.
+void SleepRealMs(int ms);
+// The calling thread's processor time in nanoseconds.
+uint64_t ThreadCpuNs();
 
 // ---- diagnostics ----
 // A line for the engine's log, written by the writer the engine installs

@@ -75,6 +75,18 @@ void Sleep(DWORD ms) {
 
 void SwitchToThread() { std::this_thread::yield(); }
 
+void SleepRealMs(int ms) {
+  timespec ts{ms / 1000, (ms % 1000) * 1000000L};
+  while (nanosleep(&ts, &ts) != 0) {
+  }
+}
+
+uint64_t ThreadCpuNs() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
+}
+
 // ---- dates ----
 namespace {
 constexpr int64_t kFileTimeUnixOffset = 116444736000000000ll;  // 1601 -> 1970 in 100 ns

@@ -7,7 +7,7 @@
 
 namespace {
 
-struct ImeState {
+struct WindowImeState {
   bool enabled = true;
   std::string composition;
   int cursor = 0;  // bytes of the composition
@@ -15,15 +15,15 @@ struct ImeState {
   bool open = false;
 };
 
-ImeState& I() {
-  static ImeState s;
+WindowImeState& I() {
+  static WindowImeState s;
   return s;
 }
 
 }  // namespace
 
 void ResetIme() {
-  ImeState& s = I();
+  WindowImeState& s = I();
   s.enabled = true;
   s.composition.clear();
   s.result.clear();
@@ -49,7 +49,7 @@ void SetImeResult(const std::string& result) { I().result = result; }
 bool IsImeEnabledFor(WindowObject*) { return I().enabled; }
 
 BOOL WINNLSEnableIME(HWND window, BOOL enable) {
-  ImeState& s = I();
+  WindowImeState& s = I();
   BOOL old = s.enabled;
   s.enabled = enable != 0;
   if (WindowObject* w = FindWindowObject(window)) CurrentWindowBackend()->SetImeEnabled(w, s.enabled);
@@ -64,7 +64,7 @@ HIMC ImmGetContext(HWND window) { return FindWindowObject(window) ? reinterpret_
 BOOL ImmReleaseContext(HWND, HIMC context) { return context ? 1 : 0; }
 
 LONG ImmGetCompositionStringA(HIMC context, DWORD index, void* buffer, DWORD size) {
-  ImeState& s = I();
+  WindowImeState& s = I();
   if (!context) return -1;
   const std::string* text = nullptr;
   if (index == GCS_COMPSTR) text = &s.composition;

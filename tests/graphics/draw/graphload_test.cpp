@@ -19,7 +19,7 @@
 #include "graphics/draw/graph.h"
 #include "graphics/image/imageload_support.h"
 
-using namespace imgtest;
+using imgtest::Bytes, imgtest::PngFile, imgtest::WritePng;
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "graphics/draw/draw_fixture.h"
 
-namespace {
+namespace mask_test {
 
 constexpr int kW = 24, kH = 16;
 
@@ -213,4 +213,4 @@ TEST_F(MaskTest, DeviceHalfOnTheRecordingDevice) {
   EXPECT_EQ(device.Find("ReleaseD3D9Object").size(), 3u);
 }
 
-}  // namespace
+}  // namespace mask_test

@@ -8,7 +8,7 @@
 #include "softrender/blit_reference.h"
 #include "softrender/softrender_fixture.h"
 
-namespace {
+namespace soft_dispatch_test {
 
 constexpr int kW = 20, kH = 14;
 
@@ -167,4 +167,4 @@ TEST_F(SoftDispatchTest, NothingIsDrawnWithoutAReadyTarget) {
   EXPECT_EQ(target.Snapshot(), before);
 }
 
-}  // namespace
+}  // namespace soft_dispatch_test

@@ -432,7 +432,7 @@ TEST_F(FilterEngineGLTest, FiltersInPlaceMatchTheSoftwareKernels) {
   }
 }
 
-int RunBlend(int src, int blend, int type, ...) {
+int RunBlendInPlace(int src, int blend, int type, ...) {
   va_list args;
   va_start(args, type);
   const int r = RunGraphFilterOrBlend(kFilterRunBlend, src, blend, src, 200, type, 0, 0, 16, 16, 0, 0, 1, 0, 0, args);
@@ -465,7 +465,7 @@ TEST_F(FilterEngineGLTest, BlendTypesInPlaceMatchTheSoftwareKernels) {
     const int g = TargetWith(src), b = TargetWith(blend);
     ASSERT_NE(g, -1);
     ASSERT_NE(b, -1);
-    ASSERT_EQ(RunBlend(g, b, c.type, c.select[0], c.select[1], c.select[2], c.select[3]), 0);
+    ASSERT_EQ(RunBlendInPlace(g, b, c.type, c.select[0], c.select[1], c.select[2], c.select[3]), 0);
     std::string where;
     EXPECT_LE(FilterShaderGLTest::MaxDiffOf(Pixels(g, 16, 16), soft, &where), 0) << where;
     DestroyGraph(g, 0);

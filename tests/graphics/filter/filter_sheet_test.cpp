@@ -18,7 +18,7 @@
 #include "graphics/filter/filter_test_image.h"
 #include "graphics/image/imageload_support.h"
 
-namespace {
+namespace filter_sheet_test {
 
 using filtertest::Argb;
 using filtertest::Img;
@@ -137,4 +137,4 @@ TEST(FilterSheet, WritesEveryFilterAndBlendTypeToAPng) {
   std::fclose(f);
 }
 
-}  // namespace
+}  // namespace filter_sheet_test

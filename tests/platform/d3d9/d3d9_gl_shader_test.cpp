@@ -15,7 +15,7 @@
 namespace glshader {
 namespace {
 
-const char* const kDiffuse = R"(#version 330 core
+const char* const kDiffuseShader = R"(#version 330 core
 ZV_SHADE in vec4 vDiffuse;
 out vec4 oColor;
 void main() { oColor = vDiffuse; }
@@ -49,7 +49,7 @@ TEST_F(ShaderScene, TwoPointZeroCodeIsRefusedWhenSwitchedOff) {
   Close();
   setenv("ZARVO_GL_SHADERS", "0", 1);
   Open();
-  const std::vector<uint8_t> c = Container(kDiffuse, false);
+  const std::vector<uint8_t> c = Container(kDiffuseShader, false);
   IDirect3DPixelShader9* s = nullptr;
   EXPECT_EQ(dev->CreatePixelShader(Code(c), &s), D3DERR_INVALIDCALL);
   EXPECT_EQ(s, nullptr);
@@ -66,9 +66,9 @@ TEST_F(ShaderScene, BadCodeIsRefusedWithTheGLLogInTheEngineLog) {
     bool vertex;
     const char* logged;  // null: refused before GL
   };
-  std::vector<uint8_t> untagged = Container(kDiffuse, false);
+  std::vector<uint8_t> untagged = Container(kDiffuseShader, false);
   untagged[8] = 'X';
-  std::vector<uint8_t> unended = Container(kDiffuse, false);
+  std::vector<uint8_t> unended = Container(kDiffuseShader, false);
   unended[unended.size() - 1] = 1;
   const Case cases[] = {
       {"syntax", Container("#version 330 core\nout vec4 oColor;\nvoid main() { oColor = 1.0 }\n", false), false,
@@ -81,7 +81,7 @@ TEST_F(ShaderScene, BadCodeIsRefusedWithTheGLLogInTheEngineLog) {
        false, "GL: pixel shader: link:"},
       {"vertex syntax", Container("#version 330 core\nvoid main() { gl_Position = 1; }\n", true), true,
        "GL: vertex shader: vertex stage:"},
-      {"vertex token for a pixel shader", Container(kDiffuse, true), false, nullptr},
+      {"vertex token for a pixel shader", Container(kDiffuseShader, true), false, nullptr},
       {"no GLSL tag", untagged, false, nullptr},
       {"no end token", unended, false, nullptr},
   };
@@ -107,7 +107,7 @@ TEST_F(ShaderScene, BadCodeIsRefusedWithTheGLLogInTheEngineLog) {
 }
 
 TEST_F(ShaderScene, PixelShaderDrawsThroughTheHalfPixelMapping) {
-  dev->SetPixelShader(Pixel(kDiffuse));
+  dev->SetPixelShader(Pixel(kDiffuseShader));
   dev->SetRenderState(kShadeMode, 1);
   ASSERT_EQ(Draw(TexQuad(3, 4, 1, 1, 0xFF20A040u), 0x144), D3D_OK);
   ASSERT_EQ(Draw(TexQuad(6, 6, 3, 2, 0xFF102030u), 0x144), D3D_OK);
@@ -124,7 +124,7 @@ TEST_F(ShaderScene, PixelShaderDrawsThroughTheHalfPixelMapping) {
 // After the shader the alpha test runs on what it wrote; one program per
 // vertex stage, shading and alpha function, made once.
 TEST_F(ShaderScene, AlphaTestFollowsTheShaderAndProgramsAreMadeOnce) {
-  IDirect3DPixelShader9* ps = Pixel(kDiffuse);
+  IDirect3DPixelShader9* ps = Pixel(kDiffuseShader);
   dev->SetPixelShader(ps);
   dev->SetRenderState(kShadeMode, 1);
   const size_t made = D3D9GLLiveNameCount();
@@ -171,7 +171,7 @@ void main() {
   vDiffuse = uVsF[255] + vec4(uVsI[3]) / 255.0 + (uVsB[15] ? vec4(0.0, 0.0, 128.0 / 255.0, 0.0) : vec4(0.0));
 }
 )");
-  IDirect3DPixelShader9* passes = Pixel(kDiffuse);
+  IDirect3DPixelShader9* passes = Pixel(kDiffuseShader);
   const float f223[4] = {64 / 255.0f, 0.0f, 0.0f, 1.0f}, f5[4] = {0.0f, 128 / 255.0f, 0.0f, 0.0f};
   ASSERT_EQ(dev->SetPixelShaderConstantF(223, f223, 1), D3D_OK);
   ASSERT_EQ(dev->SetPixelShaderConstantF(5, f5, 1), D3D_OK);

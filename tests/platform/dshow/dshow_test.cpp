@@ -70,14 +70,14 @@ TEST(CoCreate, MakesTheGraphAndTheNullRenderer) {
       {MEDIATYPE_Audio, IID_IUnknown, static_cast<HRESULT>(0x80040154u)},
   };
   for (const Case& c : cases) {
-    IUnknown* u = nullptr;
+    dshow::IUnknown* u = nullptr;
     EXPECT_EQ(CoCreateInstance(c.clsid, nullptr, CLSCTX_INPROC, c.iid, reinterpret_cast<void**>(&u)), c.result);
     EXPECT_EQ(u != nullptr, c.result == S_OK);
     if (u) {
       EXPECT_EQ(u->Release(), 0u);
     }
   }
-  IUnknown* u = nullptr;
+  dshow::IUnknown* u = nullptr;
   EXPECT_LT(CoCreateInstance(CLSID_FilterGraph, &u, CLSCTX_INPROC, IID_IGraphBuilder, reinterpret_cast<void**>(&u)), 0);
 }
 
