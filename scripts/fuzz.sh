@@ -38,13 +38,16 @@ fi
 dir=build-fuzz
 # Lean: line tables are enough for the sanitizers' reports. A replay alone is
 # built at -O0, which compiles in little more than half the time of -O1 and
-# hides nothing from the sanitizers; fuzzing wants the speed of -O1 (switching
-# between the two rebuilds the folder).
+# hides nothing from the sanitizers, and without UBSan in the software kernels,
+# whose replays under UBSan the sanitizer build of scripts/test.sh runs; fuzzing
+# wants the speed of -O1 and every check (switching between the two rebuilds the
+# folder).
 opt=-O0
-if [ "$seconds" -gt 0 ]; then opt=-O1; fi
+kernel_ubsan=OFF
+if [ "$seconds" -gt 0 ]; then opt=-O1 kernel_ubsan=ON; fi
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS_DEBUG="$opt -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="$opt -gline-tables-only" \
-  -DZARVO_FUZZ=ON -DZARVO_BENCH=OFF -DZARVO_UNITY=ON >/dev/null
+  -DZARVO_FUZZ=ON -DZARVO_FUZZ_KERNEL_UBSAN=$kernel_ubsan -DZARVO_BENCH=OFF -DZARVO_UNITY=ON >/dev/null
 targets=()
 for name in "${names[@]}"; do targets+=("fuzz_$name"); done
 cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
