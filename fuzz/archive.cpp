@@ -9,15 +9,11 @@
 #include <vector>
 
 #include "archive_walk.h"
+#include "core/bytes.h"
 
 namespace {
 
 using fuzzarc::kMaxUnpacked;
-
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 
 // An empty copy has no data pointer: compare by contents, never through memcmp.
 bool Unchanged(const std::vector<uint8_t>& image, const uint8_t* data, size_t size) {

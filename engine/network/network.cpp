@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/base.h"
+#include "core/bytes.h"
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/syslib.h"
@@ -65,11 +66,6 @@ void SetErrorState(NetworkRecord* r) {
   if (r->socket != INVALID_SOCKET) WsSelectEvents(r->socket, 0);
 }
 
-uint32_t ReadLe32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
 void WriteLe32(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
@@ -121,7 +117,7 @@ int ReceivePackets(NetworkRecord* r) {
       if (peeked < 4) return 0;
       if (WsRecv(r->socket, prefix, 4, 0) != 4) return LogNetworkError("recvに失敗しました");
       arrived += 4;
-      const int32_t length = static_cast<int32_t>(ReadLe32(prefix));
+      const int32_t length = static_cast<int32_t>(Le32(prefix));
       if (length < 0 || length > NETWORK_PACKET_MAX) {
         WriteLogF("受信したパケットのデータサイズが不正です(データサイズ %d byte)", length);
         SetErrorState(r);
