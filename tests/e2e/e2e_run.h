@@ -43,8 +43,13 @@
 #include "texts.h"
 
 // Sanitizer builds leave the pixels out unless pictures are asked for: the
-// trace never reads them, and drawing is most of a run's time.
+// trace never reads them, and drawing is most of a run's time. The normal build
+// draws one frame in kDrawnFrameStride: every scene still goes through the
+// software renderer, and a stride prime to the game's animation periods sees
+// each of their phases in turn.
 constexpr bool kSanitizerRun = ZARVO_ASAN != 0;
+constexpr uint64_t kDrawnFrameStride = 7;
+inline bool StrideDrawn(uint64_t number) { return number % kDrawnFrameStride == 0; }
 constexpr char kExitTag[] = "EXIT 終了";
 constexpr int kFrameLimit = 300000;
 
@@ -549,8 +554,8 @@ class E2eRun : public ::testing::Test {
     RemoveFolder(folder_);
   }
 
-  // A run whose checks need the draw calls (a device's call log) draws under
-  // the sanitizers too.
+  // A run whose checks need the draw calls (a device's call log) draws every
+  // frame, under the sanitizers too.
   bool draw_under_sanitizers_ = false;
   // Set: the engine draws only the chosen frames, kept in the result; the
   // text prefixes their PNG names.
@@ -574,7 +579,9 @@ class E2eRun : public ::testing::Test {
     const char* pictures = std::getenv("ZARVO_E2E_PNG_DIR");
     if (pictures) rec.SetPictureFolder(pictures);
     if (keep_chosen_frames_) rec.KeepChosenFrames(keep_chosen_frames_);
-    port_draw_pixels(!kSanitizerRun || pictures || draw_under_sanitizers_);
+    const bool every_frame = pictures || draw_under_sanitizers_;
+    port_draw_pixels(!kSanitizerRun || every_frame);
+    if (!kSanitizerRun && !every_frame && !keep_chosen_frames_) SetDrawnFrames(StrideDrawn);
     e2e::Current() = &rec;
     stage_set_sink([](const StageEvent& e) { e2e::Current()->Call(e); });
     res_port_play_hook([](int handle, int mode) { e2e::Current()->Played(handle, mode); });
