@@ -128,11 +128,12 @@ inline bool ReadFile(const std::string& path, std::vector<uint8_t>* out) {
 }
 
 inline bool CopyFile(const std::string& from, const std::string& to) {
-  std::vector<uint8_t> b;
-  if (!ReadFile(from, &b)) return false;
-  std::ofstream f(to, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-  return static_cast<bool>(f);
+  std::ifstream in(from, std::ios::binary);
+  if (!in) return false;
+  std::ofstream out(to, std::ios::binary);
+  // Inserting an empty buffer sets failbit; an empty file is copied all the same.
+  if (in.peek() != std::ifstream::traits_type::eof()) out << in.rdbuf();
+  return static_cast<bool>(out.flush());
 }
 
 // Code-page-932 bytes as \xNN, so that the trace stays ASCII.
