@@ -43,8 +43,13 @@
 #include "texts.h"
 
 // Sanitizer builds leave the pixels out unless pictures are asked for: the
-// trace never reads them, and drawing is most of a run's time.
+// trace never reads them, and drawing is most of a run's time. The normal build
+// draws one frame in kDrawnFrameStride: every scene still goes through the
+// software renderer, and a stride prime to the game's animation periods sees
+// each of their phases in turn.
 constexpr bool kSanitizerRun = ZARVO_ASAN != 0;
+constexpr uint64_t kDrawnFrameStride = 7;
+inline bool StrideDrawn(uint64_t number) { return number % kDrawnFrameStride == 0; }
 constexpr char kExitTag[] = "EXIT 終了";
 constexpr int kFrameLimit = 300000;
 
@@ -123,11 +128,12 @@ inline bool ReadFile(const std::string& path, std::vector<uint8_t>* out) {
 }
 
 inline bool CopyFile(const std::string& from, const std::string& to) {
-  std::vector<uint8_t> b;
-  if (!ReadFile(from, &b)) return false;
-  std::ofstream f(to, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-  return static_cast<bool>(f);
+  std::ifstream in(from, std::ios::binary);
+  if (!in) return false;
+  std::ofstream out(to, std::ios::binary);
+  // Inserting an empty buffer sets failbit; an empty file is copied all the same.
+  if (in.peek() != std::ifstream::traits_type::eof()) out << in.rdbuf();
+  return static_cast<bool>(out.flush());
 }
 
 // Code-page-932 bytes as \xNN, so that the trace stays ASCII.
@@ -549,8 +555,8 @@ class E2eRun : public ::testing::Test {
     RemoveFolder(folder_);
   }
 
-  // A run whose checks need the draw calls (a device's call log) draws under
-  // the sanitizers too.
+  // A run whose checks need the draw calls (a device's call log) draws every
+  // frame, under the sanitizers too.
   bool draw_under_sanitizers_ = false;
   // Set: the engine draws only the chosen frames, kept in the result; the
   // text prefixes their PNG names.
@@ -574,7 +580,9 @@ class E2eRun : public ::testing::Test {
     const char* pictures = std::getenv("ZARVO_E2E_PNG_DIR");
     if (pictures) rec.SetPictureFolder(pictures);
     if (keep_chosen_frames_) rec.KeepChosenFrames(keep_chosen_frames_);
-    port_draw_pixels(!kSanitizerRun || pictures || draw_under_sanitizers_);
+    const bool every_frame = pictures || draw_under_sanitizers_;
+    port_draw_pixels(!kSanitizerRun || every_frame);
+    if (!kSanitizerRun && !every_frame && !keep_chosen_frames_) SetDrawnFrames(StrideDrawn);
     e2e::Current() = &rec;
     stage_set_sink([](const StageEvent& e) { e2e::Current()->Call(e); });
     res_port_play_hook([](int handle, int mode) { e2e::Current()->Played(handle, mode); });

@@ -104,7 +104,8 @@ struct Picture {
 
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
-// The largest viewable top-level window of the display, read back.
+// The largest viewable top-level window of the display, read back into out,
+// whose pixel buffer is reused; out is left as it was when there is none.
 bool ReadLargestWindow(Display* dpy, Picture* out) {
   Window root = DefaultRootWindow(dpy), parent = 0, *children = nullptr;
   unsigned count = 0;
@@ -269,8 +270,7 @@ class RealWindowTest : public ::testing::Test {
         "the title picture in the window",
         [&] {
           if ((status = game->Exited()) != -1) return true;
-          Picture p;
-          if (ReadLargestWindow(display, &p)) *seen = p;
+          ReadLargestWindow(display, seen);
           const int bottom = std::min(pictureBottom, seen->height);
           return seen->LitPercent(pictureTop, bottom) >= 80 && seen->Colours() >= 64;
         },

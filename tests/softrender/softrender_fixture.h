@@ -55,7 +55,6 @@ class SentinelTarget {
   void Restore(const std::vector<uint8_t>& bytes);
 
  private:
-  bool InView(size_t offset) const;
   MEMIMG outer_{}, view_{};
   int border_ = 0;
   std::vector<uint8_t> pattern_;

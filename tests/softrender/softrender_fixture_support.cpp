@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,7 +66,8 @@ SentinelTarget::SentinelTarget(int format, int width, int height, int border) : 
   MakeMemImgSubView(&view_, &outer_, border, border, width, height);
   const size_t size = static_cast<size_t>(outer_.body->pitch) * outer_.height;
   pattern_.resize(size);
-  for (size_t i = 0; i < size; ++i) pattern_[i] = static_cast<uint8_t>(i * 37 + 0xA5);
+  uint8_t* pattern = pattern_.data();
+  for (size_t i = 0; i < size; ++i) pattern[i] = static_cast<uint8_t>(i * 37 + 0xA5);
   std::memcpy(outer_.body->pixelBuffer, pattern_.data(), size);
 }
 
@@ -82,20 +84,35 @@ void SentinelTarget::Fill(uint32_t v) {
 
 size_t SentinelTarget::ViewOffset() const { return static_cast<size_t>(view_.pixels - outer_.body->pixelBuffer); }
 
-bool SentinelTarget::InView(size_t offset) const {
-  const size_t pitch = static_cast<size_t>(outer_.body->pitch);
-  const size_t bpp = static_cast<size_t>(PixelBytes(outer_.body));
-  const size_t row = offset / pitch, col = offset % pitch;
-  return row >= static_cast<size_t>(border_) && row < static_cast<size_t>(border_ + view_.height) &&
-         col >= border_ * bpp && col < (border_ + view_.width) * bpp;
+namespace {
+
+// The first byte in [from, to) where got differs from want; to when none does.
+size_t FirstChange(const uint8_t* got, const uint8_t* want, size_t from, size_t to) {
+  if (from >= to || std::memcmp(got + from, want + from, to - from) == 0) return to;
+  while (got[from] == want[from]) ++from;
+  return from;
 }
+
+}  // namespace
 
 ::testing::AssertionResult SentinelTarget::BorderIntact() const {
   const uint8_t* buf = outer_.body->pixelBuffer;
-  for (size_t i = 0; i < pattern_.size(); ++i) {
-    if (!InView(i) && buf[i] != pattern_[i]) {
-      return ::testing::AssertionFailure() << "sentinel byte " << i << " (row " << i / outer_.body->pitch
-                                           << ", byte " << i % outer_.body->pitch << ") changed";
+  const size_t size = pattern_.size();
+  const size_t pitch = static_cast<size_t>(outer_.body->pitch);
+  const size_t bpp = static_cast<size_t>(PixelBytes(outer_.body));
+  const size_t border = static_cast<size_t>(border_);
+  const size_t viewBegin = border * bpp, viewEnd = (border + static_cast<size_t>(view_.width)) * bpp;
+  for (size_t start = 0, row = 0; start < size; start += pitch, ++row) {
+    const size_t end = std::min(start + pitch, size);
+    const bool viewRow = row >= border && row < border + static_cast<size_t>(view_.height);
+    // The bytes outside the view: the whole row, or those left and right of it.
+    const size_t runs[2][2] = {{start, viewRow ? start + viewBegin : end}, {viewRow ? start + viewEnd : end, end}};
+    for (const auto& run : runs) {
+      const size_t at = FirstChange(buf, pattern_.data(), run[0], run[1]);
+      if (at < run[1]) {
+        return ::testing::AssertionFailure() << "sentinel byte " << at << " (row " << at / pitch << ", byte "
+                                             << at % pitch << ") changed";
+      }
     }
   }
   return ::testing::AssertionSuccess();

@@ -341,10 +341,20 @@ bool PackColour(D3DFORMAT format, D3DCOLOR c, uint8_t* out, int* bytes) {
 }
 
 void FillRect(Surface* s, const RECT& r, const uint8_t* packed, int bytes) {
-  for (LONG y = r.top; y < r.bottom; ++y) {
-    uint8_t* row = s->Bits() + static_cast<size_t>(y) * s->Pitch() + static_cast<size_t>(r.left) * bytes;
-    for (LONG x = r.left; x < r.right; ++x, row += bytes) std::memcpy(row, packed, static_cast<size_t>(bytes));
+  if (r.left >= r.right || r.top >= r.bottom) return;
+  auto row = [&](LONG y) {
+    return s->Bits() + static_cast<size_t>(y) * s->Pitch() + static_cast<size_t>(r.left) * bytes;
+  };
+  // The first row from one pixel, doubling what is done; the others copy it.
+  uint8_t* first = row(r.top);
+  const size_t width = static_cast<size_t>(r.right - r.left) * bytes;
+  std::memcpy(first, packed, static_cast<size_t>(bytes));
+  for (size_t done = static_cast<size_t>(bytes); done < width;) {
+    const size_t n = std::min(done, width - done);
+    std::memcpy(first + done, first, n);
+    done += n;
   }
+  for (LONG y = r.top + 1; y < r.bottom; ++y) std::memcpy(row(y), first, width);
 }
 
 }  // namespace d3d9core

@@ -574,13 +574,15 @@ HRESULT Device::KeepFrame(const RECT& sr, const RECT& dr, HWND wnd) {
   // as it widens the software renderer's; any other as 32-bit XRGB.
   const bool r565 = Core(backBuffer_)->Desc().Format == D3DFMT_R5G6B5;
   const int stride = r565 ? (w * 2 + 3) / 4 * 4 : w * 4;
-  std::vector<uint8_t> pixels(static_cast<size_t>(stride) * h);
+  // The presentation ignores the top byte of 32-bit pixels, as GDI does, so
+  // the alpha read back can stay.
+  std::vector<uint8_t>& pixels = kept_;
+  pixels.resize(static_cast<size_t>(stride) * h);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   if (r565) {
     glReadPixels(sr.left, sr.top, w, h, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, pixels.data());
   } else {
     glReadPixels(sr.left, sr.top, w, h, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
-    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 0;
   }
   struct {
     BITMAPINFOHEADER header;

@@ -1,6 +1,7 @@
 // The GL device class, shared by its resource, present and draw sources.
 #pragma once
 #include <atomic>
+#include <vector>
 
 #include "platform/d3d9/d3d9_gl_internal.h"
 #include "platform/d3d9/d3d9_gl_shaders.h"
@@ -195,6 +196,7 @@ class Device final : public IDirect3DDevice9Ex {
   bool declActive_ = false;  // the last of SetFVF and SetVertexDeclaration was the declaration
   std::unique_ptr<ConstantFiles> constants_ = std::make_unique<ConstantFiles>();
   FeedbackCopies feedback_;
+  std::vector<uint8_t> kept_;  // the frame KeepFrame reads back, reused
   friend class SwapChain;
 };
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/sanitize.h"
 #include "platform/gdi/capture.h"
 #include "platform/gdi/present_hooks.h"
 #include "platform/gdi/present_internal.h"
@@ -56,7 +57,8 @@ struct SourceRect {
   int x, top, width, height;  // top: first row counted from the top of the image
 };
 
-void MaskedCopy32(const uint8_t* s, uint32_t* d, int n) {
+// d[i]: the i-th 32-bit pixel at s with its top byte cleared; s may be d.
+__attribute__((no_sanitize("address", "undefined"))) void MaskRow(const uint8_t* s, uint32_t* d, int n) {
   int x = 0;
 #if defined(__SSE2__)
   const __m128i mask = _mm_set1_epi32(0xFFFFFF);
@@ -70,6 +72,17 @@ void MaskedCopy32(const uint8_t* s, uint32_t* d, int n) {
     std::memcpy(&v, s + static_cast<size_t>(x) * 4, 4);
     d[x] = v & 0xFFFFFF;
   }
+}
+
+void MaskedCopy32(const uint8_t* s, uint32_t* d, int n) {
+#if ZARVO_ASAN
+  // The copy has the row's bounds checked whole. The loop is left out of the
+  // sanitizers: checked four pixels at a time, it was most of a headless run's
+  // time under them.
+  std::memcpy(d, s, static_cast<size_t>(n) * 4);
+  s = reinterpret_cast<const uint8_t*>(d);
+#endif
+  MaskRow(s, d, n);
 }
 
 // The two usual 16-bit layouts, widened eight pixels at a time. A 5-bit channel

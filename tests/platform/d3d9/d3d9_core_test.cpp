@@ -333,6 +333,31 @@ TEST_P(CoreDevice, AClearStaysInTheViewport) {
   EXPECT_EQ(read(63, 47), 0u);
 }
 
+// A fill sets every pixel of its rectangle and no other, at any width.
+TEST_P(CoreDevice, AFillSetsItsRectangleExactly) {
+  const RECT rects[] = {{0, 0, 64, 48}, {5, 7, 6, 8}, {3, 1, 6, 40}, {50, 20, 63, 21}, {1, 2, 62, 47}, {9, 9, 26, 12}};
+  std::vector<uint32_t> model(64 * 48);
+  uint32_t colour = 0x00010203u;
+  for (const RECT& r : rects) {
+    colour += 0x00111111u;
+    ASSERT_EQ(device->ColorFill(back, &r, colour), D3D_OK);
+    for (LONG y = r.top; y < r.bottom; ++y)
+      for (LONG x = r.left; x < r.right; ++x) model[y * 64 + x] = colour;
+  }
+  D3DLOCKED_RECT l{};
+  ASSERT_EQ(back->LockRect(&l, nullptr, D3DLOCK_READONLY), D3D_OK);
+  int wrong = 0;
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      uint32_t v;
+      std::memcpy(&v, static_cast<uint8_t*>(l.pBits) + y * l.Pitch + x * 4, 4);
+      if ((v & 0xFFFFFFu) != model[y * 64 + x] && ++wrong <= 5) ADD_FAILURE() << "pixel " << x << "," << y;
+    }
+  }
+  back->UnlockRect();
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST_P(CoreDevice, PixelsTravelThroughFillStretchReadAndUpdate) {
   // Fill two halves of the back buffer, stretch it down onto a target, read it back.
   const RECT left{0, 0, 32, 48}, right{32, 0, 64, 48};
