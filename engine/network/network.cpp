@@ -66,13 +66,6 @@ void SetErrorState(NetworkRecord* r) {
   if (r->socket != INVALID_SOCKET) WsSelectEvents(r->socket, 0);
 }
 
-void WriteLe32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-
 // Receives up to the packet's missing bytes into the ring at its write position,
 // in two pieces across the end of the storage. The ring was reserved for the
 // whole packet when it began. Bytes received, or -1 on a socket error.
@@ -214,7 +207,7 @@ int SendPackets(NetworkRecord* r) {
     }
     if (r->sendPrefixLeft > 0) {
       uint8_t prefix[4];
-      WriteLe32(prefix, static_cast<uint32_t>(r->sendLeft));
+      PutLe32(prefix, static_cast<uint32_t>(r->sendLeft));
       const int n = WsSend(r->socket, prefix + (4 - r->sendPrefixLeft), r->sendPrefixLeft, 0);
       if (n < 0) {
         if (WSAGetLastError() == WSAEWOULDBLOCK) return 0;

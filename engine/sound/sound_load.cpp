@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/asyncload.h"
+#include "core/bytes.h"
 #include "core/file.h"
 #include "core/log.h"
 #include "core/memory.h"
@@ -13,13 +14,6 @@
 #include "zarvo.h"
 
 namespace {
-
-void PutLe32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
 
 int FillBuffers(SoundRecord* r) {
   for (int i = 0; i < r->bufferCount; ++i) {
