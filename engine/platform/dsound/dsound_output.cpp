@@ -24,7 +24,7 @@ Output g_output = Output::None;
 SDL_AudioDeviceID g_sdlDevice = 0;
 // The SDL device is opened once, at the format the engine gives its primary
 // buffer; a mix at any other format reaches it through a converter (under
-// DsMixLock), started afresh when the format changes.
+// DsMixLock), started afresh in the same hold of the lock as each format change.
 constexpr int kSdlRate = 44100;
 constexpr int kSdlChannels = 2;
 // Mix frames (8 or 16 bits, one or two channels, any rate) to the device's
@@ -236,11 +236,9 @@ void DsStopOutput() {
   g_output = Output::None;
 }
 
-void DsOutputFormatChanged() {
+void DsOutputFormatChangedLocked() {
   // The SDL device keeps its format; its callback converts from the new one.
-  if (g_output != Output::Sdl) return;
-  std::lock_guard<std::mutex> hold(DsMixLock());
-  DropConverterLocked();
+  if (g_output == Output::Sdl) DropConverterLocked();
 }
 
 const char* GetDsOutputName() {

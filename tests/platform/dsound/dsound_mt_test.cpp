@@ -1,6 +1,6 @@
 // The outputs that run on their own threads: the null output renders elapsed
-// real time, and SDL2's disk driver writes what it plays to its file: a ramp and
-// a sine mixed at other formats and converted.
+// real time, and SDL2's disk driver writes what it plays to its file: a ramp, a
+// sine mixed at other formats and converted, and format switches under way.
 #include <sys/stat.h>
 #include <time.h>
 
@@ -103,6 +103,7 @@ class DiskOutput : public ThreadOutput {
     unsetenv("SDL_DISKAUDIODELAY");
     unsetenv("SDL_DISKAUDIOFILE");
     unsetenv("SDL_AUDIODRIVER");
+    SetDsFormatSwitchPauseMs(0);
     if (!folder_.empty()) RemoveFolder(folder_);
   }
   // Device frames (16-bit stereo) in the file so far.
@@ -228,6 +229,39 @@ TEST_F(DiskOutput, ConvertedSineHasNoDiscontinuity) {
       EXPECT_LE(slip, 0.05) << "channel " << ch;
     }
   }
+}
+
+// The mix format changes again and again while the device plays a constant
+// level, each change pausing between the store of the format and the output's
+// hearing of it, long enough for the device to ask for sound: no mix of one
+// format ever goes through a converter made for another (an 8-bit mix read as
+// 16 bits, or the reverse, plays near full scale).
+TEST_F(DiskOutput, FormatSwitchNeverMixesThroughTheOldConverter) {
+  StartDisk();
+  SetMix(22050, 1, 16);
+  // 4096 is exact in 8 and in 16 bits.
+  IDirectSoundBuffer* level = Ramp(2205, 22050, 1, 0x80E2, 4096);
+  ASSERT_EQ(level->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+  struct Format {
+    int rate, channels, bits;
+  } formats[] = {{22050, 1, 8}, {48000, 2, 16}, {32000, 2, 8}, {22050, 2, 16}, {48000, 1, 8}, {32000, 1, 16}};
+  SetDsFormatSwitchPauseMs(5);
+  constexpr int kSwitches = 36;
+  for (int i = 0; i < kSwitches; ++i) {
+    const Format& f = formats[i % 6];
+    SetMix(f.rate, f.channels, f.bits);
+    // The device plays some of this format before the next switch.
+    const uint64_t mixed = GetDsFramesMixed();
+    ASSERT_TRUE(WaitUntil("the device to mix", [&] { return GetDsFramesMixed() > mixed; }));
+  }
+  SetDsFormatSwitchPauseMs(0);
+  const size_t frames = FramesWritten() + 4096;
+  ASSERT_TRUE(AwaitFrames(frames));
+  const std::vector<int16_t> s = Read(0, frames);
+  ASSERT_FALSE(s.empty());
+  size_t wild = 0;
+  for (int16_t v : s) wild += std::abs(v) > 8192;
+  EXPECT_EQ(wild, 0u) << "of " << s.size() << " samples";
 }
 
 }  // namespace
