@@ -13,6 +13,7 @@
 
 #include "platform/dsound/dsound_hooks.h"
 #include "platform/dsound/dsound_internal.h"
+#include "platform/os/os.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ int g_faultNth[static_cast<int>(DsOp::Count)];
 int g_faultSeen[static_cast<int>(DsOp::Count)];
 DSCAPS g_caps = DefaultDsCaps();
 int g_listMissing = 0;
+std::atomic<int> g_formatPauseMs{0};
 int g_deviceInUse = 0;
 
 bool Fault(DsOp op) {
@@ -269,7 +271,10 @@ void ClearDsFaults() {
   for (int i = 0; i < static_cast<int>(DsOp::Count); ++i) g_faultNth[i] = g_faultSeen[i] = 0;
   g_listMissing = 0;
   g_caps = DefaultDsCaps();
+  g_formatPauseMs = 0;
 }
+
+void SetDsFormatSwitchPauseMs(int ms) { g_formatPauseMs = ms; }
 
 DSCAPS DefaultDsCaps() {
   DSCAPS c{};
@@ -500,8 +505,9 @@ HRESULT IDirectSoundBuffer::SetFormat(const WAVEFORMATEX* format) {
   {
     std::lock_guard<std::mutex> hold(g_mix);
     g_mixFormat = f;
+    if (const int ms = g_formatPauseMs.load()) SleepRealMs(ms);
+    DsOutputFormatChangedLocked();
   }
-  DsOutputFormatChanged();
   return DS_OK;
 }
 

@@ -36,6 +36,10 @@ void ClearDsFaults();
 DSCAPS DefaultDsCaps();
 void SetDsCapsProfile(const DSCAPS& caps);
 
+// A primary buffer's SetFormat pauses this long (real time) between storing the
+// mix format and telling the output of it (0: no pause; ClearDsFaults clears it).
+void SetDsFormatSwitchPauseMs(int ms);
+
 // 1: the device-list library is missing; 2: its function is missing; 0: both there.
 void SetDsDeviceListMissing(int what);
 

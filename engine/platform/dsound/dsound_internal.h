@@ -39,5 +39,6 @@ WAVEFORMATEX GetDsMixFormatUnlocked();  // caller holds DsMixLock
 // Outputs. Start: 0, or -1 when the chosen output cannot run.
 int DsStartOutput();
 void DsStopOutput();
-// The mix format changed (the SDL output converts from it to its device).
-void DsOutputFormatChanged();
+// The mix format changed (the SDL output converts from it to its device); the
+// caller holds DsMixLock, in the same hold as it stored the format.
+void DsOutputFormatChangedLocked();

@@ -24,10 +24,18 @@ Output g_output = Output::None;
 SDL_AudioDeviceID g_sdlDevice = 0;
 // The SDL device is opened once, at the format the engine gives its primary
 // buffer; a mix at any other format reaches it through a converter (under
-// DsMixLock), made at the mix format of the moment and dropped when it changes.
+// DsMixLock), started afresh in the same hold of the lock as each format change.
 constexpr int kSdlRate = 44100;
 constexpr int kSdlChannels = 2;
-SDL_AudioStream* g_sdlConverter = nullptr;
+// Mix frames (8 or 16 bits, one or two channels, any rate) to the device's
+// 16-bit stereo at kSdlRate: each device frame lies between two mix frames and
+// takes the straight line between them. The position between them is kept from
+// one callback to the next, so a tone goes on without a seam.
+struct Converter {
+  uint32_t at = 0;  // past prev, in 1/kSdlRate of a mix frame
+  int32_t prev[2] = {}, next[2] = {};
+};
+Converter g_converter;
 std::vector<uint8_t> g_converterScratch;
 std::thread* g_nullThread = nullptr;  // never a static object: none may be left joinable at exit
 std::atomic<bool> g_nullStop{false};
@@ -69,27 +77,33 @@ bool IsSdlFormat(const WAVEFORMATEX& f) {
   return f.nSamplesPerSec == kSdlRate && f.nChannels == kSdlChannels && f.wBitsPerSample == 16;
 }
 
-void DropConverterLocked() {
-  if (g_sdlConverter) SDL_FreeAudioStream(g_sdlConverter);
-  g_sdlConverter = nullptr;
-}
+void DropConverterLocked() { g_converter = Converter{}; }
 
-// Mixes at the mix format into the converter until it holds len bytes at the
-// device's format, and takes them; silence when no converter can be made.
+// Mixes the mix frames that len bytes of device frames pass and converts them.
 void ConvertedMixLocked(const WAVEFORMATEX& f, Uint8* stream, int len) {
-  if (!g_sdlConverter)
-    g_sdlConverter = SDL_NewAudioStream(f.wBitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB, static_cast<Uint8>(f.nChannels),
-                                        static_cast<int>(f.nSamplesPerSec), AUDIO_S16LSB, kSdlChannels, kSdlRate);
-  std::memset(stream, 0, static_cast<size_t>(len));
-  if (!g_sdlConverter) return;
-  constexpr int kChunkFrames = 256;
-  g_converterScratch.resize(static_cast<size_t>(kChunkFrames) * f.nBlockAlign);
-  while (SDL_AudioStreamAvailable(g_sdlConverter) < len) {
-    DsMixLocked(g_converterScratch.data(), kChunkFrames);
-    if (SDL_AudioStreamPut(g_sdlConverter, g_converterScratch.data(), static_cast<int>(g_converterScratch.size())) != 0)
-      return;
+  Converter& c = g_converter;
+  const int frames = len / (kSdlChannels * 2);
+  const uint32_t rate = f.nSamplesPerSec;
+  const int mixFrames = static_cast<int>((c.at + static_cast<uint64_t>(frames) * rate) / kSdlRate);
+  g_converterScratch.resize(static_cast<size_t>(mixFrames) * f.nBlockAlign);
+  DsMixLocked(g_converterScratch.data(), mixFrames);
+  const uint8_t* in = g_converterScratch.data();
+  const int bytesPer = f.wBitsPerSample / 8;
+  for (int i = 0; i < frames; ++i) {
+    for (int ch = 0; ch < kSdlChannels; ++ch) {
+      const int64_t v = int64_t{c.prev[ch]} * kSdlRate + int64_t{c.next[ch] - c.prev[ch]} * c.at;
+      const int32_t s = static_cast<int32_t>((v + (v < 0 ? -kSdlRate / 2 : kSdlRate / 2)) / kSdlRate);
+      stream[4 * i + 2 * ch] = static_cast<uint8_t>(s & 0xFF);
+      stream[4 * i + 2 * ch + 1] = static_cast<uint8_t>((s >> 8) & 0xFF);
+    }
+    for (c.at += rate; c.at >= kSdlRate; c.at -= kSdlRate, in += f.nBlockAlign) {
+      for (int ch = 0; ch < kSdlChannels; ++ch) {
+        const uint8_t* p = in + (f.nChannels > 1 ? ch * bytesPer : 0);
+        c.prev[ch] = c.next[ch];
+        c.next[ch] = bytesPer == 1 ? (p[0] - 128) * 256 : static_cast<int16_t>(p[0] | (p[1] << 8));
+      }
+    }
   }
-  SDL_AudioStreamGet(g_sdlConverter, stream, len);
 }
 
 void SdlCallback(void*, Uint8* stream, int len) {
@@ -222,11 +236,9 @@ void DsStopOutput() {
   g_output = Output::None;
 }
 
-void DsOutputFormatChanged() {
-  // The SDL device keeps its format; its callback makes a converter from the new one.
-  if (g_output != Output::Sdl) return;
-  std::lock_guard<std::mutex> hold(DsMixLock());
-  DropConverterLocked();
+void DsOutputFormatChangedLocked() {
+  // The SDL device keeps its format; its callback converts from the new one.
+  if (g_output == Output::Sdl) DropConverterLocked();
 }
 
 const char* GetDsOutputName() {
