@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "archive_walk.h"
-#include "core/bytes.h"
+#include "platform/os/bytes.h"
 
 namespace {
 

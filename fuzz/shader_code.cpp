@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (40 + uint64_t(count) * d3d9layer::kShaderConstantInfoBytes > code.size()) std::abort();
     // Every entry can be read.
     volatile uint8_t sum = 0;
-    for (size_t i = 0; i < size_t(count) * d3d9layer::kShaderConstantInfoBytes; ++i) sum += info[i];
+    for (size_t i = 0; i < size_t(count) * d3d9layer::kShaderConstantInfoBytes; ++i) sum = sum + info[i];
   }
   return 0;
 }

@@ -16,6 +16,7 @@
 // selection inside the text, reads stay inside their buffers and end on a
 // character boundary, and the composition stays terminated within its array.
 #include <SDL.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -43,7 +44,11 @@ bool SetUp() {
     SelectInputBackend("scripted");
     SetWindowModeFlag(1);
     SetWindowTitle("zarvo window text fuzz");
-    return InitEngine() == 0 && GetNativeWindow(GetMainWindow()) != nullptr;
+    if (InitEngine() != 0 || !GetNativeWindow(GetMainWindow())) return false;
+    // The single-instance lock stays held; its file is not left behind.
+    char lock[512];
+    if (GetInstanceLockPath(GetWindowClassName(), lock, sizeof lock)) unlink(lock);
+    return true;
   }();
   return ready;
 }

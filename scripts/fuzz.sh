@@ -47,7 +47,7 @@ kernel_ubsan=OFF
 if [ "$seconds" -gt 0 ]; then opt=-O1 kernel_ubsan=ON; fi
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS_DEBUG="$opt -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="$opt -gline-tables-only" \
-  -DZARVO_FUZZ=ON -DZARVO_FUZZ_KERNEL_UBSAN=$kernel_ubsan -DZARVO_BENCH=OFF -DZARVO_UNITY=ON >/dev/null
+  -DZARVO_FUZZ=ON -DZARVO_FUZZ_KERNEL_UBSAN=$kernel_ubsan -DZARVO_BENCH=OFF -DZARVO_UNITY=ON -DZARVO_WERROR=ON >/dev/null
 targets=()
 for name in "${names[@]}"; do targets+=("fuzz_$name"); done
 cmake --build "$dir" -j "$jobs" --target "${targets[@]}"

@@ -104,10 +104,10 @@ summary() {
 run_start=$(now_us)
 trap summary EXIT
 
-configure_build() {  # configure_build <dir> <cmake options...>
+configure_build() {  # configure_build <dir> <cmake options...>: a warning is an error
   local dir=$1
   shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVO_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
 

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "core/base.h"
-#include "core/bytes.h"
 #include "core/diskfile.h"
 #include "core/log.h"
 #include "core/memory.h"
+#include "platform/os/bytes.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "core/base.h"
 #include "core/log.h"
 #include "core/memory_hooks.h"
-#include "core/sanitize.h"
+#include "platform/os/sanitize.h"
 
 #if ZARVO_ASAN
 #include <sanitizer/asan_interface.h>

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "core/asyncload.h"
-#include "core/bytes.h"
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/memory.h"
 #include "d3d9/d3d9_shader.h"
+#include "platform/os/bytes.h"
 
 // The front-end's current user shader handles (display.h).
 namespace {

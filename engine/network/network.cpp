@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "core/base.h"
-#include "core/bytes.h"
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/syslib.h"
 #include "platform/net/net.h"
+#include "platform/os/bytes.h"
 
 namespace {
 

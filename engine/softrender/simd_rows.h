@@ -155,6 +155,7 @@ struct Rows {
   static void AlphaBlendT(uint8_t* d, const uint8_t* s, int n, uint32_t bright = 0) {
     const R k = TintFactor(bright);
     Drive<V>(d, s, n, [k](R sv, R dv, R& out) __attribute__((always_inline)) {
+      static_cast<void>(k);  // read only when tinting
       if (V::AllSet(V::CmpEq32(V::Srl32(sv, 24), V::Zero()))) return false;
       if constexpr (Tnt) sv = TintOf(sv, k);
       out = Channels<V, kByAlpha>(sv, dv, sv);
@@ -192,6 +193,7 @@ struct Rows {
   [[gnu::always_inline]] static void LerpAlphaRow(uint8_t* d, const uint8_t* s, int n, uint32_t p, uint32_t bright) {
     const R f = V::Set16(static_cast<uint16_t>(p)), k = TintFactor(bright);
     Drive<V>(d, s, n, [f, k](R sv, R dv, R& out) __attribute__((always_inline)) {
+      static_cast<void>(k);  // read only when tinting
       const R a = V::Srl32(sv, 24);
       if (V::AllSet(V::CmpEq32(a, V::Zero()))) return false;
       if constexpr (Tnt) sv = TintOf(sv, k);
@@ -400,6 +402,7 @@ struct Rows {
   static void AlphaRow16(uint8_t* d, const uint8_t* s, int n, uint32_t bright = 0xFFFFFFu) {
     const Bright16 k = BrightOf(bright);
     Cells16(d, s, n, [k](R s16, R a16, R dv, R& out) __attribute__((always_inline)) {
+      static_cast<void>(k);  // read only when tinting
       // An alpha of 0 weighs to d itself, trans on or off.
       if (V::AllSet(V::CmpEq16(a16, V::Zero()))) return false;
       R full;
@@ -433,6 +436,7 @@ struct Rows {
     const R f = V::Set16(static_cast<uint16_t>(p));
     const Bright16 k = BrightOf(bright);
     Cells16(d, s, n, [f, k](R s16, R a16, R dv, R& out) __attribute__((always_inline)) {
+      static_cast<void>(k);  // read only when tinting
       // An alpha of 0 weighs to d itself, trans on or off.
       const R zero = V::CmpEq16(a16, V::Zero());
       if (V::AllSet(zero)) return false;

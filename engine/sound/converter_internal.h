@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/bytes.h"
+#include "platform/os/bytes.h"
 #include "sound/converter.h"
 
 namespace converter {

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "core/asyncload.h"
-#include "core/bytes.h"
 #include "core/file.h"
 #include "core/log.h"
 #include "core/memory.h"
+#include "platform/os/bytes.h"
 #include "sound/converter.h"
 #include "sound/sound_internal.h"
 #include "zarvo.h"

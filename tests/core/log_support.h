@@ -6,6 +6,7 @@
 #include <string>
 
 std::string MakeTempFolder();
+// Removes the folder and everything in it.
 void RemoveFolder(const std::string& dir);
 std::string ReadFileBytes(const std::string& path);
 bool FileExists(const std::string& path);

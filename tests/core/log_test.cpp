@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -264,6 +265,22 @@ TEST(LogFolder, OverlongFolderIsRefused) {
   const std::string tooLong(5000, 'd');
   EXPECT_EQ(SetLogFolder(tooLong.c_str()), -1);
   EXPECT_STREQ(GetLogFolder(), "/tmp/keep");
+}
+
+// The tests' folders go with everything in them: a run that made "system/"
+// or another sub-folder leaves nothing behind.
+TEST(LogSupport, RemoveFolderTakesItsWholeTree) {
+  const std::string folder = MakeTempFolder();
+  ASSERT_FALSE(folder.empty());
+  ASSERT_EQ(mkdir((folder + "/system").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((folder + "/system/deeper").c_str(), 0700), 0);
+  for (const char* name : {"/Log.txt", "/system/config.hsd", "/system/deeper/x"}) {
+    std::FILE* f = std::fopen((folder + name).c_str(), "wb");
+    ASSERT_NE(f, nullptr) << name;
+    std::fclose(f);
+  }
+  RemoveFolder(folder);
+  EXPECT_FALSE(FileExists(folder));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 #include "core/log.h"
 #include "core/log_support.h"
-#include "core/sanitize.h"
+#include "platform/os/sanitize.h"
 
 namespace {
 

@@ -59,7 +59,9 @@ TEST_P(ClipboardBoundTest, CopyIsBoundedByTheBufferSize) {
   char buf[32];
   std::memset(buf, '#', sizeof buf);
   EXPECT_EQ(GetClipboardText(buf, c.bufferSize), c.result);
-  if (c.result == 0) EXPECT_STREQ(buf, c.expected);
+  if (c.result == 0) {
+    EXPECT_STREQ(buf, c.expected);
+  }
   for (int i = c.bufferSize > 0 ? c.bufferSize : 0; i < 32; ++i) EXPECT_EQ(buf[i], '#') << "byte " << i;
 }
 

@@ -86,8 +86,12 @@ TEST_P(FirstWindowTest, ClientIsTheScreenTimesTheScaleCentredInsideTheDisplay) {
   EXPECT_EQ(origin.y, c.top);
   EXPECT_GE(client.left, 0);
   EXPECT_GE(client.top, 0);
-  if (c.clientW <= c.desktopW) EXPECT_LE(client.right, c.desktopW);
-  if (c.clientH <= c.desktopH) EXPECT_LE(client.bottom, c.desktopH);
+  if (c.clientW <= c.desktopW) {
+    EXPECT_LE(client.right, c.desktopW);
+  }
+  if (c.clientH <= c.desktopH) {
+    EXPECT_LE(client.bottom, c.desktopH);
+  }
   double x = 0, y = 0;
   EXPECT_EQ(GetWindowScale(&x, &y), c.scale);
   EXPECT_EQ(y, c.scale);

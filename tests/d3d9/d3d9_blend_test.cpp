@@ -258,21 +258,27 @@ TEST_F(D3D9BlendTest, DerivationTable) {
     const int used = static_cast<int>(c.stages.size());
     EXPECT_EQ(L::D3D9CurrentBlend.stageCount, used < 8 ? used + 1 : 8);
     for (int i = 0; i < used; ++i) {
-      if (!c.shaders) EXPECT_EQ(s.Stage(i), c.stages[i]) << "stage " << i;
+      if (!c.shaders) {
+        EXPECT_EQ(s.Stage(i), c.stages[i]) << "stage " << i;
+      }
       const std::string& t = c.textures[i];
       const void* want = t == "draw" ? draw_ : t == "blend" ? blend_ : t == "white" ? white_ : nullptr;
       EXPECT_EQ(s.textures.count(i) ? s.textures.at(i) : "", Id(want)) << "texture " << i;
     }
     // The stage after the last one used is disabled: a template's record
     // leaves the arguments, the untextured set-up names them.
-    if (!c.shaders && used < 8) EXPECT_EQ(s.Stage(used), c.tex == kNoTex ? "DIS(D,D)/DIS(D,D)@0" : "DIS()/DIS()");
+    if (!c.shaders && used < 8) {
+      EXPECT_EQ(s.Stage(used), c.tex == kNoTex ? "DIS(D,D)/DIS(D,D)@0" : "DIS()/DIS()");
+    }
     EXPECT_EQ(L::VertexBatch.textureCount, c.textureCount);
     EXPECT_EQ(L::VertexBatch.writePtr, L::VertexBatch.buffers[c.textureCount]);
     EXPECT_EQ(L::BatchDrawSuppressed, c.suppressed);
     if (!c.c5.empty()) {
       for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(L::D3D9BlendC5[i], c.c5[i]) << "c5 " << i;
     }
-    if (!c.picked.empty()) EXPECT_EQ(picked_, c.picked);
+    if (!c.picked.empty()) {
+      EXPECT_EQ(picked_, c.picked);
+    }
   }
 }
 
@@ -381,7 +387,9 @@ TEST_F(D3D9BlendTest, GeneratedTemplatesMatchRowsWrittenFromTheRules) {
     for (size_t i = 0; i < r.stages.size(); ++i) EXPECT_EQ(text(t[i]), text(r.stages[i])) << i;
     // Then one record that disables both operations and leaves everything else.
     const L::D3D9StageSetup end{r.count == 0 ? 0u : 0u, -1, -1, -1, -1, kTopDisable, -1, -1, kTopDisable};
-    if (r.count < 8) EXPECT_EQ(text(t[r.count]), text(end));
+    if (r.count < 8) {
+      EXPECT_EQ(text(t[r.count]), text(end));
+    }
   }
   EXPECT_EQ(L::GetStageTemplate(192), nullptr);
 }

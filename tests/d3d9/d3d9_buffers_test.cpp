@@ -284,7 +284,9 @@ TEST_F(DeviceHandleTest, BothComeBackAfterDeviceLoss) {
   int creates = 0;
   for (const std::string& call : D3D9CallLog()) {
     creates += call.rfind("CreatePixelShader(", 0) == 0;
-    if (call.rfind("CreateVertexBuffer(", 0) == 0) EXPECT_TRUE(Contains(call, "(32, 0x8, 0x2D2, 0)")) << call;
+    if (call.rfind("CreateVertexBuffer(", 0) == 0) {
+      EXPECT_TRUE(Contains(call, "(32, 0x8, 0x2D2, 0)")) << call;
+    }
   }
   EXPECT_EQ(creates, 1);
 }

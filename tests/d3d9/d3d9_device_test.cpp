@@ -50,7 +50,7 @@ TEST_F(D3D9LayerTest, TheRecordingDeviceGivesHardwareMode) {
 TEST_F(D3D9LayerTest, ASoftwareFrameWaitsForTheBlankOnce) {
   setenv("ZARVO_D3D", "none", 1);
   ASSERT_EQ(SetupDisplayDevice(), 0);
-  const PresentArgs wait{nullptr, 1, 0}, noWait{nullptr, 0, 0};
+  const PresentArgs wait{nullptr, 1, 0, {}}, noWait{nullptr, 0, 0, {}};
   // Each waiting frame ends on the next 1/60 s step.
   const uint64_t t0 = GetTimeUs();
   for (int i = 0; i < 6; ++i) PresentScreen(&wait);
@@ -173,7 +173,9 @@ TEST_F(D3D9LayerTest, RawDoorCallsReachTheDevice) {
       {"texture", [&] {
          void* t = &t;
          const int r = D3D9DevCreateTexture(16, 8, 1, 512, D3DFMT_A8R8G8B8, 0, &t, nullptr);
-         if (r != 0) EXPECT_EQ(t, nullptr);
+         if (r != 0) {
+           EXPECT_EQ(t, nullptr);
+         }
          if (r == 0) texture = t;
          return keep(r, t);
        },
@@ -181,14 +183,18 @@ TEST_F(D3D9LayerTest, RawDoorCallsReachTheDevice) {
       {"surface level", [&] {
          void* s = &s;
          const int r = D3D9TexGetSurfaceLevel(texture, 0, &s);
-         if (r != 0) EXPECT_EQ(s, nullptr);
+         if (r != 0) {
+           EXPECT_EQ(s, nullptr);
+         }
          return keep(r, s);
        },
        nullptr},
       {"plain surface", [&] {
          void* s = &s;
          const int r = D3D9DevCreateOffscreenPlainSurface(8, 4, D3DFMT_X8R8G8B8, 0, &s, nullptr);
-         if (r != 0) EXPECT_EQ(s, nullptr);
+         if (r != 0) {
+           EXPECT_EQ(s, nullptr);
+         }
          return keep(r, s);
        },
        "CreateOffscreenPlainSurface(8, 4, X8R8G8B8, 0) = S_OK"},
@@ -199,7 +205,9 @@ TEST_F(D3D9LayerTest, RawDoorCallsReachTheDevice) {
       {"depth get", [&] {
          void* s = &s;
          const int r = D3D9DevGetDepthStencilSurface(&s);
-         if (r != 0) EXPECT_EQ(s, nullptr);
+         if (r != 0) {
+           EXPECT_EQ(s, nullptr);
+         }
          return keep(r, s);
        },
        "GetDepthStencilSurface("},
@@ -226,7 +234,9 @@ TEST_F(D3D9LayerTest, RawDoorCallsReachTheDevice) {
     const std::string want = c.logged;
     const bool seen = std::any_of(calls.begin(), calls.end(), [&](const std::string& l) { return l.rfind(want, 0) == 0; });
     EXPECT_TRUE(seen) << c.what << ": " << ::testing::PrintToString(calls);
-    if (want != "StretchRect(") EXPECT_EQ(r, 0) << c.what;
+    if (want != "StretchRect(") {
+      EXPECT_EQ(r, 0) << c.what;
+    }
   }
   // The level surface is the texture's own.
   IDirect3DSurface9* level = nullptr;

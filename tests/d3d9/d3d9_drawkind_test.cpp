@@ -29,7 +29,7 @@ class D3D9DrawKindTest : public D3D9LayerTest {
     g_lightTableCalls = 0;
     static const DeviceFrontEndRecords records{[](DeviceDrawSettings* out) { *out = g_settings; }, nullptr,
                                                [] { return ++g_lightTableCalls; }, &g_address, nullptr, nullptr,
-                                               nullptr};
+                                               nullptr, nullptr, nullptr};
     L::FrontEndRecords = &records;
     ASSERT_EQ(L::D3D9DevCreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex_, nullptr), D3D_OK);
     L::D3D9StateCache.alphaTestFunc = -1;
@@ -92,7 +92,9 @@ TEST_F(D3D9DrawKindTest, TransparencyOfTheTexture) {
     EXPECT_EQ(L::D3D9StateCache.imageFlag15, c.textureAlpha);
     const auto& b = L::D3D9CurrentBlend;
     EXPECT_EQ(b.alphaTestEnable, c.alphaRef != 0xFF ? 1 : 0);
-    if (c.alphaRef != 0xFF) EXPECT_EQ(b.alphaRef, static_cast<int>(c.alphaRef));
+    if (c.alphaRef != 0xFF) {
+      EXPECT_EQ(b.alphaRef, static_cast<int>(c.alphaRef));
+    }
     EXPECT_EQ(L::D3D9StateCache.blendStatesDirty, 0);
   }
 }

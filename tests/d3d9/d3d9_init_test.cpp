@@ -28,7 +28,7 @@ class D3D9InitTest : public D3D9LayerTest {
     g_address = {};
     std::fill(std::begin(g_filterShaders), std::end(g_filterShaders), 5);
     static const DeviceFrontEndRecords records{nullptr, nullptr, nullptr, &g_address, g_filterShaders, nullptr,
-                                               g_clip};
+                                               g_clip, nullptr, nullptr};
     L::FrontEndRecords = &records;
     SetD3D9CallLogging(true);
     ClearD3D9CallLog();

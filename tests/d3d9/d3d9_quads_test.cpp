@@ -530,9 +530,15 @@ TEST_F(LayerQuadTest, GeneralQuadIsAnEightByEightGrid) {
         EXPECT_EQ(v.x, static_cast<float>((10 + i) * j)) << i << "," << j;
         EXPECT_EQ(v.y, static_cast<float>(10 * i)) << i << "," << j;
         EXPECT_EQ(v.rhw, 1.0f);
-        if (j == 0) EXPECT_EQ(v.u, 0.0f) << "no inset at the texture's left border";
-        if (j == 7) EXPECT_EQ(v.u, u1) << i;
-        if (i == 7) EXPECT_EQ(v.v, v1) << j;
+        if (j == 0) {
+          EXPECT_EQ(v.u, 0.0f) << "no inset at the texture's left border";
+        }
+        if (j == 7) {
+          EXPECT_EQ(v.u, u1) << i;
+        }
+        if (i == 7) {
+          EXPECT_EQ(v.v, v1) << j;
+        }
       }
     ASSERT_EQ(DestroyGraph(g, 0), 0);
   }

@@ -170,7 +170,9 @@ TEST_F(D3D9LayerTest, SetUpFallsBackOrFailsAndLeavesNothingBehind) {
     c.arrange();
     Mark();
     EXPECT_EQ(L::SetupDisplayDevice(), c.result);
-    if (c.result == 0) EXPECT_EQ(hardwareMode, c.hardware);
+    if (c.result == 0) {
+      EXPECT_EQ(hardwareMode, c.hardware);
+    }
     EXPECT_EQ(L::HasD3D9Device(), c.hardware);
     const std::string log = Log();
     if (c.atEnd)

@@ -217,7 +217,9 @@ TEST_F(D3D9SurfaceTest, FailedCopyStepsLeaveNothingAlive) {
     EXPECT_EQ(img.pixels, nullptr);
     EXPECT_EQ(D3D9LiveObjectCount(), live) << D3D9LiveObjectList();
     EXPECT_EQ(L::ScreenLockState.locked, 0);
-    if (c.logged) EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+    if (c.logged) {
+      EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+    }
     ResetD3D9Recorder();
   }
 }

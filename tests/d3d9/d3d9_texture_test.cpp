@@ -314,7 +314,9 @@ TEST_F(D3D9TextureTest, MipChainAtAnOffsetWritesOnlyEachLevelsRectangle) {
           ASSERT_EQ(v, 0xEEEEEEEEu) << x << "," << y;
         } else {
           ASSERT_NE(v, 0xEEEEEEEEu) << x << "," << y;
-          if (level == 0) ASSERT_EQ(v, 0xFF000000u | static_cast<uint32_t>(y) << 8 | (x - 28)) << x << "," << y;
+          if (level == 0) {
+            ASSERT_EQ(v, 0xFF000000u | static_cast<uint32_t>(y) << 8 | (x - 28)) << x << "," << y;
+          }
         }
       }
   }

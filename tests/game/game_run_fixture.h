@@ -51,8 +51,8 @@ class GameRunTest : public ::testing::Test {
     res_port_reset();
     trace_enable(false);
     trace_clear();
+    EndEngine();  // goes back to the folder the engine started in, the test's own
     EXPECT_EQ(chdir(home_.c_str()), 0);
-    EndEngine();
     SetDisplayDevice(nullptr);
     ResetPresentationForTest();
     RemoveFolder(folder_);

@@ -333,8 +333,12 @@ TEST_P(RealScreenTest, TheTitleShowsInAnSdlWindow) {
   EXPECT_EQ(seen.LitPercent(c.pictureBottom, c.height), 0);
   EXPECT_EQ(ReadFileBytes(GameOut(0)), "");
   const int threads = RasteriserThreads(games_[0].pid);
-  if (c.rasteriserThreads == 0) EXPECT_EQ(threads, 0);
-  if (c.rasteriserThreads == 1 && GLContextForTest()) EXPECT_GT(threads, 0);
+  if (c.rasteriserThreads == 0) {
+    EXPECT_EQ(threads, 0);
+  }
+  if (c.rasteriserThreads == 1 && GLContextForTest()) {
+    EXPECT_GT(threads, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

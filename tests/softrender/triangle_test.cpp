@@ -109,7 +109,9 @@ TEST(RasterizeMemImgTriangle, FlatCoverageIgnoresVertexOrder) {
       for (int y = 0; y < 12; ++y) {
         for (int x = 0; x < 12; ++x) {
           EXPECT_EQ(tx.Column(x, y) >= 0, first[y * 12 + x] != 0) << x << "," << y;
-          if (tx.Column(x, y) >= 0) EXPECT_TRUE(tx.Column(x, y) == x && tx.Row(x, y) == y) << x << "," << y;
+          if (tx.Column(x, y) >= 0) {
+            EXPECT_TRUE(tx.Column(x, y) == x && tx.Row(x, y) == y) << x << "," << y;
+          }
         }
       }
     }
@@ -180,7 +182,9 @@ TEST(RasterizeMemImgTriangle, TrianglesAboveRowZeroDrawEachRowOnce) {
       const std::vector<uint32_t> d = Counts(down, 12, 24);
       for (int y = 0; y < 12 && y + 10 < 24; ++y) {
         for (int x = 0; x < 12; ++x) {
-          if (y + 10 < 24) EXPECT_EQ(c[y * 12 + x], d[(y + 10) * 12 + x]) << x << "," << y;
+          if (y + 10 < 24) {
+            EXPECT_EQ(c[y * 12 + x], d[(y + 10) * 12 + x]) << x << "," << y;
+          }
         }
       }
     }

@@ -17,7 +17,7 @@ TEST(MpegHeader, BytesToFields) {
   struct Case {
     uint8_t b[4];
     int result;
-    int layer, version, rate, bitrate, length, samples, channels, padding;
+    int layer = 0, version = 0, rate = 0, bitrate = 0, length = 0, samples = 0, channels = 0, padding = 0;
   } cases[] = {
       {{0xFF, 0xFB, 0x90, 0x64}, 0, 2, 0, 44100, 128, 417, 1152, 2, 0},
       {{0xFF, 0xFB, 0x92, 0xC4}, 0, 2, 0, 44100, 128, 418, 1152, 1, 1},

@@ -150,7 +150,9 @@ TEST(ConverterMask, AllBitsAndAllButOgg) {
     SCOPED_TRACE(::testing::Message() << k.mask << " " << k.bytes->size());
     ConverterOn o(*k.bytes, k.mask);
     EXPECT_EQ(o.result, k.result);
-    if (k.result == 0) EXPECT_EQ(o.c.method, k.method);
+    if (k.result == 0) {
+      EXPECT_EQ(o.c.method, k.method);
+    }
   }
 }
 

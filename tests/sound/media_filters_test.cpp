@@ -148,7 +148,9 @@ TEST_F(GrabberTest, AcceptedTypeFieldsAreWildcardsWhenNull) {
       {"format only", true, Type(GUID_NULL, GUID_NULL, FORMAT_VideoInfo), false, true, true},
   };
   for (Case& c : cases) {
-    if (c.set) ASSERT_EQ(control->SetAcceptedMediaType(&c.accepted), S_OK);
+    if (c.set) {
+      ASSERT_EQ(control->SetAcceptedMediaType(&c.accepted), S_OK);
+    }
     EXPECT_EQ(in->QueryAccept(&pcm) == S_OK, c.pcmOk) << c.name;
     EXPECT_EQ(in->QueryAccept(&rgb) == S_OK, c.rgbOk) << c.name;
     EXPECT_EQ(in->QueryAccept(&other) == S_OK, c.otherOk) << c.name;

@@ -89,7 +89,7 @@ TEST(MovieRenderer, CheckMediaTypeTakesUncompressedVideoWithSaneSides) {
   for (Case& c : cases) {
     m.r->format = -1;
     EXPECT_EQ(m.r->CheckMediaType(&c.type), c.result) << c.name;
-    if (c.result == S_OK) EXPECT_EQ(m.r->format, c.code) << c.name;
+    if (c.result == S_OK) { EXPECT_EQ(m.r->format, c.code) << c.name; }
   }
 }
 

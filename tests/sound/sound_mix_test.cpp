@@ -71,7 +71,9 @@ TEST_F(SoundMix, EffectOverATrackToAFile) {
   std::vector<uint8_t> mixed;
   const int kStep = kRate / 2;
   for (int k = 0; k < 8; ++k) {
-    if (k % 2 == 1) ASSERT_EQ(PlaySoundHandle(se, 1, 1), 0);
+    if (k % 2 == 1) {
+      ASSERT_EQ(PlaySoundHandle(se, 1, 1), 0);
+    }
     ASSERT_EQ(DsManualRender(kStep, &mixed), 0);
   }
   WriteWav(std::string(ZARVO_BINARY_DIR) + "/sound-mix.wav", mixed);

@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "core/base.h"
-#include "core/bytes.h"
 #include "core/log.h"
 #include "core/memory.h"
 #include "graphics/image/pngjpeg.h"
 #include "platform/gdi/dib.h"
+#include "platform/os/bytes.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/bytes.h"
+#include "platform/os/bytes.h"
 #include "platform/acm/acm_internal.h"
 
 namespace {

@@ -26,11 +26,14 @@ std::atomic<size_t> g_names{0};
 std::weak_ptr<Context> g_context;
 int g_available = -1;  // -1 not tried yet
 bool g_noSurfaceless = false;
+}  // namespace (Context::Egl derives from EglState, which has to be outside it)
 
 struct EglState {
   EGLDisplay display = EGL_NO_DISPLAY;
   EGLContext context = EGL_NO_CONTEXT;
 };
+
+namespace {
 
 // Once a context is made, the libraries the GL implementation loaded (its
 // driver, its compiler) stay loaded for the rest of the process: a device made

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/bytes.h"
+#include "platform/os/bytes.h"
 #include "platform/dshow/dshow_registry.h"
 
 namespace {

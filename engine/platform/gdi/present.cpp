@@ -9,11 +9,11 @@
 #include <cstring>
 #include <vector>
 
-#include "core/sanitize.h"
 #include "platform/gdi/capture.h"
 #include "platform/gdi/present_hooks.h"
 #include "platform/gdi/present_internal.h"
 #include "platform/os/os.h"
+#include "platform/os/sanitize.h"
 
 namespace {
 

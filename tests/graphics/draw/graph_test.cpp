@@ -62,7 +62,9 @@ TEST(SplitTextureSize, PiecesCoverTheLengthAndNeverEndMergeable) {
       const std::vector<int> s = Split(length, maximum);
       ASSERT_GE(std::accumulate(s.begin(), s.end(), 0), length);
       for (int v : s) ASSERT_LE(v, maximum);
-      if (s.size() >= 2) ASSERT_FALSE(s[s.size() - 1] == s[s.size() - 2] && 2 * s.back() <= maximum);
+      if (s.size() >= 2) {
+        ASSERT_FALSE(s[s.size() - 1] == s[s.size() - 2] && 2 * s.back() <= maximum);
+      }
     }
   }
 }
@@ -235,9 +237,15 @@ TEST_F(GraphTest, SoftwareGraphsGetAMemImgOfTheirDepthAndAlpha) {
     EXPECT_EQ(body->alphaFlag, c.alpha);
     EXPECT_EQ(CheckMemImgReady(&r->view), 1);
     EXPECT_EQ(r->view.width, 40);
-    if (c.paletted) EXPECT_EQ(body->transValue, 0xFFFFu);
-    if (c.depth == 16 && !c.blend && !c.alpha) EXPECT_EQ(body->transValue, 0xF81Fu);
-    if (c.depth == 32 && !c.paletted && !c.alpha) EXPECT_EQ(body->transValue & 0xFFFFFFu, 0xFF00FFu);
+    if (c.paletted) {
+      EXPECT_EQ(body->transValue, 0xFFFFu);
+    }
+    if (c.depth == 16 && !c.blend && !c.alpha) {
+      EXPECT_EQ(body->transValue, 0xF81Fu);
+    }
+    if (c.depth == 32 && !c.paletted && !c.alpha) {
+      EXPECT_EQ(body->transValue & 0xFFFFFFu, 0xFF00FFu);
+    }
     DestroyGraph(g, 0);
   }
   GraphScreen.colorDepth = 32;

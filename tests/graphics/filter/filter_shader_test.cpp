@@ -352,7 +352,9 @@ TEST(RgbaMixChoiceTest, SelectorsPickTableEntryFormedNameOrGeneralShader) {
     RgbaMixChoice got;
     ChooseRgbaMixShader(c.sel[0], c.sel[1], c.sel[2], c.sel[3], &got);
     EXPECT_EQ(got.kind, c.kind);
-    if (c.kind == kRgbaMixTable) EXPECT_EQ(got.index, c.index);
+    if (c.kind == kRgbaMixTable) {
+      EXPECT_EQ(got.index, c.index);
+    }
     EXPECT_STREQ(got.kind == kRgbaMixTable ? "" : got.name, c.name);
     EXPECT_EQ(got.swap, c.swap);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(got.select[i], c.after[i]) << i;

@@ -431,7 +431,7 @@ TEST_P(GLWindowInterval, AFrameWaitsForTheBlankOnce) {
   const bool asked = c.interval != D3DPRESENT_INTERVAL_IMMEDIATE;
   EXPECT_EQ(GetLastPresentedFrame().vsync, asked ? 1 : 0);
   const int taken = SDL_GL_GetSwapInterval();
-  if (c.egl) EXPECT_EQ(taken, asked ? 1 : 0);
+  if (c.egl) { EXPECT_EQ(taken, asked ? 1 : 0); }
   const bool spared = asked && taken == 1;
   const uint64_t blank = 1000000000ull / 60;
   EXPECT_EQ(WaitNs(dd) < blank / 2, spared);
