@@ -337,8 +337,10 @@ class AviSplitter final : public StreamingFilter, public IMediaSeeking {
           });
       if (r == SampleHandoff::kNoBuffer) break;
       if (r == SampleHandoff::kNoData) failed = true;
-      if (r == SampleHandoff::kRefused || r == SampleHandoff::kFailed) {
-        // Refused: this stream ends here; a refused sample is an error.
+      if (r == SampleHandoff::kRefused || r == SampleHandoff::kFailed || r == SampleHandoff::kStopped) {
+        // This stream ends here. Refused (flushing) or stopped (the graph
+        // stops its renderers before this filter) ends it quietly; a failed
+        // sample is an error.
         p->live = false;
         if (r == SampleHandoff::kFailed && !quit_) failed = true;
       }
