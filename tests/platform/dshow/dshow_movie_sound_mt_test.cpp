@@ -58,6 +58,7 @@ class MovieSound : public ManualDevice {
   void TearDown() override {
     Close();
     SetAudioRendererDevice(nullptr);
+    SetAudioRendererWriteDelay(0);
     ManualDevice::TearDown();
   }
   void Open(const std::vector<uint8_t>& avi) {
@@ -119,6 +120,20 @@ class MovieSound : public ManualDevice {
   WholeFrameRenderer* video_ = nullptr;
 };
 
+// The frames heard, silences left out, are the whole track plays times over:
+// none lost, none repeated.
+void ExpectWholeTracks(const std::vector<int64_t>& heard, int plays, int64_t track) {
+  std::vector<int64_t> want;
+  for (int p = 0; p < plays; ++p)
+    for (int64_t k = 0; k < track; ++k) want.push_back(k);
+  const auto diff = std::mismatch(heard.begin(), heard.end(), want.begin(), want.end());
+  if (diff.first == heard.end() && diff.second == want.end()) return;
+  const size_t at = static_cast<size_t>(diff.first - heard.begin());
+  ADD_FAILURE() << "heard " << heard.size() << " frames for " << want.size() << "; at " << at << " frame "
+                << (diff.first != heard.end() ? *diff.first : -1) << " came for "
+                << (diff.second != want.end() ? *diff.second : -1);
+}
+
 TEST_F(MovieSound, StoppingPostsNoErrorButADamagedFrameDoes) {
   Open(RampSoundClip(30, 16, 16, kFps, kRate));
   RealTimeSink output(kRate, nullptr);
@@ -143,6 +158,35 @@ TEST_F(MovieSound, StoppingPostsNoErrorButADamagedFrameDoes) {
   Open(AviWriter::Write(&v, &a));
   ASSERT_EQ(control_->Run(), S_OK);
   EXPECT_EQ(WaitDone(), EC_ERRORABORT);
+}
+
+TEST_F(MovieSound, TrackComesOutWholeThroughPausesStallsAndASlowWriter) {
+  // Held up between reading the play cursor and writing, as a preempted
+  // streaming thread is: the mixer reads on meanwhile.
+  SetAudioRendererWriteDelay(20);
+  Open(RampSoundClip(30, 8, 8, kFps, kRate));
+  RealTimeSink output(kRate, nullptr);
+  // Two plays from the start, paused and resumed on the way, the first also
+  // with the output stalled and then catching up at once.
+  ASSERT_EQ(control_->Run(), S_OK);
+  SleepRealMs(300);
+  ASSERT_EQ(control_->Pause(), S_OK);
+  SleepRealMs(150);
+  ASSERT_EQ(control_->Run(), S_OK);
+  SleepRealMs(250);
+  output.Stall(true);
+  SleepRealMs(200);
+  output.Stall(false);
+  EXPECT_EQ(WaitDone(), EC_COMPLETE);  // all written has played
+  ASSERT_EQ(control_->Stop(), S_OK);
+  ASSERT_EQ(control_->Run(), S_OK);
+  SleepRealMs(100);
+  ASSERT_EQ(control_->Pause(), S_OK);
+  ASSERT_EQ(control_->Run(), S_OK);
+  EXPECT_EQ(WaitDone(), EC_COMPLETE);
+  output.Stop();
+  SetAudioRendererWriteDelay(0);
+  ExpectWholeTracks(HearRamp(output.Capture(), {}, kRate).heard, 2, 30 * kChunk);
 }
 
 }  // namespace
