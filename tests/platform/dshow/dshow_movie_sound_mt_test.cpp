@@ -160,6 +160,35 @@ TEST_F(MovieSound, StoppingPostsNoErrorButADamagedFrameDoes) {
   EXPECT_EQ(WaitDone(), EC_ERRORABORT);
 }
 
+TEST_F(MovieSound, SoundRunsWellAheadOfThePlayCursorAndComesOutWithoutAGap) {
+  // Two seconds of 161 x 121 RGB24 at 15 frames a second with the ramp track.
+  Open(RampSoundClip(30, 161, 121, kFps, kRate));
+  const int64_t track = 30 * kChunk;
+  RealTimeSink output(kRate, [&] { return Written(); });
+  ASSERT_EQ(control_->Run(), S_OK);
+  EXPECT_EQ(WaitDone(), EC_COMPLETE);  // all written has played
+  output.Stop();
+  const RampHearing h = HearRamp(output.Capture(), output.Ticks(), kRate);
+  ExpectWholeTracks(h.heard, 1, track);
+  // At least 200 ms written ahead of what is heard once 100 ms have played,
+  // while the file has that much left.
+  size_t built = SIZE_MAX, shortLeads = 0;
+  double least = 1e9;
+  for (const RampHearing::Lead& l : h.leads) {
+    if (l.played < kRate / 10 || track - l.played <= kRate / 5) continue;
+    least = std::min(least, l.ms);
+    if (l.ms < 200) {
+      ++shortLeads;
+    } else if (built == SIZE_MAX) {
+      built = l.at;
+    }
+  }
+  EXPECT_EQ(shortLeads, 0u) << "the least lead: " << least << " ms";
+  // Once the lead is built the output never runs past the data.
+  for (const RampHearing::Gap& g : h.gaps)
+    EXPECT_LT(g.at, built) << "a gap of " << g.frames << " frames at " << g.at;
+}
+
 TEST_F(MovieSound, TrackComesOutWholeThroughPausesStallsAndASlowWriter) {
   // Held up between reading the play cursor and writing, as a preempted
   // streaming thread is: the mixer reads on meanwhile.

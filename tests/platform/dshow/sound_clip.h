@@ -134,7 +134,9 @@ struct RampHearing {
   struct Gap {
     size_t at, frames;  // in the capture
   };
-  std::vector<Gap> gaps;  // silences between the first and the last frame heard
+  // Silences from the first frame heard to the first time the track's last
+  // frame heard comes out.
+  std::vector<Gap> gaps;
   struct Lead {
     size_t at;       // the capture's length after the tick
     int64_t played;  // frames of the track heard by then
@@ -148,11 +150,12 @@ inline RampHearing HearRamp(const std::vector<int16_t>& capture, const std::vect
   RampHearing h;
   const size_t n = capture.size() / 2;
   size_t first = n, last = 0;
+  int64_t top = -1;
   for (size_t i = 0; i < n; ++i) {
     const int64_t k = RampIndex(capture[2 * i], capture[2 * i + 1]);
     if (k < 0) continue;
     first = std::min(first, i);
-    last = i;
+    if (k > top) top = k, last = i;
     h.heard.push_back(k);
   }
   for (size_t i = first; i < last;) {
