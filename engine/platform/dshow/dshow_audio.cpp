@@ -62,7 +62,7 @@ class AudioRenderer final : public D_CBaseRenderer, public IBasicAudio {
     written_ = played_ = 0;
     lastCursor_ = 0;
     running_ = false;
-    lowWater_ = format_.nAvgBytesPerSec / 10 / format_.nBlockAlign * format_.nBlockAlign;
+    lowWater_ = format_.nAvgBytesPerSec / 5 / format_.nBlockAlign * format_.nBlockAlign;
     Clear(0, size_);
     buffer_->SetVolume(volume_);
     buffer_->SetPan(balance_);
@@ -211,7 +211,7 @@ class AudioRenderer final : public D_CBaseRenderer, public IBasicAudio {
   IDirectSound* device_ = nullptr;
   IDirectSoundBuffer* buffer_ = nullptr;
   uint32_t size_ = 0, lastCursor_ = 0;
-  uint32_t lowWater_ = 0;  // a lead under it is written with the buffer held still
+  uint32_t lowWater_ = 0;  // a fifth of a second: a lead under it is written with the buffer held still
   uint64_t written_ = 0, played_ = 0;
   bool running_ = false;  // the buffer plays (the renderer runs)
   std::atomic<int32_t> volume_{0}, balance_{0};
