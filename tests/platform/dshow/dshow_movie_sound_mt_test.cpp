@@ -135,9 +135,9 @@ void ExpectWholeTracks(const std::vector<int64_t>& heard, int plays, int64_t tra
 }
 
 TEST_F(MovieSound, StoppingPostsNoErrorButADamagedFrameDoes) {
-  Open(RampSoundClip(30, 16, 16, kFps, kRate));
-  RealTimeSink output(kRate, nullptr);
-  // Stopped at moments spread over a frame's time.
+  Open(RampSoundClip(30, 16, 16, kFps, 8000));
+  // Stopped at moments spread over a frame's time, the video waiting for its
+  // next frame's time and the sound for room (the output is not rendered).
   int errors = 0;
   for (int i = 0; i < 200; ++i) {
     const int seen = video_->frames;
@@ -153,7 +153,7 @@ TEST_F(MovieSound, StoppingPostsNoErrorButADamagedFrameDoes) {
   // Frame 5 cut short: the renderer fails it, and the movie ends with the error.
   AviVideo v;
   AviAudio a;
-  RampSoundClipParts(30, 16, 16, kFps, kRate, &v, &a);
+  RampSoundClipParts(30, 16, 16, kFps, 8000, &v, &a);
   v.frames[5].resize(16);
   Open(AviWriter::Write(&v, &a));
   ASSERT_EQ(control_->Run(), S_OK);

@@ -61,7 +61,7 @@ inline std::vector<uint8_t> RampSoundClip(int frames, int width, int height, uin
   return AviWriter::Write(&v, &a);
 }
 
-// Renders the manual output (stereo 16-bit mix at rate) every 5 ms of real
+// Renders the manual output (stereo 16-bit mix at rate) every 10 ms of real
 // time with the frames due since the start, as the null output does; before
 // each render it reads probe (a position in 100 ns units, say).
 class RealTimeSink {
@@ -104,7 +104,7 @@ class RealTimeSink {
     uint64_t done = 0;
     std::vector<uint8_t> bytes;
     while (!stop_) {
-      const timespec pause{0, 5000000};
+      const timespec pause{0, 10000000};
       nanosleep(&pause, nullptr);
       const uint64_t due = (Ns() - start) * rate_ / 1000000000ull;
       if (stalled_ || due <= done) continue;
