@@ -174,16 +174,17 @@ TEST_F(MovieSound, SoundRunsWellAheadOfThePlayCursorAndComesOutWithoutAGap) {
   // while the file has that much left.
   size_t built = SIZE_MAX, shortLeads = 0;
   double least = 1e9;
+  int64_t leastAt = 0;
   for (const RampHearing::Lead& l : h.leads) {
     if (l.played < kRate / 10 || track - l.played <= kRate / 5) continue;
-    least = std::min(least, l.ms);
+    if (l.ms < least) least = l.ms, leastAt = l.played;
     if (l.ms < 200) {
       ++shortLeads;
     } else if (built == SIZE_MAX) {
       built = l.at;
     }
   }
-  EXPECT_EQ(shortLeads, 0u) << "the least lead: " << least << " ms";
+  EXPECT_EQ(shortLeads, 0u) << "the least lead: " << least << " ms, " << leastAt << " frames into the track";
   // Once the lead is built the output never runs past the data.
   for (const RampHearing::Gap& g : h.gaps)
     EXPECT_LT(g.at, built) << "a gap of " << g.frames << " frames at " << g.at;

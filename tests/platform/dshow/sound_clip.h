@@ -108,6 +108,9 @@ class RealTimeSink {
       nanosleep(&pause, nullptr);
       const uint64_t due = (Ns() - start) * rate_ / 1000000000ull;
       if (stalled_ || due <= done) continue;
+      // After a stall of more than a second it skips ahead rather than
+      // catching up, as the null output does.
+      if (due - done > rate_) done = due - rate_ / 10;
       const int64_t probe = probe_ ? probe_() : 0;
       bytes.clear();
       DsManualRender(static_cast<int>(due - done), &bytes);
