@@ -11,6 +11,7 @@ namespace {
 
 std::mutex g_deviceLock;
 IDirectSound* g_soundDevice = nullptr;  // a reference
+std::atomic<uint32_t> g_writeDelayMs{0};
 
 class AudioRenderer final : public D_CBaseRenderer, public IBasicAudio {
  public:
@@ -60,6 +61,8 @@ class AudioRenderer final : public D_CBaseRenderer, public IBasicAudio {
     device_->AddRef();
     written_ = played_ = 0;
     lastCursor_ = 0;
+    running_ = false;
+    lowWater_ = format_.nAvgBytesPerSec / 5 / format_.nBlockAlign * format_.nBlockAlign;
     Clear(0, size_);
     buffer_->SetVolume(volume_);
     buffer_->SetPan(balance_);
@@ -68,6 +71,7 @@ class AudioRenderer final : public D_CBaseRenderer, public IBasicAudio {
   void OnRunning(bool running) override {
     std::lock_guard<std::mutex> l(bufferLock_);
     if (!buffer_) return;
+    running_ = running;
     if (running) {
       buffer_->Play(0, 0, DSBPLAY_LOOPING);
     } else {
@@ -86,17 +90,27 @@ class AudioRenderer final : public D_CBaseRenderer, public IBasicAudio {
         std::lock_guard<std::mutex> l(bufferLock_);
         if (!buffer_) return S_OK;  // no device: nothing to play through
         Track();
+        if (const uint32_t ms = g_writeDelayMs.load()) SleepRealMs(static_cast<int>(ms));
+        // Close to the play cursor the mixer may read a place before the write
+        // reaches it: the buffer stands still while it is written.
+        const bool hold = running_ && static_cast<int64_t>(written_ - played_) < static_cast<int64_t>(lowWater_);
+        if (hold) {
+          buffer_->Stop();
+          Track();
+        }
+        // Starved: the cursor ran past the data into silence; the track goes on
+        // where the cursor stands.
+        if (played_ > written_) written_ = played_;
         room = size_ - static_cast<uint32_t>(written_ - played_);
         room -= room % format_.nBlockAlign;
-        if (room > 0) {
-          const uint32_t n = std::min(room, left);
+        const uint32_t n = std::min(room, left);
+        if (n > 0) {
           Write(data, n);
           data += n;
           left -= n;
-          // What follows plays as silence should the stream starve.
-          Clear(static_cast<uint32_t>(written_ % size_), size_ - static_cast<uint32_t>(written_ - played_));
-          continue;
         }
+        if (hold) buffer_->Play(0, 0, DSBPLAY_LOOPING);
+        if (n > 0) continue;
       }
       if (!Wait()) return S_FALSE;
     }
@@ -151,15 +165,16 @@ class AudioRenderer final : public D_CBaseRenderer, public IBasicAudio {
   // A short real-time wait for room or for the buffer to play out (also while
   // paused, when the buffer stands still); false once stopping or flushing.
   bool Wait() { return WaitWhileRendering(10); }
-  // The bytes played so far, from the play cursor's movement (under bufferLock_).
+  // The bytes played so far, from the play cursor's movement (under
+  // bufferLock_). What the cursor passed becomes silence, so that the mixer
+  // finds silence wherever it runs past the data.
   void Track() {
-    uint32_t cursor = 0, writeCursor = 0;
-    if (buffer_->GetCurrentPosition(&cursor, &writeCursor) != DS_OK) return;
-    played_ += (cursor + size_ - lastCursor_) % size_;
+    uint32_t cursor = 0;
+    if (buffer_->GetCurrentPosition(&cursor, nullptr) != DS_OK) return;
+    const uint32_t moved = (cursor + size_ - lastCursor_) % size_;
+    Clear(lastCursor_, moved);
+    played_ += moved;
     lastCursor_ = cursor;
-    // Starved: the cursor ran past the data into silence. Later data goes where
-    // the mixer reads next, not behind the cursor.
-    if (played_ > written_) written_ = played_ + (writeCursor + size_ - cursor) % size_;
   }
   void Write(const uint8_t* data, uint32_t n) {
     void *p1, *p2;
@@ -196,7 +211,9 @@ class AudioRenderer final : public D_CBaseRenderer, public IBasicAudio {
   IDirectSound* device_ = nullptr;
   IDirectSoundBuffer* buffer_ = nullptr;
   uint32_t size_ = 0, lastCursor_ = 0;
+  uint32_t lowWater_ = 0;  // a fifth of a second: a lead under it is written with the buffer held still
   uint64_t written_ = 0, played_ = 0;
+  bool running_ = false;  // the buffer plays (the renderer runs)
   std::atomic<int32_t> volume_{0}, balance_{0};
 };
 
@@ -208,6 +225,8 @@ void SetAudioRendererDevice(IDirectSound* device) {
   if (g_soundDevice) g_soundDevice->Release();
   g_soundDevice = device;
 }
+
+void SetAudioRendererWriteDelay(uint32_t ms) { g_writeDelayMs = ms; }
 
 IBaseFilter* CreateAudioRendererFilter() {
   auto* f = new (std::nothrow) AudioRenderer();

@@ -1,6 +1,6 @@
 // The raw AVI splitter: pulls an AVI file through IAsyncReader, offers one
-// output pin per uncompressed video or PCM audio stream and delivers the movie
-// chunks from one streaming thread, in file order, with their times.
+// output pin per uncompressed video or PCM audio stream and delivers each
+// stream's chunks from a thread of its own, in file order, with their times.
 #include "platform/dshow/dshow_avi.h"
 
 #include <algorithm>
@@ -209,8 +209,7 @@ class AviOutputPin final : public D_CBaseOutputPin {
     return S_OK;
   }
   AviStream stream;
-  uint64_t delivered = 0;  // frames, or audio bytes
-  bool live = true;
+  uint64_t delivered = 0;  // frames, or audio bytes (its delivery thread's)
 };
 
 class AviSplitter final : public StreamingFilter, public IMediaSeeking {
@@ -292,24 +291,34 @@ class AviSplitter final : public StreamingFilter, public IMediaSeeking {
       if (p->Allocator()) p->Allocator()->Decommit();
   }
 
+  // Each stream from a thread of its own, so that no renderer's wait (the
+  // video's for a frame's time) holds up another stream (the sound filling its
+  // buffer ahead of the play cursor).
   void Stream() override {
     const AviRead read = Reader(input_.Reader());
-    const REFERENCE_TIME from = start_, until = stop_;
+    std::vector<AviOutputPin*> live;
     for (AviOutputPin* p : outputs_) {
       p->delivered = 0;
-      p->live = p->IsConnected();
-      if (p->live) p->DeliverNewSegment(from, until, 1.0);
+      if (!p->IsConnected()) continue;
+      p->DeliverNewSegment(start_, stop_, 1.0);
+      live.push_back(p);
     }
+    failed_ = false;
+    std::vector<std::thread> others;
+    for (size_t i = 1; i < live.size(); ++i) others.emplace_back([this, &read, p = live[i]] { Deliver(read, p); });
+    if (!live.empty()) Deliver(read, live[0]);
+    for (std::thread& t : others) t.join();
+  }
+
+  // The stream's chunks in file order, with their times, then its end.
+  void Deliver(const AviRead& read, AviOutputPin* p) {
+    const REFERENCE_TIME from = start_, until = stop_;
+    const AviStream& s = p->stream;
     AviChunk ch{};
     int64_t pos = layout_.moviStart;
-    bool failed = false;
-    while (!quit_ && NextAviChunk(read, layout_, pos, &ch)) {
+    while (!quit_ && !failed_ && NextAviChunk(read, layout_, pos, &ch)) {
       pos = ch.next;
-      AviOutputPin* p = nullptr;
-      for (AviOutputPin* o : outputs_)
-        if (o->stream.index == ch.stream) p = o;
-      if (!p || !p->live || ch.size > kMaxChunk) continue;
-      const AviStream& s = p->stream;
+      if (ch.stream != s.index || ch.size > kMaxChunk) continue;
       REFERENCE_TIME a, b;
       if (s.video) {
         a = AviUnitsToTime(p->delivered, s.scale, s.rate);
@@ -321,11 +330,7 @@ class AviSplitter final : public StreamingFilter, public IMediaSeeking {
         p->delivered += ch.size;
       }
       if (b <= from) continue;  // before the start position
-      if (a >= until && until > 0) {
-        p->live = false;
-        p->DeliverEndOfStream();
-        continue;
-      }
+      if (a >= until && until > 0) break;
       a -= from;
       b -= from;
       const SampleHandoff r =
@@ -335,28 +340,23 @@ class AviSplitter final : public StreamingFilter, public IMediaSeeking {
             *stop = b;
             return read(ch.dataPos, n, data) == n ? n : -1;
           });
-      if (r == SampleHandoff::kNoBuffer) break;
-      if (r == SampleHandoff::kNoData) failed = true;
-      if (r == SampleHandoff::kRefused || r == SampleHandoff::kFailed) {
-        // Refused: this stream ends here; a refused sample is an error.
-        p->live = false;
-        if (r == SampleHandoff::kFailed && !quit_) failed = true;
-      }
-      if (failed) break;
-    }
-    if (quit_) return;
-    if (failed) {
-      NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
+      if (r == SampleHandoff::kDelivered) continue;
+      // Data that cannot be read or a failed sample ends the movie with an
+      // error, every stream at once. Refused (flushing), stopped (the graph
+      // stops its renderers before this filter) or no buffer (stopping) ends
+      // this stream quietly.
+      if ((r == SampleHandoff::kNoData || r == SampleHandoff::kFailed) && !quit_ && !failed_.exchange(true))
+        NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
       return;
     }
-    for (AviOutputPin* p : outputs_)
-      if (p->live) p->DeliverEndOfStream();
+    if (!quit_ && !failed_) p->DeliverEndOfStream();
   }
 
   AviInputPin input_;
   std::vector<AviOutputPin*> outputs_;
   AviLayout layout_;
   REFERENCE_TIME start_ = 0, stop_ = 0;
+  std::atomic<bool> failed_{false};  // a stream failed: every stream ends
 };
 
 HRESULT AviInputPin::CompleteConnect(IPin*) { return splitter_->Load(reader_); }

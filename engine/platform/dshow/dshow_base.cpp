@@ -573,6 +573,7 @@ SampleHandoff D_CBaseOutputPin::DeliverFilled(const SampleFill& fill) {
   const HRESULT hr = Deliver(sample);
   sample->Release();
   if (hr == S_OK) return SampleHandoff::kDelivered;
+  if (hr == VFW_E_WRONG_STATE) return SampleHandoff::kStopped;
   return FAILED(hr) ? SampleHandoff::kFailed : SampleHandoff::kRefused;
 }
 

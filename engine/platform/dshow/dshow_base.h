@@ -234,6 +234,7 @@ enum class SampleHandoff {
   kDelivered,  // the downstream pin took it (S_OK)
   kRefused,    // the downstream pin wants no more (a success other than S_OK)
   kFailed,     // the downstream pin failed
+  kStopped,    // the downstream pin is stopped (VFW_E_WRONG_STATE): the graph is stopping
   kNoBuffer,   // the allocator gave no buffer (decommitted: stopping)
   kNoData,     // the fill could not have its data
 };

@@ -33,6 +33,10 @@ IBaseFilter* CreateAudioRendererFilter();
 // The sound device the audio renderer plays through (held; null: none, and it
 // renders nothing).
 void SetAudioRendererDevice(IDirectSound* device);
+// Test hook: the audio renderer waits this long in real time between reading
+// the play cursor and writing what it read it for (0: never), as a preempted
+// streaming thread would.
+void SetAudioRendererWriteDelay(uint32_t ms);
 IBaseFilter* CreateAviSplitterFilter();
 bool IsAviSignature(const uint8_t* head, size_t n);
 

@@ -84,7 +84,7 @@ TEST_F(HandoffTest, DownstreamAnswerGivesTheOutcomeAndTheSampleGoesBack) {
   } cases[] = {
       {S_OK, SampleHandoff::kDelivered},
       {S_FALSE, SampleHandoff::kRefused},
-      {VFW_E_WRONG_STATE, SampleHandoff::kFailed},
+      {VFW_E_WRONG_STATE, SampleHandoff::kStopped},
       {E_FAIL, SampleHandoff::kFailed},
   };
   const ULONG refs = AllocatorRefs();
