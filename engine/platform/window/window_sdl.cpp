@@ -13,6 +13,7 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/window/window_backend.h"
+#include "platform/window/window_x11.h"
 
 namespace {
 
@@ -192,9 +193,19 @@ class SdlBackend final : public WindowBackend {
     std::string title = CodePageToUtf8(932, w->title.c_str());
     SDL_Window* sw = nullptr;
     // Made for OpenGL when the GL device is to draw: on a software rasteriser
-    // even the window's visual would start the rasteriser's threads.
-    if (SelectedD3D9Backend() == D3D9Backend::GL)
+    // even the window's visual would start the rasteriser's threads. SDL makes
+    // a context to learn GL's extensions: a GL library that fails there gets a
+    // plain window.
+    if (SelectedD3D9Backend() == D3D9Backend::GL && !WindowGLFailed()) {
+      XErrorGuard guard;
       sw = SDL_CreateWindow(title.c_str(), x, y, cw, ch, flags | SDL_WINDOW_OPENGL);
+      if (sw && guard.Failed(sw)) {
+        SDL_DestroyWindow(sw);
+        sw = nullptr;
+      }
+      if (!sw) sw = SDL_CreateWindow(title.c_str(), x, y, cw, ch, flags);
+      if (guard.Failed(sw)) NoteWindowGLFailed("its visual", guard.What());
+    }
     if (!sw) sw = SDL_CreateWindow(title.c_str(), x, y, cw, ch, flags);
     if (!sw) return false;
     SDL_SetWindowData(sw, kDataKey, w);
