@@ -1,6 +1,7 @@
 // The main window: start, end, styles, window mode, scale and client rectangle.
 #include "core/window.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -71,6 +72,29 @@ RECT DisplayArea(HWND window) {
   RECT work;
   if (GetDisplayWorkArea(window, &work) && work.right > work.left && work.bottom > work.top) area = work;
   return area;
+}
+
+// A scaled client larger than the area: the scale factors drop, keeping their
+// ratio, to the largest whose client fits (not below 1), said in the log.
+void FitScaleToArea(const RECT& area) {
+  int sw, sh;
+  ClientBaseSize(&sw, &sh);
+  const double sx = g_winSettings.scaleX > 0 ? g_winSettings.scaleX : 1.0;
+  const double sy = g_winSettings.scaleY > 0 ? g_winSettings.scaleY : 1.0;
+  const int aw = area.right - area.left, ah = area.bottom - area.top;
+  if (sw <= 0 || sh <= 0 || aw <= 0 || ah <= 0) return;
+  if (DoubleToInt(sw * sx) <= aw && DoubleToInt(sh * sy) <= ah) return;
+  const double ratio = sy / sx;
+  const double fit = std::min(static_cast<double>(aw) / sw, static_cast<double>(ah) / (sh * ratio));
+  const double fx = std::min(sx, std::max(fit, 1.0)), fy = std::min(sy, std::max(fit * ratio, 1.0));
+  if (fx == sx && fy == sy) return;
+  char line[200];
+  std::snprintf(line, sizeof line,
+                "Window scale %g x %g makes a client larger than the display's usable area (%d x %d): %g x %g\n", sx,
+                sy, aw, ah, fx, fy);
+  WriteLogNotice(line);
+  g_winSettings.scaleX = fx;
+  g_winSettings.scaleY = fy;
 }
 
 // Keeps a client of width x height at (*x, *y) inside the area: one that fits
@@ -233,10 +257,12 @@ int StartWindow() {
   if (g_winSettings.windowMode) {
     WriteLog("ウインドウモード起動用のウインドウを作成します\n");
     g_win.cursorVisibleSetting = 1;
+    const RECT area = DisplayArea(nullptr);
+    FitScaleToArea(area);
     int cw, ch;
     ScaledClientSize(&cw, &ch);
     StyleRow row = CurrentRow();
-    const RECT r = CentredWindowRect(DisplayArea(nullptr), cw, ch, row);
+    const RECT r = CentredWindowRect(area, cw, ch, row);
     window = CreateWindowExA(row.exStyle, g_winSettings.className, g_winSettings.title, WindowModeStyle(), r.left,
                              r.top, r.right - r.left, r.bottom - r.top, nullptr, nullptr, g_win.instance, nullptr);
   } else {
@@ -386,6 +412,8 @@ int ApplyWindowStyle() {
     StyleRow row = CurrentRow();
     SetWindowLongA(window, GWL_EXSTYLE, static_cast<LONG>(row.exStyle));
     SetWindowLongA(window, GWL_STYLE, static_cast<LONG>(WindowModeStyle()));
+    const RECT area = DisplayArea(window);
+    FitScaleToArea(area);
     int cw, ch;
     ScaledClientSize(&cw, &ch);
     RECT r = {0, 0, cw, ch};
@@ -393,7 +421,6 @@ int ApplyWindowStyle() {
     int ww = r.right - r.left, wh = r.bottom - r.top;
     int left = r.left + (g_win.desktopWidth - ww) / 2;
     int top = r.top + (g_win.desktopHeight - wh) / 2;
-    const RECT area = DisplayArea(window);
     if (g_win.creatingWindow) {
       // Still the first opening: centred on its display as at creation.
       const RECT c = CentredWindowRect(area, cw, ch, row);

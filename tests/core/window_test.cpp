@@ -1,5 +1,9 @@
 // The main window: creation, class and caption, window mode and full screen,
 // scale, the client rectangle, the double-start check and window end.
+#include <cstdio>
+
+#include "core/log.h"
+#include "core/log_support.h"
 #include "window_fixture.h"
 
 namespace {
@@ -50,6 +54,7 @@ struct PlacementCase {
   double scale;
   int clientW, clientH;
   int left, top;  // of the client
+  double used;    // the scale the window has: the largest that fits the display
 };
 
 std::ostream& operator<<(std::ostream& os, const PlacementCase& c) {
@@ -57,10 +62,26 @@ std::ostream& operator<<(std::ostream& os, const PlacementCase& c) {
 }
 
 // Every listed scale on two desktops: the first window's client is centred on the
-// display; one larger than the display starts at its edge. Both ways of starting:
+// display; a scale whose client would not fit drops to the largest that fits,
+// and the log says so. Both ways of starting:
 // the game's (window mode asked for before start, the window made visible) and
 // the restyle at the end of start-up.
-class FirstWindowTest : public WindowFixture, public ::testing::WithParamInterface<std::tuple<PlacementCase, bool>> {};
+class FirstWindowTest : public WindowFixture, public ::testing::WithParamInterface<std::tuple<PlacementCase, bool>> {
+ protected:
+  void SetUp() override {
+    WindowFixture::SetUp();
+    folder_ = MakeTempFolder();
+    ASSERT_FALSE(folder_.empty());
+    ASSERT_EQ(SetLogFolder(folder_.c_str()), 0);
+    ASSERT_EQ(StartLog(), 0);
+  }
+  void TearDown() override {
+    WindowFixture::TearDown();
+    SetLogFolder("");
+    RemoveFolder(folder_);
+  }
+  std::string folder_;
+};
 
 TEST_P(FirstWindowTest, ClientIsTheScreenTimesTheScaleCentredInsideTheDisplay) {
   const PlacementCase& c = std::get<0>(GetParam());
@@ -93,22 +114,30 @@ TEST_P(FirstWindowTest, ClientIsTheScreenTimesTheScaleCentredInsideTheDisplay) {
     EXPECT_LE(client.bottom, c.desktopH);
   }
   double x = 0, y = 0;
-  EXPECT_EQ(GetWindowScale(&x, &y), c.scale);
-  EXPECT_EQ(y, c.scale);
+  EXPECT_EQ(GetWindowScale(&x, &y), c.used);
+  EXPECT_EQ(y, c.used);
+  const std::string log = ReadFileBytes(folder_ + "/Log.txt");
+  char line[200];
+  std::snprintf(line, sizeof line,
+                "Window scale %g x %g makes a client larger than the display's usable area (%d x %d): %g x %g\r\n",
+                c.scale, c.scale, c.desktopW, c.desktopH, c.used, c.used);
+  EXPECT_EQ(log.find(line) != std::string::npos, c.used != c.scale) << log;
+  EXPECT_EQ(Count(log, "Window scale"), c.used != c.scale ? 1 : 0) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Scales, FirstWindowTest,
-    ::testing::Combine(::testing::Values(PlacementCase{1280, 1024, 1.0, 640, 480, 320, 272},
-                                         PlacementCase{1280, 1024, 1.5, 960, 720, 160, 152},
-                                         PlacementCase{1280, 1024, 1.6, 1024, 768, 128, 128},
-                                         PlacementCase{1280, 1024, 2.0, 1280, 960, 0, 32},
-                                         PlacementCase{1280, 1024, 2.5, 1600, 1200, 0, 0},
-                                         PlacementCase{1920, 1080, 1.0, 640, 480, 640, 300},
-                                         PlacementCase{1920, 1080, 1.5, 960, 720, 480, 180},
-                                         PlacementCase{1920, 1080, 1.6, 1024, 768, 448, 156},
-                                         PlacementCase{1920, 1080, 2.0, 1280, 960, 320, 60},
-                                         PlacementCase{1920, 1080, 2.5, 1600, 1200, 160, 0}),
+    ::testing::Combine(::testing::Values(PlacementCase{1280, 1024, 1.0, 640, 480, 320, 272, 1.0},
+                                         PlacementCase{1280, 1024, 1.5, 960, 720, 160, 152, 1.5},
+                                         PlacementCase{1280, 1024, 1.6, 1024, 768, 128, 128, 1.6},
+                                         PlacementCase{1280, 1024, 2.0, 1280, 960, 0, 32, 2.0},
+                                         PlacementCase{1280, 1024, 2.5, 1280, 960, 0, 32, 2.0},
+                                         PlacementCase{1920, 1080, 1.0, 640, 480, 640, 300, 1.0},
+                                         PlacementCase{1920, 1080, 1.5, 960, 720, 480, 180, 1.5},
+                                         PlacementCase{1920, 1080, 1.6, 1024, 768, 448, 156, 1.6},
+                                         PlacementCase{1920, 1080, 2.0, 1280, 960, 320, 60, 2.0},
+                                         PlacementCase{1920, 1080, 2.5, 1440, 1080, 240, 0, 2.25},
+                                         PlacementCase{600, 400, 1.5, 640, 480, 0, 0, 1.0}),
                        ::testing::Bool()));
 
 // A restyle after start-up keeps the engine's rule (the client where the
@@ -121,7 +150,7 @@ TEST_F(WindowTest, RestyleAfterStartKeepsTheRuleInsideTheDisplay) {
   const Case cases[] = {
       {1.5, (1280 - 970) / 2, (1024 - 752) / 2},
       {2.0, 0, (1024 - 992) / 2},  // by the rule 5 columns left of the display
-      {2.5, 0, 0},
+      {2.5, 0, (1024 - 992) / 2},  // dropped to 2.0, the largest that fits
       {1.0, (1280 - 650) / 2, (1024 - 512) / 2},
   };
   SetHeadlessDesktop(1280, 1024, 32);

@@ -103,6 +103,7 @@ TEST_F(DisplayPresentTest, DestinationAtEachWindowScale) {
       {2.5, 1, 1600, 1200, PresentCall::StretchDIBits},
       {2.0, 0, 640, 480, PresentCall::SetDIBitsToDevice},  // full screen: the screen size
   };
+  SetHeadlessDesktop(2560, 1440, 32);  // every scale fits
   for (const Case& c : cases) {
     SetWindowScale(c.scale, c.scale);
     Start(c.windowMode);
@@ -212,7 +213,7 @@ TEST_F(DisplayPresentTest, PresentsThroughAnSdlRendererUntilTheDeviceEnds) {
   ASSERT_STREQ(GetWindowBackendName(), "sdl");
   // The instance lock is real on this backend: a title of its own.
   SetWindowTitle("zarvo PresentsThroughAnSdlRendererUntilTheDeviceEnds");
-  SetWindowScale(2.0, 2.0);
+  SetWindowScale(1.5, 1.5);  // fits the dummy driver's 1024 x 768 display
   Start(1);
   ASSERT_EQ(SetupDisplayDevice(), 0);
   const std::vector<uint32_t> shown = MakeScreen(640, 480, 16);
@@ -225,9 +226,9 @@ TEST_F(DisplayPresentTest, PresentsThroughAnSdlRendererUntilTheDeviceEnds) {
   SDL_Window* sw = static_cast<SDL_Window*>(GetNativeWindow(GetMainWindow()));
   SDL_Renderer* r = SDL_GetRenderer(sw);
   ASSERT_NE(r, nullptr);
-  // Screen pixel (10, 20) fills output pixels 20..21 x 40..41.
+  // Screen pixel (10, 20) covers output pixel (15, 30) and half of the next.
   uint32_t v = 0;
-  const SDL_Rect at{21, 41, 1, 1};
+  const SDL_Rect at{15, 30, 1, 1};
   ASSERT_EQ(SDL_RenderReadPixels(r, &at, SDL_PIXELFORMAT_RGB888, &v, 4), 0) << SDL_GetError();
   EXPECT_EQ(v & 0xFFFFFF, shown[20 * 640 + 10]);
 

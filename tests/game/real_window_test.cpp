@@ -23,6 +23,7 @@
 #include <ostream>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/log_support.h"
@@ -222,7 +223,9 @@ class RealWindowTest : public ::testing::Test {
 
   // Starts a copy of the program in the folder on the display; all copies share
   // the folder and with it the single-instance lock.
-  void StartGame(const std::string& display_name, const char* d3d = nullptr) {
+  // Then each of env is set, or unset where its value is null.
+  void StartGame(const std::string& display_name, const char* d3d = nullptr,
+                 const std::vector<std::pair<const char*, const char*>>& env = {}) {
     const std::string out_path = GameOut(games_.size());
     // The system's D-Bus library, which SDL's X11 video opens, keeps a buffer
     // that a program ending at once leaves behind: not ours to free. Mesa's GL
@@ -256,6 +259,12 @@ class RealWindowTest : public ::testing::Test {
       setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
       setenv("TMPDIR", folder_.c_str(), 1);
       setenv("LSAN_OPTIONS", ("print_suppressions=0:suppressions=" + suppressions).c_str(), 1);
+      for (const auto& [name, value] : env) {
+        if (value)
+          setenv(name, value, 1);
+        else
+          unsetenv(name);
+      }
       execl(ZARVO_GAME_PROGRAM, "mogurokka", static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -299,6 +308,7 @@ struct ScreenCase {
   int pictureTop, pictureBottom;   // the rows the picture fills; black above and below
   const char* d3d = nullptr;       // ZARVO_D3D; unset by default
   int rasteriserThreads = -1;      // Mesa's llvmpipe threads in the game: 0 none, 1 some, -1 either
+  bool brokenGL = false;           // Mesa's driver cannot load (LIBGL_DRIVERS_PATH leads nowhere)
 };
 
 std::ostream& operator<<(std::ostream& os, const ScreenCase& c) { return os << c.name; }
@@ -306,12 +316,13 @@ std::ostream& operator<<(std::ostream& os, const ScreenCase& c) { return os << c
 class RealScreenTest : public RealWindowTest, public ::testing::WithParamInterface<ScreenCase> {};
 
 // The boot logo lights only the middle of the screen; the title picture fills
-// it. A window opens centred (kept inside the screen); full screen covers the
-// whole screen, the picture keeping its shape between black bars. Nothing is
-// written to the terminal. The software renderer draws the first three cases
-// by name and the next two by default (on Mesa's llvmpipe, without a GL
-// context and so without its threads); the GL device (a GLX context on the
-// window) the last three.
+// it. A window opens centred (kept inside the screen), at the largest scale
+// that fits; full screen covers the whole screen, the picture keeping its
+// shape between black bars. Nothing is written to the terminal. The software
+// renderer draws the first four cases by name and the next two by default (on
+// Mesa's llvmpipe, without a GL context and so without its threads); the GL
+// device (a GLX context on the window) the next three; and the software
+// renderer the last two, where GL fails on the display.
 TEST_P(RealScreenTest, TheTitleShowsInAnSdlWindow) {
   const ScreenCase& c = GetParam();
   const std::string xvfb = FindOnPath("Xvfb");
@@ -320,7 +331,9 @@ TEST_P(RealScreenTest, TheTitleShowsInAnSdlWindow) {
   const uint64_t start = RealMonotonicNs();
   ASSERT_NO_FATAL_FAILURE(WriteConfig(folder_ + "/system/config.hsd", c.window, c.scaleWord));
   ASSERT_NO_FATAL_FAILURE(StartServer(xvfb, c.screen, start));
-  ASSERT_NO_FATAL_FAILURE(StartGame(names_[0], c.d3d));
+  std::vector<std::pair<const char*, const char*>> env;
+  if (c.brokenGL) env = {{"LIBGL_DRIVERS_PATH", "/nonexistent"}, {"ZARVO_DEBUG_OUTPUT", "1"}};
+  ASSERT_NO_FATAL_FAILURE(StartGame(names_[0], c.d3d, env));
   Picture seen;
   ASSERT_TRUE(WaitForTitle(displays_[0], &games_[0], start, c.pictureTop, c.pictureBottom, &seen))
       << "last seen: " << seen.width << " x " << seen.height << " at " << seen.x << "," << seen.y << ", "
@@ -331,7 +344,15 @@ TEST_P(RealScreenTest, TheTitleShowsInAnSdlWindow) {
   EXPECT_EQ(seen.height, c.height);
   EXPECT_EQ(seen.LitPercent(0, c.pictureTop), 0);
   EXPECT_EQ(seen.LitPercent(c.pictureBottom, c.height), 0);
-  EXPECT_EQ(ReadFileBytes(GameOut(0)), "");
+  const std::string said = ReadFileBytes(GameOut(0));
+  if (c.brokenGL) {
+    // Mesa says what it cannot load; the log line, shown here, says what it
+    // made of it.
+    EXPECT_NE(said.find("GL failed on the window ("), std::string::npos) << said;
+    EXPECT_NE(said.find("the software renderer draws"), std::string::npos) << said;
+  } else {
+    EXPECT_EQ(said, "");
+  }
   const int threads = RasteriserThreads(games_[0].pid);
   if (c.rasteriserThreads == 0) {
     EXPECT_EQ(threads, 0);
@@ -345,12 +366,19 @@ INSTANTIATE_TEST_SUITE_P(
     Screens, RealScreenTest,
     ::testing::Values(ScreenCase{"Window", "1024x768", true, 0, 192, 144, 640, 480, 0, 480, "none"},
                       ScreenCase{"WindowAtScale2", "1280x1024", true, 3, 0, 32, 1280, 960, 0, 960, "none"},
+                      // 2.5 would make 1600 x 1200: the largest scale that fits, 2.0.
+                      ScreenCase{"WindowAtScale2_5", "1280x1024", true, 4, 0, 32, 1280, 960, 0, 960, "none"},
                       ScreenCase{"FullScreen", "1280x1024", false, 0, 0, 0, 1280, 1024, 32, 992, "none"},
                       ScreenCase{"WindowByDefault", "1024x768", true, 0, 192, 144, 640, 480, 0, 480, nullptr, 0},
                       ScreenCase{"FullScreenByDefault", "1280x1024", false, 0, 0, 0, 1280, 1024, 32, 992, nullptr, 0},
                       ScreenCase{"WindowOnGL", "1024x768", true, 0, 192, 144, 640, 480, 0, 480, "gl", 1},
                       ScreenCase{"WindowAtScale2OnGL", "1280x1024", true, 3, 0, 32, 1280, 960, 0, 960, "gl", 1},
-                      ScreenCase{"FullScreenOnGL", "1280x1024", false, 0, 0, 0, 1280, 1024, 32, 992, "gl", 1}),
+                      ScreenCase{"FullScreenOnGL", "1280x1024", false, 0, 0, 0, 1280, 1024, 32, 992, "gl", 1},
+                      // A GL library without its driver fails on the window's
+                      // display: SDL's renderer, or the window's visual for GL.
+                      ScreenCase{"WindowOnBrokenGL", "1024x768", true, 0, 192, 144, 640, 480, 0, 480, "none", 0, true},
+                      ScreenCase{"WindowForGLOnBrokenGL", "1024x768", true, 0, 192, 144, 640, 480, 0, 480, "gl", 0,
+                                 true}),
     [](const ::testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.name); });
 
 // The single-instance lock lives in the runtime folder, so a second copy on the
@@ -385,6 +413,34 @@ TEST_F(RealWindowTest, ASecondCopySaysWhyItEnds) {
   }
   EXPECT_EQ(games_[0].Exited(), -1) << "the first copy ended";
   EXPECT_EQ(ReadFileBytes(GameOut(0)), "");
+}
+
+// Without any display the program does not run unseen: one line of its own
+// says so (no message of a display library) and it ends with its usual exit
+// code. No X server is needed.
+TEST_F(RealWindowTest, WithoutADisplayOneLineSaysSoAndTheGameEnds) {
+  const uint64_t start = RealMonotonicNs();
+  ASSERT_NO_FATAL_FAILURE(WriteConfig(folder_ + "/system/config.hsd", true, 0));
+  ASSERT_NO_FATAL_FAILURE(StartGame("", nullptr,
+                                    {{"DISPLAY", nullptr},
+                                     {"ZARVO_VIDEO", nullptr},
+                                     {"SDL_VIDEODRIVER", nullptr},
+                                     {"XDG_RUNTIME_DIR", nullptr}}));
+  Child& game = games_.back();
+  int status = -1;
+  ASSERT_TRUE(WaitUntil(
+      "the program to end", [&] { return (status = game.Exited()) != -1; },
+      [] {
+        const timespec pause{0, 20000000};
+        nanosleep(&pause, nullptr);
+      },
+      RemainingMs(start)));
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string said = ReadFileBytes(GameOut(0));
+  EXPECT_EQ(said.rfind("zarvo: no display could be opened (", 0), 0u) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("ZARVO_VIDEO=headless"), std::string::npos) << said;
 }
 
 }  // namespace

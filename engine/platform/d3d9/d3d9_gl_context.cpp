@@ -18,6 +18,7 @@
 
 #include "platform/d3d9/d3d9_gl_internal.h"
 #include "platform/gdi/present.h"
+#include "platform/window/window_x11.h"
 
 namespace d3d9gl {
 namespace {
@@ -120,23 +121,34 @@ struct Context::Egl : EglState {};
 std::shared_ptr<Context> Context::ForWindow(HWND window) {
   if (!window || std::strcmp(GetWindowBackendName(), "sdl") != 0 || !SDL_WasInit(SDL_INIT_VIDEO)) return nullptr;
   SDL_Window* sw = static_cast<SDL_Window*>(GetNativeWindow(window));
-  if (!sw || !(SDL_GetWindowFlags(sw) & SDL_WINDOW_OPENGL)) return nullptr;
+  if (!sw || !(SDL_GetWindowFlags(sw) & SDL_WINDOW_OPENGL) || WindowGLFailed()) return nullptr;
   // The renderer goes first: it may hold a context of its own on the window.
   HandWindowToGL(window);
   if (eglGetCurrentContext() != EGL_NO_CONTEXT)
     eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   SDL_GLContext gl = nullptr;
-  {
-    ContextAttributes attributes;
-    gl = SDL_GL_CreateContext(sw);
-  }
   GLint major = 0, minor = 0;
-  if (gl && SDL_GL_MakeCurrent(sw, gl) == 0) {
-    glGetIntegerv(GL_MAJOR_VERSION, &major);
-    glGetIntegerv(GL_MINOR_VERSION, &minor);
+  {
+    // A GL library that fails on the window's display: no context.
+    XErrorGuard guard;
+    {
+      ContextAttributes attributes;
+      gl = SDL_GL_CreateContext(sw);
+    }
+    if (gl && SDL_GL_MakeCurrent(sw, gl) == 0) {
+      glGetIntegerv(GL_MAJOR_VERSION, &major);
+      glGetIntegerv(GL_MINOR_VERSION, &minor);
+    }
+    if (guard.Failed(sw)) {
+      NoteWindowGLFailed("a GL 3.3 core context", guard.What());
+      major = minor = 0;
+    }
+    if (!gl || major * 10 + minor < 33) {
+      if (gl) SDL_GL_DeleteContext(gl);
+      gl = nullptr;
+    }
   }
-  if (!gl || major * 10 + minor < 33) {
-    if (gl) SDL_GL_DeleteContext(gl);
+  if (!gl) {
     HandWindowBackFromGL(window);
     return nullptr;
   }

@@ -1,6 +1,7 @@
 // The SDL output of the presentation stand-in: one renderer on the window's
-// SDL_Window and one streaming texture of the source size. SDL picks the
-// renderer, but for the software one where the probe found GL unaccelerated.
+// SDL_Window and one streaming texture of the source size. SDL picks an
+// accelerated renderer, but for the software one where the probe found GL
+// unaccelerated, where none can be made, or where GL failed on the window.
 #include <SDL.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "platform/d3d9/ddraw.h"
 #include "platform/gdi/present.h"
 #include "platform/gdi/present_internal.h"
+#include "platform/window/window_x11.h"
 
 namespace {
 
@@ -41,14 +43,23 @@ SDL_Renderer* RendererFor(SDL_Window* sw) {
   }
   if (g_sdl.renderer || g_sdl.failed) return g_sdl.renderer;
   SDL_Renderer* r = nullptr;
-  if (D3D9SoftwareChosenByProbe()) {
-    // GL is a software rasteriser: SDL's software renderer, and a window
-    // surface of its own (not a GL texture), so that no GL context is made.
+  if (!D3D9SoftwareChosenByProbe() && !WindowGLFailed()) {
+    // An accelerated renderer first (SDL's GL ones); a GL library that fails
+    // there leaves the software renderer below.
+    XErrorGuard guard;
+    r = SDL_CreateRenderer(sw, -1, SDL_RENDERER_ACCELERATED);
+    if (guard.Failed(sw)) {
+      if (r) SDL_DestroyRenderer(r);
+      r = nullptr;
+      NoteWindowGLFailed("SDL's renderer", guard.What());
+    }
+  }
+  if (!r) {
+    // SDL's software renderer with a window surface of its own (not a GL
+    // texture), so that no GL context is made.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     r = SDL_CreateRenderer(sw, -1, SDL_RENDERER_SOFTWARE);
   }
-  if (!r) r = SDL_CreateRenderer(sw, -1, 0);
-  if (!r) r = SDL_CreateRenderer(sw, -1, SDL_RENDERER_SOFTWARE);
   if (!r) {
     g_sdl.failed = true;
     std::fprintf(stderr, "zarvo: no SDL renderer for the window (%s); frames are only kept\n", SDL_GetError());

@@ -216,17 +216,13 @@ int SelectWindowBackend(const char* name) {
   std::unique_ptr<WindowBackend> b;
   if (name && std::strcmp(name, "headless") == 0) {
     b.reset(CreateHeadlessWindowBackend());
+    b->Start();
   } else {
+    // Without a display the backend stays unstarted: no window can be made,
+    // so a program's start ends; only "headless" runs without one.
     b.reset(CreateSdlWindowBackend());
-    if (!b->Start()) {
-      std::fprintf(stderr, "zarvo: no display for the SDL window; running headless\n");
-      b.reset(CreateHeadlessWindowBackend());
-    } else {
-      s.backend = std::move(b);
-      return 0;
-    }
+    b->Start();
   }
-  b->Start();
   s.backend = std::move(b);
   return 0;
 }

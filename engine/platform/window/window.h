@@ -402,7 +402,8 @@ LONG DwmEnableComposition(UINT enable);
 
 // ---- stand-in extras ----
 // Backend: "sdl" or "headless". Chosen on first use from ZARVO_VIDEO (default
-// sdl; headless when SDL's video cannot start). Selecting again ends every window.
+// sdl). When SDL's video finds no display, one line on standard error says so
+// and no window can be made. Selecting again ends every window.
 int SelectWindowBackend(const char* name);
 const char* GetWindowBackendName();
 // Ends the backend and forgets every window, class, message and timer.

@@ -6,11 +6,14 @@
 // become window messages.
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/window/window_backend.h"
+#include "platform/window/window_x11.h"
 
 namespace {
 
@@ -107,13 +110,40 @@ int Utf8CharCount(const char* utf8, int bytes) {
   return n;
 }
 
+// Whether libwayland could find a compositor's socket at all.
+bool WaylandReachable() {
+  const char* socket = std::getenv("WAYLAND_SOCKET");
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  return (socket && *socket) || (display && display[0] == '/') || (runtime && runtime[0] == '/');
+}
+
 class SdlBackend final : public WindowBackend {
  public:
   const char* Name() const override { return "sdl"; }
 
   bool Start() override {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // Unless SDL_VIDEODRIVER names one, only drivers of a real display: SDL
+    // would otherwise end up on its invisible offscreen driver. Wayland is
+    // left out where its library could only complain that it finds no socket.
+    const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const bool chosen = named && *named;
+    std::string drivers;
+    for (int i = 0, n = chosen ? 0 : SDL_GetNumVideoDrivers(); i < n; ++i) {
+      const char* d = SDL_GetVideoDriver(i);
+      if (!d || std::strcmp(d, "offscreen") == 0 || std::strcmp(d, "dummy") == 0) continue;
+      if (std::strcmp(d, "wayland") == 0 && !WaylandReachable()) continue;
+      drivers += drivers.empty() ? d : std::string(",") + d;
+    }
+    if (!chosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.empty() ? "none" : drivers.c_str());
+    const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!chosen) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (!up) {
+      std::fprintf(stderr, "zarvo: no display could be opened (%s); ZARVO_VIDEO=headless runs without one\n",
+                   SDL_GetError());
+      return false;
+    }
     started_ = true;
     SDL_StartTextInput();
     return true;
@@ -144,6 +174,7 @@ class SdlBackend final : public WindowBackend {
   }
 
   bool CreateNative(WindowObject* w) override {
+    if (!started_) return false;
     bool full = IsFullScreenStyle(w->style, w->exStyle);
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (full)
@@ -162,9 +193,19 @@ class SdlBackend final : public WindowBackend {
     std::string title = CodePageToUtf8(932, w->title.c_str());
     SDL_Window* sw = nullptr;
     // Made for OpenGL when the GL device is to draw: on a software rasteriser
-    // even the window's visual would start the rasteriser's threads.
-    if (SelectedD3D9Backend() == D3D9Backend::GL)
+    // even the window's visual would start the rasteriser's threads. SDL makes
+    // a context to learn GL's extensions: a GL library that fails there gets a
+    // plain window.
+    if (SelectedD3D9Backend() == D3D9Backend::GL && !WindowGLFailed()) {
+      XErrorGuard guard;
       sw = SDL_CreateWindow(title.c_str(), x, y, cw, ch, flags | SDL_WINDOW_OPENGL);
+      if (sw && guard.Failed(sw)) {
+        SDL_DestroyWindow(sw);
+        sw = nullptr;
+      }
+      if (!sw) sw = SDL_CreateWindow(title.c_str(), x, y, cw, ch, flags);
+      if (guard.Failed(sw)) NoteWindowGLFailed("its visual", guard.What());
+    }
     if (!sw) sw = SDL_CreateWindow(title.c_str(), x, y, cw, ch, flags);
     if (!sw) return false;
     SDL_SetWindowData(sw, kDataKey, w);

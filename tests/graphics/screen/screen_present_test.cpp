@@ -46,6 +46,7 @@ TEST_F(FramePresent, KeptFrameOfTheScreenAtEachDepthAndScale) {
     int destW, destH;
   };
   const Case cases[] = {{16, 1.0, 640, 480}, {32, 1.0, 640, 480}, {16, 1.5, 960, 720}, {32, 2.5, 1600, 1200}};
+  SetHeadlessDesktop(2560, 1440, 32);  // every scale fits
   for (const Case& c : cases) {
     EXPECT_EQ(PresentFrame(), -1);  // not started
     ASSERT_EQ(SetScreenMode(640, 480, c.depth, 60), 0);
@@ -153,7 +154,7 @@ TEST_F(FramePresent, FlipsThroughAnSdlRenderer) {
   SelectWindowBackend("sdl");
   ASSERT_STREQ(GetWindowBackendName(), "sdl");
   SetWindowTitle("zarvo FramePresent.FlipsThroughAnSdlRenderer");
-  SetWindowScale(2.0, 2.0);
+  SetWindowScale(1.5, 1.5);  // fits the dummy driver's 1024 x 768 display
   ASSERT_EQ(SetScreenMode(640, 480, 16, 60), 0);
   ASSERT_EQ(InitEngine(), 0);
   const std::vector<uint32_t> shown = PaintScreen();
@@ -163,9 +164,9 @@ TEST_F(FramePresent, FlipsThroughAnSdlRenderer) {
   EXPECT_EQ(f.pixels, shown);
   SDL_Renderer* r = SDL_GetRenderer(static_cast<SDL_Window*>(GetNativeWindow(GetMainWindow())));
   ASSERT_NE(r, nullptr);
-  // Screen pixel (30, 40) fills output pixels 60..61 x 80..81.
+  // Screen pixel (30, 40) covers output pixel (45, 60) and half of the next.
   uint32_t v = 0;
-  const SDL_Rect at{61, 81, 1, 1};
+  const SDL_Rect at{45, 60, 1, 1};
   ASSERT_EQ(SDL_RenderReadPixels(r, &at, SDL_PIXELFORMAT_RGB888, &v, 4), 0) << SDL_GetError();
   EXPECT_EQ(v & 0xFFFFFF, shown[40 * 640 + 30]);
   ASSERT_EQ(EndEngine(), 0);

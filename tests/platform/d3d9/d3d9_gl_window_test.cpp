@@ -29,6 +29,7 @@
 #include "platform/gdi/present.h"
 #include "platform/gdi/present_hooks.h"
 #include "platform/os/os.h"
+#include "platform/window/window_x11.h"
 #include "wait_support.h"
 
 namespace {
@@ -92,6 +93,8 @@ class GLWindow : public ::testing::Test {
     }
     unsetenv("ZARVO_CAPTURE");
     unsetenv("ZARVO_D3D");
+    ResetWindowGLFailedForTest();
+    SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
   }
 
   // Xvfb on a free display, which it reports on a pipe.
@@ -351,6 +354,24 @@ TEST_F(GLWindow, WindowWithoutOpenGLShowsTheFrameThroughTheRenderer) {
     EXPECT_EQ(RendererPixel(window, 2 * kW - 1, 2 * kH - 1), PatternAt(kW - 1, kH - 1)) << frame;
     EXPECT_EQ(RendererPixel(window, 2 * kW - 3, 2), PatternAt(kW - 2, 1)) << frame;
   }
+}
+
+// GL failed on the window's display before (an X error while a visual or a
+// context was made): a window for the GL device is made plain, no context is
+// made on it, and SDL's software renderer shows the frames.
+TEST_F(GLWindow, AfterGLFailedOnTheDisplayTheSoftwarePathShowsTheFrames) {
+  NoteWindowGLFailed("a context", "X error 2 in request 150.3");
+  HWND window = OpenWindow(0, 2 * kW, 2 * kH);
+  EXPECT_FALSE(SDL_GetWindowFlags(static_cast<SDL_Window*>(GetNativeWindow(window))) & SDL_WINDOW_OPENGL);
+  SetGLSurfacelessDisabledForTest(true);  // the device could only use the window
+  IDirect3D9Ex* d3d = CreateGLDirect3D();
+  SetGLSurfacelessDisabledForTest(false);
+  EXPECT_EQ(d3d, nullptr);
+  if (d3d) d3d->Release();
+  const SoftwarePicture grey(0x808080);
+  ASSERT_EQ(grey.Present(window), kH);
+  EXPECT_STREQ(GetPresentRendererName(), "software");
+  EXPECT_EQ(RendererPixel(window, 5, 5), 0x808080u);
 }
 
 // Captured frames are read back and captured with the software's numbering;
