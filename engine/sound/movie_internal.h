@@ -20,6 +20,7 @@ struct MovieRecord {
   int width, height;
   int playing;          // the playing mark
   int stopped;
+  int pausing;          // a Theora pause is in its refresh (and the frame callback)
   BaseImage frameImage;
   int frameBorrowed;
   MovieFrameCallback callback;
