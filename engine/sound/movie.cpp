@@ -219,8 +219,15 @@ int PauseMovieHandle(int handle, int keepMark) {
   if (!m) return -1;
   if (m->stopped) return 0;
   if (m->view.theora) {
+    if (m->pausing) {  // from the frame callback of this movie's pause
+      if (keepMark != 1) m->playing = 0;
+      return 0;
+    }
     if (m->soundHandle >= 0) StopSoundHandle(m->soundHandle);
+    m->pausing = 1;
     RefreshMovieFrame(handle, 0);
+    if (GetMovieRecordFull(handle) != m) return 0;  // deleted by the frame callback
+    m->pausing = 0;
   } else if (m->control) {
     m->control->Pause();
   } else {

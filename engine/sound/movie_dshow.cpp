@@ -127,24 +127,36 @@ int OpenDirectShowMovie(MovieRecord* m, const char* path, int* w, int* h) {
 
 void RefreshDirectShowMovie(MovieRecord* m) {
   MovieRenderer* r = m->renderer;
-  if (r && r->newFrame.exchange(0) && m->callback) {
-    // The store stays still while the callback copies it.
+  if (r) {
     r->LockFrame();
-    BaseImage& img = m->frameImage;
-    if (r->format == MovieRGB24) {
-      SetColorFormatRGB8(&img.format);
-    } else {
-      SetColorFormatXRGB8(&img.format);
+    const bool fresh = r->newFrame.exchange(0) != 0 && m->callback;
+    if (fresh) {
+      r->SwapShownFrame();
+      BaseImage& img = m->frameImage;
+      if (r->format == MovieRGB24) {
+        SetColorFormatRGB8(&img.format);
+      } else {
+        SetColorFormatXRGB8(&img.format);
+      }
+      img.width = r->width;
+      img.height = r->height;
+      img.pitch = r->pitch;
+      img.pixels = r->shownStore;
+      img.mipCount = 0;
+      m->frameBorrowed = 1;
+      m->view.currentImage = &img;
     }
-    img.width = r->width;
-    img.height = r->height;
-    img.pitch = r->pitch;
-    img.pixels = r->frameStore;
-    img.mipCount = 0;
-    m->frameBorrowed = 1;
-    m->view.currentImage = &img;
-    m->callback(&m->view, m->user);
     r->UnlockFrame();
+    if (fresh) {
+      // No lock held: the callback (or a message pump under it) may pause,
+      // stop, seek or delete this movie or another. The renderer, and with it
+      // the shown frame, stays until the callback is done.
+      const int handle = m->head.handle;
+      r->AddRef();
+      m->callback(&m->view, m->user);
+      r->Release();
+      if (GetMovieRecordFull(handle) != m) return;  // deleted
+    }
   }
   if (m->seeking && m->control) {
     REFERENCE_TIME now = 0;

@@ -20,6 +20,7 @@ struct MovieRecord {
   int width, height;
   int playing;          // the playing mark
   int stopped;
+  int pausing;          // a Theora pause is in its refresh (and the frame callback)
   BaseImage frameImage;
   int frameBorrowed;
   MovieFrameCallback callback;
@@ -43,7 +44,8 @@ struct SoundLoadSettings;
 int LoadMovieSoundTrack(const SoundLoadSettings* settings, const char* file);
 
 // The graph side of a movie: open (0, or -1 with its message logged and
-// nothing held), refresh, play, pause and release.
+// nothing held), refresh (the frame callback may delete the movie), play,
+// pause and release.
 int OpenDirectShowMovie(MovieRecord* m, const char* path, int* w, int* h);
 void RefreshDirectShowMovie(MovieRecord* m);
 void ReleaseDirectShowMovie(MovieRecord* m);

@@ -53,6 +53,7 @@ MovieRenderer::MovieRenderer() : D_CBaseVideoRenderer(CLSID_MovieRenderer, nullp
 
 MovieRenderer::~MovieRenderer() {
   if (frameStore) TrackedFree(frameStore);
+  if (shownStore) TrackedFree(shownStore);
   DropConversion(conversion_);
 }
 
@@ -108,9 +109,16 @@ HRESULT MovieRenderer::SetMediaType(const D_CMediaType* mt) {
     }
   }
   if (frameStore) TrackedFree(frameStore);
-  frameStore = static_cast<uint8_t*>(TrackedAlloc(static_cast<size_t>(pitch) * static_cast<size_t>(height), __FILE__, __LINE__));
+  if (shownStore) TrackedFree(shownStore);
+  const size_t bytes = static_cast<size_t>(pitch) * static_cast<size_t>(height);
+  frameStore = static_cast<uint8_t*>(TrackedAlloc(bytes, __FILE__, __LINE__));
+  shownStore = static_cast<uint8_t*>(TrackedAlloc(bytes, __FILE__, __LINE__));
   newFrame = 0;
-  return frameStore ? S_OK : E_OUTOFMEMORY;
+  if (frameStore && shownStore) return S_OK;
+  if (frameStore) TrackedFree(frameStore);
+  if (shownStore) TrackedFree(shownStore);
+  frameStore = shownStore = nullptr;
+  return E_OUTOFMEMORY;
 }
 
 HRESULT MovieRenderer::DoRenderSample(IMediaSample* sample) {

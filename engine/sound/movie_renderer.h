@@ -1,9 +1,15 @@
 // The movie renderer filter: decoded video samples (RGB24, RGB32 and the YUV
-// layouts) into one top-down frame store of 24 or 32 bits per pixel, with a
-// new-frame flag the movie refresh polls. The store has a lock, taken by
-// rendering, by format changes and by the refresh while it hands the frame on.
+// layouts) into a top-down frame store of 24 or 32 bits per pixel, with a
+// new-frame flag the movie refresh polls. A second store of the same size holds
+// the frame last handed on: the refresh swaps the two under the frame lock and
+// hands the frame on without it, so that the frame callback may pause, stop,
+// seek or delete the movie, all of which wait for the streaming thread. The
+// frame lock comes last: rendering takes it inside the base renderer's render
+// lock, format changes and the swap take it alone, and nothing else is locked
+// while it is held.
 #pragma once
 #include <cstdint>
+#include <utility>
 
 #include "graphics/image/baseimage.h"
 #include "platform/dshow/dshow_base.h"
@@ -34,9 +40,13 @@ class MovieRenderer final : public D_CBaseVideoRenderer {
 
   void LockFrame() { frameLock_.lock(); }
   void UnlockFrame() { frameLock_.unlock(); }
+  // Under the frame lock: the newest frame becomes the shown store, which
+  // rendering leaves alone, and the old shown store takes the next frame.
+  void SwapShownFrame() { std::swap(frameStore, shownStore); }
   // Read under the frame lock.
   int32_t format = MovieRGB24;
-  uint8_t* frameStore = nullptr;  // tracked memory, pitch x height
+  uint8_t* frameStore = nullptr;  // tracked memory, pitch x height: rendering writes it
+  uint8_t* shownStore = nullptr;  // the same size: the frame last handed on
   std::atomic<int32_t> newFrame{0};
   int32_t bottomUp = 0;
   int32_t width = 0, height = 0, pitch = 0;

@@ -1,6 +1,7 @@
 // Movies through a media graph: a raw AVI rendered into the movie renderer,
 // frames handed to the callback, looping by seeking, the temporary copy of a
-// file inside an archive, and the open's failures.
+// file inside an archive, the open's failures, and frame callbacks (and the
+// message pump under them) that pause, stop, seek or delete movies.
 #include <gtest/gtest.h>
 #include <dirent.h>
 
@@ -9,6 +10,11 @@
 #include "core/system.h"
 #include "core/timer.h"
 #include "core/archive_support.h"
+#include "core/window.h"
+#include "d3d9/display_fake_support.h"
+#include "graphics/draw/drawcalls.h"
+#include "graphics/draw/graph.h"
+#include "graphics/draw/graphload.h"
 #include "graphics/screen/screen_fixture.h"
 #include "platform/dsound/dsound_hooks.h"
 #include "platform/dshow/avi_writer.h"
@@ -17,6 +23,7 @@
 #include "sound/movie_renderer.h"
 #include "sound/movie_service.h"
 #include "sound/sound_support.h"
+#include "sound/theora_encode.h"
 #include "wait_support.h"
 
 namespace {
@@ -389,6 +396,222 @@ TEST_F(ArchivedMovie, ShortWriteFailsTheOpenWithItsMessageAndLeavesNoCopy) {
   const std::vector<std::string> lines = LogLines();
   EXPECT_TRUE(LinesInOrder(lines, {"ファイル:" + path_ + " が開けませんでした", "ムービーファイルオープン処理時にエラーが発生しました"}));
   EXPECT_EQ(GetHandleKindManager(KindMovie)->count, 0);
+}
+
+// ---- frame callbacks that act on movies ----
+
+enum class Act { kPauseOwn, kStopOwn, kSeekOwn, kDeleteOwn, kPauseAll, kDeleteOther };
+
+struct ActCase {
+  const char* name;
+  Act act;
+};
+
+struct Acting {
+  Act act = Act::kPauseOwn;
+  int own = -1, other = -1;
+  int result = 1;           // what the act returned
+  std::vector<int> frames;  // the frame number of each call
+};
+Acting g_acting;
+constexpr REFERENCE_TIME kSeekTo = 10 * UNITS;  // frame 150
+
+// Sleeps past two frame intervals of a 15 frames-a-second movie, so that the
+// streaming thread renders the next frame meanwhile; then acts.
+void TakeLongAndAct() {
+  SleepRealMs(150);
+  Acting& a = g_acting;
+  MovieRecord* m = GetMovieRecordFull(a.own);
+  REFERENCE_TIME to = kSeekTo;
+  switch (a.act) {
+    case Act::kPauseOwn:
+      a.result = PauseMovieHandle(a.own, 0);
+      break;
+    case Act::kStopOwn:
+      a.result = m->control->Stop();
+      break;
+    case Act::kSeekOwn:
+      a.result = m->seeking->SetPositions(&to, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
+      break;
+    case Act::kDeleteOwn:
+      a.result = DeleteHandle(a.own);
+      break;
+    case Act::kPauseAll:
+      a.result = PauseAllMovies();
+      break;
+    case Act::kDeleteOther:
+      a.result = DeleteHandle(a.other);
+      break;
+  }
+}
+
+void SlowActingCallback(MovieView* view, int) {
+  g_acting.frames.push_back(view->currentImage->pixels[0]);
+  if (g_acting.frames.size() == 1) TakeLongAndAct();
+}
+
+// 200 frames at 15 frames a second: long enough to play on through the
+// slowest of the cases.
+std::vector<uint8_t> FifteenFps() {
+  AviVideo clip = Clip(200);
+  clip.rate = 15;
+  return AviWriter::Write(&clip, nullptr);
+}
+
+// On the real clock: the movies play while the callback sleeps.
+class CallbackActs : public DshowMovies, public ::testing::WithParamInterface<ActCase> {
+ protected:
+  void SetUp() override {
+    DshowMovies::SetUp();
+    SetClockMode(ClockMode::Real);
+  }
+  void TearDown() override {
+    DshowMovies::TearDown();
+    SetClockMode(ClockMode::Virtual);
+  }
+};
+
+TEST_P(CallbackActs, OnItsOwnMovieOrAnotherAndEveryMoviePlaysOn) {
+  Acting& a = g_acting;
+  a = Acting{};
+  a.act = GetParam().act;
+  a.own = OpenMovieHandle(nullptr, WriteFile("own.avi", FifteenFps()).c_str(), nullptr, nullptr, 0, 0);
+  a.other = OpenMovieHandle(nullptr, WriteFile("other.avi", FifteenFps()).c_str(), nullptr, nullptr, 0, 0);
+  ASSERT_GE(a.own, 0);
+  ASSERT_GE(a.other, 0);
+  ASSERT_EQ(SetMovieFrameCallback(a.own, SlowActingCallback, 0), 0);
+  ASSERT_EQ(SetMovieFrameCallback(a.other, KeepFrame, 0), 0);
+  ASSERT_EQ(PlayMovieHandle(a.other, 1, 0), 0);
+  ASSERT_EQ(PlayMovieHandle(a.own, 1, 0), 0);
+  auto refresh = [&] {
+    RefreshMovieFrame(a.own, 0);
+    RefreshMovieFrame(a.other, 0);
+  };
+  {
+    HangGuard guard("a frame callback that acts on a movie");
+    WaitUntil("the callback's act", [&] { return a.result != 1; }, refresh);
+  }
+  // Past the waits' own bound, so that a wait that gives up says what it awaited.
+  HangGuard guard("the movies after the act", 2 * kWaitBoundMs);
+  MovieRecord* own = Record(a.own);
+  MovieRecord* other = Record(a.other);
+  switch (a.act) {
+    case Act::kPauseOwn:
+      EXPECT_EQ(a.result, 0);
+      EXPECT_EQ(own->stopped, 1);
+      EXPECT_EQ(own->playing, 0);
+      ASSERT_EQ(PlayMovieHandle(a.own, 1, 0), 0);
+      break;
+    case Act::kStopOwn: {
+      EXPECT_EQ(a.result, S_OK);
+      FILTER_STATE state = State_Running;
+      EXPECT_EQ(own->control->GetState(0, &state), S_OK);
+      EXPECT_EQ(state, State_Stopped);
+      ASSERT_EQ(own->control->Run(), S_OK);
+      break;
+    }
+    case Act::kSeekOwn: {
+      EXPECT_EQ(a.result, S_OK);
+      REFERENCE_TIME now = 0;
+      EXPECT_EQ(own->seeking->GetCurrentPosition(&now), S_OK);
+      EXPECT_GE(now, kSeekTo);
+      // Frame 150 or later next, after at most the one rendered while the
+      // callback slept.
+      WaitUntil("a frame after the seek", [&] { return a.frames.back() >= 150; }, refresh);
+      EXPECT_LE(a.frames.size(), 3u);
+      break;
+    }
+    case Act::kDeleteOwn:
+      EXPECT_EQ(a.result, 0);
+      EXPECT_EQ(own, nullptr);
+      EXPECT_EQ(RefreshMovieFrame(a.own, 0), -1);
+      break;
+    case Act::kPauseAll:
+      EXPECT_EQ(a.result, 0);
+      for (MovieRecord* m : {own, other}) {
+        EXPECT_EQ(m->stopped, 1);
+        EXPECT_EQ(m->playing, 1);  // kept for the resumption
+      }
+      ASSERT_EQ(ResumeAllMovies(), 0);
+      break;
+    case Act::kDeleteOther:
+      EXPECT_EQ(a.result, 0);
+      EXPECT_EQ(other, nullptr);
+      break;
+  }
+  // Whatever is left plays on to frames not yet handed over.
+  const size_t ownSeen = a.frames.size(), otherSeen = g_frames.size();
+  if (Record(a.own))
+    WaitUntil("more frames of the acting movie", [&] { return a.frames.size() > ownSeen + 1; }, refresh);
+  if (Record(a.other))
+    WaitUntil("more frames of the other movie", [&] { return g_frames.size() > otherSeen + 1; }, refresh);
+  for (int h : {a.own, a.other}) {
+    if (Record(h)) {
+      EXPECT_EQ(DeleteHandle(h), 0);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Acts, CallbackActs,
+                         ::testing::Values(ActCase{"PausesItsOwnMovie", Act::kPauseOwn},
+                                           ActCase{"StopsItsOwnGraph", Act::kStopOwn},
+                                           ActCase{"SeeksItsOwnMovie", Act::kSeekOwn},
+                                           ActCase{"DeletesItsOwnMovie", Act::kDeleteOwn},
+                                           ActCase{"PausesAllMovies", Act::kPauseAll},
+                                           ActCase{"DeletesAnotherMovie", Act::kDeleteOther}),
+                         [](const ::testing::TestParamInfo<ActCase>& info) { return std::string(info.param.name); });
+
+// ---- a movie graph on the display device ----
+
+// The texture slot for a frame's transfer comes only at the second asking:
+// the first takes two frame intervals and more, and meanwhile the window is
+// deactivated, which the transfer's message pump applies (pausing every movie).
+class SlowSlotDevice : public RecordingDisplayDevice {
+ public:
+  int AcquirePieceMemTexture(OriginalImagePiece* piece, int allowLoading, OriginalImage* image) override {
+    if (deactivateOnNextSlot) {
+      deactivateOnNextSlot = false;
+      PostMessageA(GetMainWindow(), WM_ACTIVATE, WA_INACTIVE, 0);
+      VirtualClockAdvanceUs(150000);
+      SleepRealMs(150);
+      return -1;
+    }
+    return RecordingDisplayDevice::AcquirePieceMemTexture(piece, allowLoading, image);
+  }
+  bool deactivateOnNextSlot = false;
+};
+
+using MovieGraphOnDevice = ScreenFixture;
+
+TEST_F(MovieGraphOnDevice, DeactivationWhileAFrameWaitsForATextureSlotPausesTheMovie) {
+  SlowSlotDevice device;
+  device.Install();
+  ASSERT_EQ(InitEngine(), 0);
+  ASSERT_EQ(hardwareMode, 1);
+  ASSERT_TRUE(WriteBytesFile(Path("movie.avi"), FifteenFps()));
+  const int graph = LoadGraphFromFile(Path("movie.avi").c_str(), 0);
+  ASSERT_NE(graph, -1);
+  const int movie = GetGraphRecord(graph, 0)->movieHandle;
+  ASSERT_GE(movie, 0);
+  ASSERT_EQ(PlayMovieHandle(movie, 1, 0), 0);
+  device.Clear();
+  device.deactivateOnNextSlot = true;
+  {
+    HangGuard guard("a frame transfer whose message pump pauses the movie");
+    WaitUntil("the frame's transfer", [&] { return !device.Find("TransferImageToD3D9Texture").empty(); },
+              [&] {
+                VirtualClockAdvanceUs(1000);
+                BlitGraph(0, 0, graph, 0);
+              });
+  }
+  EXPECT_FALSE(device.deactivateOnNextSlot);
+  EXPECT_EQ(IsWindowActive(), 0);
+  const MovieRecord* m = GetMovieRecordFull(movie);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->stopped, 1);
+  EXPECT_EQ(m->playing, 1);  // kept for the resumption
+  SendMessageA(GetMainWindow(), WM_ACTIVATE, WA_ACTIVE, 0);
+  EXPECT_EQ(m->stopped, 0);
 }
 
 }  // namespace

@@ -204,4 +204,52 @@ TEST_F(MovieHandles, SettingWordAndLoadSettings) {
   EXPECT_EQ(word, 0u);
 }
 
+// A frame callback may pause or delete its own movie, also when it runs in the
+// refresh that a pause makes: one that pauses the movie whenever it shows
+// frame 5 or later (so also from that refresh), one that deletes it there.
+int g_acted = -1;  // the movie the callbacks act on
+bool g_deleteOnNext = false;
+
+void PauseFromFrameFive(MovieView* movie, int keepMark) {
+  RecordFrame(movie, 0);
+  if (g_shown.back() >= 5) PauseMovieHandle(g_acted, keepMark);
+}
+
+void DeleteWhenAsked(MovieView* movie, int) {
+  RecordFrame(movie, 0);
+  if (g_deleteOnNext) DeleteHandle(g_acted);
+}
+
+TEST_F(MovieHandles, CallbackPausesItsOwnMovieAlsoInThePausesRefresh) {
+  for (int keepMark : {0, 1}) {
+    g_acted = Open(TheoraMovieSpec{.frames = 30, .fpsNum = 10});
+    ASSERT_GE(g_acted, 0);
+    SetMovieFrameCallback(g_acted, PauseFromFrameFive, keepMark);
+    ASSERT_EQ(PlayMovieHandle(g_acted, 1, 0), 0);
+    EXPECT_EQ(ShownAt(g_acted, 450000), 4);
+    EXPECT_EQ(ShownAt(g_acted, 650000), 6);
+    EXPECT_EQ(Record(g_acted)->stopped, 1);
+    EXPECT_EQ(Record(g_acted)->playing, keepMark);
+    EXPECT_EQ(g_shown.back(), 6);  // the pause's refresh showed it once more
+    EXPECT_EQ(DeleteHandle(g_acted), 0);
+  }
+}
+
+TEST_F(MovieHandles, CallbackDeletesItsOwnMovieInThePausesRefresh) {
+  g_acted = Open(TheoraMovieSpec{.frames = 30, .fpsNum = 10});
+  const int other = Open(TheoraMovieSpec{.frames = 30, .fpsNum = 10}, "other.ogv");
+  ASSERT_GE(other, 0);
+  SetMovieFrameCallback(g_acted, DeleteWhenAsked, 0);
+  ASSERT_EQ(PlayMovieHandle(g_acted, 1, 0), 0);
+  ASSERT_EQ(PlayMovieHandle(other, 1, 0), 0);
+  EXPECT_EQ(ShownAt(g_acted, 250000), 2);
+  g_deleteOnNext = true;
+  EXPECT_EQ(PauseAllMovies(), 0);
+  g_deleteOnNext = false;
+  EXPECT_EQ(Record(g_acted), nullptr);
+  EXPECT_EQ(PauseMovieHandle(g_acted, 0), -1);
+  EXPECT_EQ(Record(other)->stopped, 1);  // the walk went on
+  EXPECT_EQ(Record(other)->playing, 1);
+}
+
 }  // namespace
