@@ -201,8 +201,14 @@ TEST_F(DiskOutput, ConvertedSineHasNoDiscontinuity) {
     SetMix(c.rate, c.channels, c.bits);
     IDirectSoundBuffer* tone = Sine(c.rate, c.channels, kAmplitude);
     ASSERT_EQ(tone->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
-    // The tone starts within a few device buffers of here (or before: this thread
-    // may be held up); the fit starts a buffer later.
+    // A buffer mixed before the last case's Stop can reach the file after it:
+    // two more mixes put it there. The tone starts within a few device buffers
+    // of the mark (or before: this thread may be held up); the fit starts a
+    // buffer later.
+    for (int k = 0; k < 2; ++k) {
+      const uint64_t mixed = GetDsFramesMixed();
+      ASSERT_TRUE(WaitUntil("the device to mix", [&] { return GetDsFramesMixed() > mixed; }));
+    }
     const size_t mark = FramesWritten();
     constexpr int kOnsetWithin = 8192, kSettle = 1024;
     const size_t frames = kOnsetWithin + kSettle + kBlock * kBlocks;
