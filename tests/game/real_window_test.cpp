@@ -222,8 +222,15 @@ class RealWindowTest : public ::testing::Test {
 
   // Starts a copy of the program in the folder on the display; all copies share
   // the folder and with it the single-instance lock.
-  void StartGame(const std::string& display_name, const char* d3d = nullptr) {
+  void StartGame(const std::string& display_name, const char* d3d = nullptr, bool withoutEgl = false) {
     const std::string out_path = GameOut(games_.size());
+    // EGL with no vendor library: unusable, while the window's GL (GLX) works.
+    const std::string noEgl = folder_ + "/no-egl.json";
+    if (withoutEgl)
+      if (FILE* f = std::fopen(noEgl.c_str(), "w")) {
+        std::fputs("[]\n", f);
+        std::fclose(f);
+      }
     // The system's D-Bus library, which SDL's X11 video opens, keeps a buffer
     // that a program ending at once leaves behind: not ours to free. Mesa's GL
     // and EGL libraries and drivers keep their own allocations to the end too.
@@ -247,6 +254,10 @@ class RealWindowTest : public ::testing::Test {
                                "WAYLAND_DISPLAY"})
         unsetenv(name);
       if (d3d) setenv("ZARVO_D3D", d3d, 1);
+      if (withoutEgl) {
+        setenv("__EGL_VENDOR_LIBRARY_FILENAMES", noEgl.c_str(), 1);
+        setenv("ZARVO_DEBUG_OUTPUT", "1", 1);  // the display-device line
+      }
       setenv("DISPLAY", display_name.c_str(), 1);
       setenv("SDL_VIDEODRIVER", "x11", 1);
       setenv("ZARVO_VIDEO", "sdl", 1);
@@ -299,6 +310,7 @@ struct ScreenCase {
   int pictureTop, pictureBottom;   // the rows the picture fills; black above and below
   const char* d3d = nullptr;       // ZARVO_D3D; unset by default
   int rasteriserThreads = -1;      // Mesa's llvmpipe threads in the game: 0 none, 1 some, -1 either
+  bool withoutEgl = false;         // EGL unusable, and the display-device line shown
 };
 
 std::ostream& operator<<(std::ostream& os, const ScreenCase& c) { return os << c.name; }
@@ -310,8 +322,9 @@ class RealScreenTest : public RealWindowTest, public ::testing::WithParamInterfa
 // whole screen, the picture keeping its shape between black bars. Nothing is
 // written to the terminal. The software renderer draws the first three cases
 // by name and the next two by default (on Mesa's llvmpipe, without a GL
-// context and so without its threads); the GL device (a GLX context on the
-// window) the last three.
+// context and so without its threads), and the next by default where EGL is
+// unusable (the probe cannot answer, and the window's GLX context says
+// llvmpipe); the GL device (a GLX context on the window) the last three.
 TEST_P(RealScreenTest, TheTitleShowsInAnSdlWindow) {
   const ScreenCase& c = GetParam();
   const std::string xvfb = FindOnPath("Xvfb");
@@ -320,7 +333,7 @@ TEST_P(RealScreenTest, TheTitleShowsInAnSdlWindow) {
   const uint64_t start = RealMonotonicNs();
   ASSERT_NO_FATAL_FAILURE(WriteConfig(folder_ + "/system/config.hsd", c.window, c.scaleWord));
   ASSERT_NO_FATAL_FAILURE(StartServer(xvfb, c.screen, start));
-  ASSERT_NO_FATAL_FAILURE(StartGame(names_[0], c.d3d));
+  ASSERT_NO_FATAL_FAILURE(StartGame(names_[0], c.d3d, c.withoutEgl));
   Picture seen;
   ASSERT_TRUE(WaitForTitle(displays_[0], &games_[0], start, c.pictureTop, c.pictureBottom, &seen))
       << "last seen: " << seen.width << " x " << seen.height << " at " << seen.x << "," << seen.y << ", "
@@ -331,7 +344,18 @@ TEST_P(RealScreenTest, TheTitleShowsInAnSdlWindow) {
   EXPECT_EQ(seen.height, c.height);
   EXPECT_EQ(seen.LitPercent(0, c.pictureTop), 0);
   EXPECT_EQ(seen.LitPercent(c.pictureBottom, c.height), 0);
-  EXPECT_EQ(ReadFileBytes(GameOut(0)), "");
+  const std::string said = ReadFileBytes(GameOut(0));
+  if (!c.withoutEgl) {
+    EXPECT_EQ(said, "");
+  } else {
+    // No probe answer: the renderer of the window's context decides, before the
+    // first frame; Mesa's is a software rasteriser.
+    const std::string start = "Display device: the software renderer draws, as the GL renderer \"";
+    const std::string end = "\" is a software rasteriser (ZARVO_D3D=gl draws with it)\n";
+    EXPECT_TRUE(said.size() > start.size() + end.size() && said.compare(0, start.size(), start) == 0 &&
+                said.compare(said.size() - end.size(), end.size(), end) == 0 && said.find('\n') == said.size() - 1)
+        << said;
+  }
   const int threads = RasteriserThreads(games_[0].pid);
   if (c.rasteriserThreads == 0) EXPECT_EQ(threads, 0);
   if (c.rasteriserThreads == 1 && GLContextForTest()) EXPECT_GT(threads, 0);
@@ -344,6 +368,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ScreenCase{"FullScreen", "1280x1024", false, 0, 0, 0, 1280, 1024, 32, 992, "none"},
                       ScreenCase{"WindowByDefault", "1024x768", true, 0, 192, 144, 640, 480, 0, 480, nullptr, 0},
                       ScreenCase{"FullScreenByDefault", "1280x1024", false, 0, 0, 0, 1280, 1024, 32, 992, nullptr, 0},
+                      ScreenCase{"WindowByDefaultWithoutEGL", "1024x768", true, 0, 192, 144, 640, 480, 0, 480, nullptr,
+                                 -1, true},
                       ScreenCase{"WindowOnGL", "1024x768", true, 0, 192, 144, 640, 480, 0, 480, "gl", 1},
                       ScreenCase{"WindowAtScale2OnGL", "1280x1024", true, 3, 0, 32, 1280, 960, 0, 960, "gl", 1},
                       ScreenCase{"FullScreenOnGL", "1280x1024", false, 0, 0, 0, 1280, 1024, 32, 992, "gl", 1}),
