@@ -309,6 +309,7 @@ struct ScreenCase {
   const char* d3d = nullptr;       // ZARVO_D3D; unset by default
   int rasteriserThreads = -1;      // Mesa's llvmpipe threads in the game: 0 none, 1 some, -1 either
   bool brokenGL = false;           // Mesa's driver cannot load (LIBGL_DRIVERS_PATH leads nowhere)
+  bool withoutEgl = false;         // EGL unusable, and the display-device line shown
 };
 
 std::ostream& operator<<(std::ostream& os, const ScreenCase& c) { return os << c.name; }
@@ -320,9 +321,11 @@ class RealScreenTest : public RealWindowTest, public ::testing::WithParamInterfa
 // that fits; full screen covers the whole screen, the picture keeping its
 // shape between black bars. Nothing is written to the terminal. The software
 // renderer draws the first four cases by name and the next two by default (on
-// Mesa's llvmpipe, without a GL context and so without its threads); the GL
-// device (a GLX context on the window) the next three; and the software
-// renderer the last two, where GL fails on the display.
+// Mesa's llvmpipe, without a GL context and so without its threads), and the
+// next by default where EGL is unusable (the probe cannot answer, and the
+// window's GLX context says llvmpipe); the GL device (a GLX context on the
+// window) the next three; and the software renderer the last two, where GL
+// fails on the display.
 TEST_P(RealScreenTest, TheTitleShowsInAnSdlWindow) {
   const ScreenCase& c = GetParam();
   const std::string xvfb = FindOnPath("Xvfb");
@@ -333,6 +336,15 @@ TEST_P(RealScreenTest, TheTitleShowsInAnSdlWindow) {
   ASSERT_NO_FATAL_FAILURE(StartServer(xvfb, c.screen, start));
   std::vector<std::pair<const char*, const char*>> env;
   if (c.brokenGL) env = {{"LIBGL_DRIVERS_PATH", "/nonexistent"}, {"ZARVO_DEBUG_OUTPUT", "1"}};
+  // EGL with no vendor library: unusable, while the window's GL (GLX) works.
+  const std::string noEgl = folder_ + "/no-egl.json";
+  if (c.withoutEgl) {
+    if (FILE* f = std::fopen(noEgl.c_str(), "w")) {
+      std::fputs("[]\n", f);
+      std::fclose(f);
+    }
+    env = {{"__EGL_VENDOR_LIBRARY_FILENAMES", noEgl.c_str()}, {"ZARVO_DEBUG_OUTPUT", "1"}};
+  }
   ASSERT_NO_FATAL_FAILURE(StartGame(names_[0], c.d3d, env));
   Picture seen;
   ASSERT_TRUE(WaitForTitle(displays_[0], &games_[0], start, c.pictureTop, c.pictureBottom, &seen))
@@ -350,6 +362,14 @@ TEST_P(RealScreenTest, TheTitleShowsInAnSdlWindow) {
     // made of it.
     EXPECT_NE(said.find("GL failed on the window ("), std::string::npos) << said;
     EXPECT_NE(said.find("the software renderer draws"), std::string::npos) << said;
+  } else if (c.withoutEgl) {
+    // No probe answer: the renderer of the window's context decides, before the
+    // first frame; Mesa's is a software rasteriser.
+    const std::string start = "Display device: the software renderer draws, as the GL renderer \"";
+    const std::string end = "\" is a software rasteriser (ZARVO_D3D=gl draws with it)\n";
+    EXPECT_TRUE(said.size() > start.size() + end.size() && said.compare(0, start.size(), start) == 0 &&
+                said.compare(said.size() - end.size(), end.size(), end) == 0 && said.find('\n') == said.size() - 1)
+        << said;
   } else {
     EXPECT_EQ(said, "");
   }
@@ -371,6 +391,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ScreenCase{"FullScreen", "1280x1024", false, 0, 0, 0, 1280, 1024, 32, 992, "none"},
                       ScreenCase{"WindowByDefault", "1024x768", true, 0, 192, 144, 640, 480, 0, 480, nullptr, 0},
                       ScreenCase{"FullScreenByDefault", "1280x1024", false, 0, 0, 0, 1280, 1024, 32, 992, nullptr, 0},
+                      ScreenCase{"WindowByDefaultWithoutEGL", "1024x768", true, 0, 192, 144, 640, 480, 0, 480, nullptr,
+                                 -1, false, true},
                       ScreenCase{"WindowOnGL", "1024x768", true, 0, 192, 144, 640, 480, 0, 480, "gl", 1},
                       ScreenCase{"WindowAtScale2OnGL", "1280x1024", true, 3, 0, 32, 1280, 960, 0, 960, "gl", 1},
                       ScreenCase{"FullScreenOnGL", "1280x1024", false, 0, 0, 0, 1280, 1024, 32, 992, "gl", 1},

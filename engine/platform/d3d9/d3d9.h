@@ -386,7 +386,9 @@ class IDirect3D9Ex : public IDirect3D9 {
 // that fail, so the layer falls back to the software renderer; "gl" the GL
 // device, whose creators fail without a GL context; unset and any other value
 // the GL device where the GL renderer (probed once per process) is not a
-// software rasteriser, else as "none".
+// software rasteriser, else as "none". Where the probe could not answer, the
+// creators read the renderer of the context the device would draw with, and
+// fail on a software rasteriser as on none.
 
 struct D3D9Library;
 using PFN_Direct3DCreate9 = IDirect3D9* (*)(UINT sdkVersion);
@@ -401,8 +403,9 @@ void* GetD3D9LibraryProc(D3D9Library* library, const char* name);
 enum class D3D9Backend { None, Recording, GL };
 // The backend ZARVO_D3D names now (the probe's choice when it names none).
 D3D9Backend SelectedD3D9Backend();
-// Whether ZARVO_D3D names no device and the probe found a software rasteriser:
-// the software renderer draws, and its frames are shown without GL.
+// Whether ZARVO_D3D names no device and the probe (or, where it could not
+// answer, the device's context) found a software rasteriser: the software
+// renderer draws, and its frames are shown without GL.
 bool D3D9SoftwareChosenByProbe();
 
 // Test switches.

@@ -26,10 +26,16 @@ bool GLContextAvailable();
 const char* LastGLRendererName();
 
 // The GL renderer that ZARVO_D3D unset rests on, probed once per process in a
-// child process (EGL on the SDL window's display, else Mesa's surfaceless
-// platform): Unknown when no GL 3.3 core context could be made there.
+// child process, the program started anew (EGL on the SDL window's display,
+// else Mesa's surfaceless platform): Unknown when no GL 3.3 core context could
+// be made there.
 enum class GLProbeAnswer { Accelerated, Software, Unknown };
 GLProbeAnswer ProbeGLRenderer();
+// Where the probe could not answer, the renderer of a context the GL device
+// would draw with (its own on the game's window made for OpenGL, else the
+// surfaceless one), read once and let go, answers in its stead, for
+// ProbeGLRenderer too from then on.
+GLProbeAnswer ProbeGLRendererOnDeviceContext();
 const char* ProbedGLRendererName();  // empty unless a context was made
 // A software rasteriser: Mesa's llvmpipe, softpipe or swrast, or a renderer or
 // EGL driver that names itself unaccelerated.

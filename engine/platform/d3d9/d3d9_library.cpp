@@ -1,6 +1,7 @@
 // "d3d9.dll": its creators hand out the device that ZARVO_D3D names, or, when
 // it names none, the GL device where the GL renderer is accelerated and no
-// device (the software renderer) where it is a software rasteriser.
+// device (the software renderer) where it is a software rasteriser; where the
+// probe could not say, the renderer of the device's context says.
 #include <strings.h>
 
 #include <atomic>
@@ -32,8 +33,49 @@ HRESULT CreateRecordingEx(UINT sdk, IDirect3D9Ex** out) {
   return D3D_OK;
 }
 
-// The GL device; without a context the creators fail.
+// ZARVO_D3D unset or another value than the three names: the probe decides.
+bool ProbeDecides() {
+  const char* v = std::getenv("ZARVO_D3D");
+  return !v || (std::strcmp(v, "gl") != 0 && std::strcmp(v, "none") != 0 && std::strcmp(v, "recording") != 0);
+}
+
+// The display-device line of a backend chosen at a load; the GL device by
+// name says its renderer once it has one, and the tests' recording device
+// says nothing.
+void NoteChoice(D3D9Backend backend) {
+  if (!ProbeDecides()) {
+    if (backend == D3D9Backend::None) NoteDisplayDevice("the software renderer draws (ZARVO_D3D=none)");
+    return;
+  }
+  const std::string renderer = ProbedGLRendererName();
+  switch (ProbeGLRenderer()) {
+    case GLProbeAnswer::Accelerated:
+      NoteDisplayDevice("GL draws, on \"" + renderer + "\", an accelerated renderer");
+      break;
+    case GLProbeAnswer::Software:
+      NoteDisplayDevice("the software renderer draws, as the GL renderer \"" + renderer +
+                        "\" is a software rasteriser (ZARVO_D3D=gl draws with it)");
+      break;
+    case GLProbeAnswer::Unknown:  // the creators say it, once they have read a context
+      break;
+  }
+}
+
+// The GL device; without a context the creators fail. Where the probe could
+// not answer, the renderer of the context the device would draw with decides
+// in its stead, before the first frame: on a software rasteriser the creators
+// fail, so that the software renderer draws.
 IDirect3D9Ex* MakeGL() {
+  if (ProbeDecides()) {
+    if (ProbeGLRenderer() == GLProbeAnswer::Unknown) {
+      if (ProbeGLRendererOnDeviceContext() == GLProbeAnswer::Unknown) {
+        NoteDisplayDevice("the software renderer draws: no GL 3.3 core context can be made");
+        return nullptr;
+      }
+      NoteChoice(D3D9Backend::GL);
+    }
+    if (ProbeGLRenderer() == GLProbeAnswer::Software) return nullptr;
+  }
   IDirect3D9Ex* d3d = CreateGLDirect3D();
   if (d3d)
     NoteDisplayDevice(std::string("GL draws, on \"") + LastGLRendererName() + "\" (ZARVO_D3D=gl)");
@@ -58,35 +100,6 @@ IDirect3D9* CreateNone(UINT) { return nullptr; }
 HRESULT CreateNoneEx(UINT, IDirect3D9Ex** out) {
   if (out) *out = nullptr;
   return D3DERR_NOTAVAILABLE;
-}
-
-// ZARVO_D3D unset or another value than the three names: the probe decides.
-bool ProbeDecides() {
-  const char* v = std::getenv("ZARVO_D3D");
-  return !v || (std::strcmp(v, "gl") != 0 && std::strcmp(v, "none") != 0 && std::strcmp(v, "recording") != 0);
-}
-
-// The display-device line of a backend chosen at a load; the GL device by
-// name says its renderer once it has one, and the tests' recording device
-// says nothing.
-void NoteChoice(D3D9Backend backend) {
-  if (!ProbeDecides()) {
-    if (backend == D3D9Backend::None) NoteDisplayDevice("the software renderer draws (ZARVO_D3D=none)");
-    return;
-  }
-  const std::string renderer = ProbedGLRendererName();
-  switch (ProbeGLRenderer()) {
-    case GLProbeAnswer::Accelerated:
-      NoteDisplayDevice("GL draws, on \"" + renderer + "\", an accelerated renderer");
-      break;
-    case GLProbeAnswer::Software:
-      NoteDisplayDevice("the software renderer draws, as the GL renderer \"" + renderer +
-                        "\" is a software rasteriser (ZARVO_D3D=gl draws with it)");
-      break;
-    case GLProbeAnswer::Unknown:
-      NoteDisplayDevice("GL is tried, as no GL renderer could be probed");
-      break;
-  }
 }
 
 }  // namespace

@@ -553,12 +553,19 @@ TEST(D3D9Library, BackendAndRemovalDecideTheCreators) {
   const char* const kFast = "Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)";
   const char* const kSoft = "llvmpipe (LLVM 15.0.6, 128 bits)";
   const bool gl = GLContextForTest();
+  // This machine's GL renderer is accelerated.
+  bool fastGL = false;
+  if (IDirect3D9Ex* d3d = gl ? CreateGLDirect3D() : nullptr) {
+    fastGL = !IsSoftwareGLRenderer(LastGLRendererName(), nullptr);
+    d3d->Release();
+  }
   // "gl" gives the GL device on any renderer; unset and any other value give
-  // it where the probe found an accelerated renderer or none at all, and no
-  // device where it found a software rasteriser.
+  // it where the probe found an accelerated renderer, and no device where it
+  // found a software rasteriser; where it found none, the renderer of the
+  // device's context decides.
   for (const Case& c : {Case{"recording", kSoft, false, true, true}, Case{"none", kFast, false, true, false},
                         Case{"gl", kSoft, false, true, gl, true}, Case{nullptr, kFast, false, true, gl, true},
-                        Case{nullptr, "", false, true, gl, true}, Case{nullptr, kSoft, false, true, false},
+                        Case{nullptr, "", false, true, fastGL, true}, Case{nullptr, kSoft, false, true, false},
                         Case{"direct3d", kFast, false, true, gl, true}, Case{"direct3d", kSoft, false, true, false},
                         Case{"recording", kSoft, true, false, false}}) {
     // Without GL for the tests (the sanitizer stage) the GL rows are left out.

@@ -84,6 +84,9 @@ class GLWindow : public ::testing::Test {
   void TearDown() override {
     Close();
     SetGLWindowReadBackForTest(nullptr, nullptr, nullptr);
+    SetGLSurfacelessDisabledForTest(false);
+    SetGLProbeForTest(nullptr, nullptr);
+    SetPlatformNoticeWriter(nullptr);
     EXPECT_EQ(D3D9GLLiveNameCount(), 0u);
     EndPresentation();
     ShutdownWindowSystem();
@@ -335,6 +338,56 @@ TEST_F(GLWindow, WithoutSurfacelessTheDeviceIsMadeOnTheWindow) {
   ExpectPicture(out, ow, oh, RECT{0, 0, 2 * kW, 2 * kH});
   EXPECT_EQ(GetPresentRendererName(), nullptr);
   EXPECT_EQ(GetLastPresentedFrame().shown, 1);
+}
+
+std::vector<std::string> g_lines;
+int KeepLine(const char* text) {
+  g_lines.push_back(text);
+  return -1;
+}
+
+// The default device where the probe could not answer (EGL unusable, the
+// window's GL fine): the window is made for OpenGL, and the first creator reads
+// the renderer of a context on it, before the first frame. On a software
+// rasteriser no device is made, the software renderer's frames are shown by
+// SDL's software renderer, and the line says why; on an accelerated one the
+// device draws.
+TEST_F(GLWindow, WithoutAProbeAnswerTheWindowContextDecides) {
+  unsetenv("ZARVO_D3D");
+  SetGLProbeForTest("", "");
+  SetGLSurfacelessDisabledForTest(true);
+  g_lines.clear();
+  SetPlatformNoticeWriter(&KeepLine);
+  HWND window = OpenWindow(0, 2 * kW, 2 * kH);
+  ASSERT_TRUE(SDL_GetWindowFlags(static_cast<SDL_Window*>(GetNativeWindow(window))) & SDL_WINDOW_OPENGL);
+  D3D9Library* lib = LoadD3D9Library("d3d9.dll");
+  ASSERT_NE(lib, nullptr);
+  auto createEx = reinterpret_cast<PFN_Direct3DCreate9Ex>(GetD3D9LibraryProc(lib, "Direct3DCreate9Ex"));
+  auto create = reinterpret_cast<PFN_Direct3DCreate9>(GetD3D9LibraryProc(lib, "Direct3DCreate9"));
+  ASSERT_TRUE(createEx && create);
+  IDirect3D9Ex* ex = nullptr;
+  const bool madeEx = createEx(D3D_SDK_VERSION, &ex) == D3D_OK;
+  IDirect3D9* plain = create(D3D_SDK_VERSION);
+  const std::string renderer = ProbedGLRendererName();
+  ASSERT_NE(renderer, "");
+  const bool software = IsSoftwareGLRenderer(renderer.c_str(), nullptr);
+  EXPECT_EQ(madeEx, !software);
+  EXPECT_EQ(plain != nullptr, !software);
+  EXPECT_EQ(D3D9SoftwareChosenByProbe(), software);
+  if (ex) ex->Release();
+  if (plain) plain->Release();
+  FreeD3D9Library(lib);
+  ASSERT_EQ(g_lines.size(), 1u);
+  EXPECT_EQ(g_lines[0], software ? "Display device: the software renderer draws, as the GL renderer \"" + renderer +
+                                         "\" is a software rasteriser (ZARVO_D3D=gl draws with it)\n"
+                                   : "Display device: GL draws, on \"" + renderer + "\", an accelerated renderer\n");
+  if (software) {
+    const SoftwarePicture grey(0x808080);
+    ASSERT_EQ(grey.Present(window), kH);
+    ASSERT_NE(GetPresentRendererName(), nullptr);
+    EXPECT_STREQ(GetPresentRendererName(), "software");
+    EXPECT_EQ(RendererPixel(window, 5, 5), 0x808080u);
+  }
 }
 
 // A window not made for OpenGL: the device draws with the surfaceless context
