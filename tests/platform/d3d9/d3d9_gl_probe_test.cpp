@@ -128,7 +128,9 @@ TEST_F(DefaultDevice, TheProbeForksNothing) {
   const GLProbeAnswer answer = ProbeGLRenderer();
   g_watchForks = false;
   EXPECT_EQ(g_forks, 0);
-  if (GLRequiredForTest()) EXPECT_NE(answer, GLProbeAnswer::Unknown);
+  if (GLRequiredForTest()) {
+    EXPECT_NE(answer, GLProbeAnswer::Unknown);
+  }
 }
 
 // Where the probe could not answer, the first creator reads the renderer of a
@@ -147,7 +149,9 @@ TEST_F(DefaultDevice, WithoutAProbeAnswerTheDeviceContextDecides) {
     auto createEx = reinterpret_cast<PFN_Direct3DCreate9Ex>(GetD3D9LibraryProc(lib, "Direct3DCreate9Ex"));
     auto create = reinterpret_cast<PFN_Direct3DCreate9>(GetD3D9LibraryProc(lib, "Direct3DCreate9"));
     ASSERT_TRUE(createEx && create);
-    if (load == 0) EXPECT_TRUE(g_notices.empty()) << "said before a context was read";
+    if (load == 0) {
+      EXPECT_TRUE(g_notices.empty()) << "said before a context was read";
+    }
     IDirect3D9Ex* ex = nullptr;
     const bool madeEx = createEx(D3D_SDK_VERSION, &ex) == D3D_OK;
     IDirect3D9* plain = create(D3D_SDK_VERSION);
