@@ -249,7 +249,7 @@ std::vector<uint8_t> LongSoundClip() {
 class LongSound : public DshowMovies {
  protected:
   // Opens and plays the clip with the output stalled (nothing rendered), until
-  // the sound buffer holds its second and the streaming thread waits for room.
+  // the sound buffer holds its second and the sound's delivery waits for room.
   int PlayUntilTheBufferIsFull() {
     const int h = OpenMovieHandle(nullptr, WriteFile("long.avi", LongSoundClip()).c_str(), nullptr, nullptr, 0, 0);
     EXPECT_GE(h, 0);
@@ -258,12 +258,12 @@ class LongSound : public DshowMovies {
     EXPECT_EQ(Record(h)->audio->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&audio)), S_OK);
     EXPECT_EQ(SetMovieFrameCallback(h, KeepFrame, 0), 0);
     EXPECT_EQ(PlayMovieHandle(h, 1, 0), 0);
-    // The buffer's second of sound rendered, then frame 15, then the next sound
-    // chunk finds no room.
+    // The buffer's second of sound rendered, and the next sound chunk finds no
+    // room; the video, delivered apart, goes on past frame 15.
     WaitUntil("a full sound buffer", [&] {
       REFERENCE_TIME end = 0;
       audio->GetCurrentPosition(&end);
-      return end >= UNITS && !g_frames.empty() && g_frames.back() == 15;
+      return end >= UNITS && !g_frames.empty() && g_frames.back() >= 15;
     }, [&] { RefreshMovieFrame(h, 0); });
     audio->Release();
     // Time for the streaming thread to reach its wait; what follows must hold
