@@ -76,17 +76,7 @@ bool PlayOnce(const std::string& path, RampHearing* out, bool* completed) {
   IMediaEvent* events = nullptr;
   bool ok = graph->RenderFile(wide.c_str(), nullptr) == S_OK;
   if (ok) {
-    IEnumFilters* e = nullptr;
-    graph->EnumFilters(&e);
-    IBaseFilter* f = nullptr;
-    ULONG got = 0;
-    while (e->Next(1, &f, &got) == S_OK && got == 1) {
-      GUID clsid = GUID_NULL;
-      f->GetClassID(&clsid);
-      if (clsid == CLSID_AudioRenderer) f->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&audio));
-      f->Release();
-    }
-    e->Release();
+    audio = AudioRendererSeeking(graph);
     graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
     graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events));
     ok = audio && control && events;

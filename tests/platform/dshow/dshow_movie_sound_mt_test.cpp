@@ -73,17 +73,7 @@ class MovieSound : public ManualDevice {
     ASSERT_EQ(graph_->RenderFile(wide.c_str(), nullptr), S_OK);
     graph_->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control_));
     graph_->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events_));
-    IEnumFilters* e = nullptr;
-    ASSERT_EQ(graph_->EnumFilters(&e), S_OK);
-    IBaseFilter* f = nullptr;
-    ULONG got = 0;
-    while (e->Next(1, &f, &got) == S_OK && got == 1) {
-      GUID clsid = GUID_NULL;
-      f->GetClassID(&clsid);
-      if (clsid == CLSID_AudioRenderer) f->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&audio_));
-      f->Release();
-    }
-    e->Release();
+    audio_ = AudioRendererSeeking(graph_);
     ASSERT_NE(audio_, nullptr);
   }
   void Close() {

@@ -15,7 +15,25 @@
 #include <vector>
 
 #include "platform/dshow/avi_writer.h"
+#include "platform/dshow/dshow_registry.h"
 #include "platform/dsound/dsound_hooks.h"
+
+// The seeking interface of the graph's audio renderer (a reference), or null.
+inline IMediaSeeking* AudioRendererSeeking(IGraphBuilder* graph) {
+  IMediaSeeking* audio = nullptr;
+  IEnumFilters* e = nullptr;
+  if (graph->EnumFilters(&e) != S_OK) return nullptr;
+  IBaseFilter* f = nullptr;
+  ULONG got = 0;
+  while (e->Next(1, &f, &got) == S_OK && got == 1) {
+    GUID clsid = GUID_NULL;
+    f->GetClassID(&clsid);
+    if (clsid == CLSID_AudioRenderer && !audio) f->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&audio));
+    f->Release();
+  }
+  e->Release();
+  return audio;
+}
 
 // Stereo 16-bit frame k of the track: left 1 + k % 16384, right 1 + k / 16384;
 // never silent. The index of a frame heard, or -1 for silence.
